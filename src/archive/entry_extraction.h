@@ -1,0 +1,11 @@
+// Turning one local header into a file under the unzip-to folder.
+#pragma once
+
+#include <cstdint>
+
+uint16_t BuildTargetPath();
+uint16_t InUseCheck();
+uint16_t CreateFolders();
+uint16_t ConfirmOverwrite();
+void ExtractEntry();
+void CreateOutputFile();

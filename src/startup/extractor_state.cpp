@@ -1,0 +1,8 @@
+#include "startup/extractor_state.h"
+
+ExtractorState state;
+
+void ResetExtractorState() {
+    state = ExtractorState{};
+    state.overwriteSilently = 1;
+}

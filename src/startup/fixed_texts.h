@@ -1,0 +1,8 @@
+// The four texts that stand apart from the text slots: stored as plain text,
+// usable before the slots have been decoded.
+#pragma once
+
+extern const char ProgramTitle[];         // every message box's title
+extern const char HeaderCorruptText[];
+extern const char NotEnoughMemoryText[];
+extern const char WindowTitleFormat[];    // "%s - %s"

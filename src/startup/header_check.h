@@ -1,0 +1,19 @@
+// The two checks the start-up makes on its own file before trusting it.
+#pragma once
+
+#include <cstdint>
+
+#include "startup/locator_record.h"
+
+// Verifies the CRC-32 of [0, length) of the own file, with the HeaderCrc
+// bytes of the first copy of the record's signature taken as zero. Returns
+// 0, or calls HeaderCorrupt.
+uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record);
+
+// When the record names an end-record offset, checks that the ZIP end record
+// starts there; otherwise text slot 27 through FatalMessage.
+void ProbeEndRecord();
+
+// 0 when the count bytes at both addresses are equal (count 0 included), 1 at
+// the first difference.
+uint16_t BytesDiffer(const void* first, const void* second, uint16_t count);

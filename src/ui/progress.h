@@ -1,0 +1,14 @@
+// Busy cursor, status line and the abort question while an unzip runs.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win16.h"
+
+void SetStockCursor(UINT cursor);
+void ShowEntryStatus();
+uint16_t PumpMessages();
+// Checks one write of the output stage (FileWrite's result) against
+// outCount, then pumps; unwinds with AbortFail on a short write or a
+// confirmed abort.
+void CheckOutputWrite(int32_t written);

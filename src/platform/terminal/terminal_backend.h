@@ -1,0 +1,9 @@
+// The terminal backend: the dialog and message boxes drawn with ncurses,
+// keyboard and mouse turned into window messages (see platform/backend.h).
+#pragma once
+
+#include "platform/backend.h"
+
+// Creates the terminal backend; it takes over the terminal until the
+// process exits (ProcessExit restores it). The caller owns the result.
+Backend* CreateTerminalBackend();

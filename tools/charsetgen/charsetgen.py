@@ -108,22 +108,12 @@ def main():
     out.append("// Python's codecs, with the best fits the generator documents.")
     out.append('#include "platform/charset_tables.h"')
     out.append("")
-    out.append("const uint16_t OemToUnicodeTable[256] = {")
-    out.append(word_rows(OEM))
-    out.append("};")
-    out.append("")
-    out.append("const uint16_t AnsiToUnicodeTable[256] = {")
-    out.append(word_rows(ANSI))
-    out.append("};")
-    out.append("")
-    out.append("const uint8_t OemToAnsiTable[256] = {")
-    out.append(byte_rows(oem_to_ansi))
-    out.append("};")
-    out.append("")
-    out.append("const uint8_t AnsiToOemTable[256] = {")
-    out.append(byte_rows(ansi_to_oem))
-    out.append("};")
-    out.append("")
+    for declaration, rows in (
+            ("const uint16_t OemToUnicodeTable[256]", word_rows(OEM)),
+            ("const uint16_t AnsiToUnicodeTable[256]", word_rows(ANSI)),
+            ("const uint8_t OemToAnsiTable[256]", byte_rows(oem_to_ansi)),
+            ("const uint8_t AnsiToOemTable[256]", byte_rows(ansi_to_oem))):
+        out += [declaration + " = {", rows, "};", ""]
     out.append("const UnicodeFit UnicodeFitTable[] = {")
     for cp, a, o in fits:
         out.append("    {0x%04X, 0x%02X, 0x%02X}," % (cp, a, o))

@@ -1,0 +1,108 @@
+# Shared helpers of the end-to-end tests. Source it from a *_test.sh script
+# that runs under "set -euo pipefail":
+#
+#   . "$(dirname "$0")/lib.sh"
+#   e2e_setup
+#   make_sfx "$WORK_DIR/a.sfx" archive.zip --run "ls -l"
+#   run_sfx "$WORK_DIR/a.sfx" "$WORK_DIR/t.jsonl" <<'SCRIPT'
+#   set 106 /tmp/out
+#   press 1
+#   SCRIPT
+#   expect_golden unzip_done.txt <(transcript_summary "$WORK_DIR/t.jsonl")
+#
+# The programs come from the environment that ctest sets (SFXSTUB, MKSFX,
+# E2E_DIR, WORK_DIR); run by hand, they default to build/ under the tree.
+# Set UPDATE_GOLDEN=1 to write the golden files instead of comparing.
+
+E2E_DIR=${E2E_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
+REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
+SFXSTUB=${SFXSTUB:-$REPO_DIR/build/sfxstub}
+MKSFX=${MKSFX:-$REPO_DIR/build/mksfx}
+
+# A fresh scratch folder, and an environment that does not depend on the
+# machine: a fixed time zone (DOS times are local time), a Windows directory
+# and a profile inside the scratch folder, TEMP pointing into it.
+e2e_setup() {
+    WORK_DIR=${WORK_DIR:-$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX")}
+    rm -rf "$WORK_DIR"
+    mkdir -p "$WORK_DIR/windows"
+    export TZ=${E2E_TZ:-UTC}
+    export SFX_WINDIR="$WORK_DIR/windows"
+    export SFX_PROFILE="$WORK_DIR/win.ini"
+    export TEMP="$WORK_DIR/temp"
+    unset SFX_LONG_NAMES SFX_WINVER TEMPDIR
+    : >"$SFX_PROFILE"
+    [[ -x $SFXSTUB ]] || fail "no stub at $SFXSTUB"
+    [[ -x $MKSFX ]] || fail "no mksfx at $MKSFX"
+}
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# make_sfx OUTPUT INPUT [MKSFX OPTIONS...]: a self-extractor made by mksfx
+# from a zip archive or a folder.
+make_sfx() {
+    local output=$1 input=$2
+    shift 2
+    "$MKSFX" "$@" "$input" -o "$output" >/dev/null || fail "mksfx $* $input"
+}
+
+# craft_sfx OUTPUT ZIP [--no-probe]: stub + archive put together by hand, with
+# the locator record filled in and a correct header CRC, for archives that
+# mksfx would rewrite or refuse.
+craft_sfx() {
+    python3 "$E2E_DIR/craft_sfx.py" "$SFXSTUB" "$@" || fail "craft_sfx $*"
+}
+
+# run_sfx SFX TRANSCRIPT: runs SFX headless with the script on standard
+# input and the transcript in TRANSCRIPT. Extra environment: put it before
+# the call (VAR=value run_sfx ...). Fails when the program does not exit 0.
+run_sfx() {
+    local sfx=$1 transcript=$2
+    SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || fail "$sfx exited with $?"
+}
+
+# transcript_summary TRANSCRIPT [EVENT...]: the transcript as short readable
+# lines, one per event (by default every event but the cursor shape and the
+# full control lists). Paths under WORK_DIR are shown as $WORK.
+transcript_summary() {
+    local transcript=$1
+    shift
+    WORK="$WORK_DIR" python3 "$E2E_DIR/summarise.py" "$transcript" "$@"
+}
+
+# last_box_text TRANSCRIPT: the text of the last message box shown.
+last_box_text() {
+    transcript_summary "$1" messagebox | tail -n 1 | sed 's/^box [0-9]* [a-z]*: //'
+}
+
+# expect_golden NAME ACTUAL: compares ACTUAL with tests/e2e/golden/NAME.
+expect_golden() {
+    local name=$1 actual=$2 golden="$E2E_DIR/golden/$1"
+    if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
+        cat "$actual" >"$golden"
+        return
+    fi
+    diff -u "$golden" "$actual" || fail "transcript differs from golden/$name"
+}
+
+# expect_equal WHAT EXPECTED ACTUAL
+expect_equal() {
+    [[ $2 == "$3" ]] || fail "$1: expected [$2], got [$3]"
+}
+
+# tree_listing DIR: every file under DIR with its size, modification time
+# and content hash, sorted; folders that hold a file are implied by it.
+tree_listing() {
+    (cd "$1" && find . -type f -printf '%P\t%s\t%TY-%Tm-%Td %TH:%TM:%TS\n' | LC_ALL=C sort |
+        while IFS=$'\t' read -r path size mtime; do
+            printf '%s\t%s\t%s\t%s\n' "$path" "$size" "${mtime%.*}" "$(md5sum <"$path" | cut -c1-32)"
+        done)
+}
+
+# expect_same_tree EXPECTED_DIR ACTUAL_DIR: same files, bytes and times.
+expect_same_tree() {
+    diff -u <(tree_listing "$1") <(tree_listing "$2") || fail "trees differ: $1 $2"
+}

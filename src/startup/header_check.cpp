@@ -1,0 +1,109 @@
+#include "startup/header_check.h"
+
+#include "fileio/file_layer.h"
+#include "inflate/crc32.h"
+#include "platform/win16.h"
+#include "startup/extractor_state.h"
+#include "startup/startup.h"
+#include "startup/text_slots.h"
+
+namespace {
+
+constexpr uint32_t SignatureLength = 8;
+constexpr uint32_t CrcFieldEnd = LocatorCrcOffset + 4;  // HeaderCrc must lie in the header
+constexpr int16_t FromStart = 0;
+
+// The first position in block[0, length) where the signature starts, or
+// length when there is none. Positions 0 to length - 8 are examined in
+// ascending order; the full comparison runs only where the first byte
+// matches.
+uint32_t FindSignature(const uint8_t* block, uint32_t length, const uint8_t* signature) {
+    if (length < SignatureLength) {
+        return length;
+    }
+    for (uint32_t position = 0; position <= length - SignatureLength; ++position) {
+        if (block[position] == signature[0] &&
+            BytesDiffer(block + position, signature, SignatureLength) == 0) {
+            return position;
+        }
+    }
+    return length;
+}
+
+uint16_t ReadLittle16(const uint8_t* bytes) {
+    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
+
+}  // namespace
+
+uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
+    const auto* a = static_cast<const uint8_t*>(first);
+    const auto* b = static_cast<const uint8_t*>(second);
+    for (uint16_t i = 0; i < count; ++i) {
+        if (a[i] != b[i]) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The header is [0, length) of the own file: the image, any filler and the
+// settings block. It is read with one read into one block, the first copy
+// of the signature is taken to be the record, its HeaderCrc bytes count as
+// zero, and the CRC-32 of the whole block must equal crc, the record's value
+// as the stub has loaded it. The HeaderCrc bytes of that first copy must lie
+// inside the header; a copy too near its end cannot be the record. A
+// failure leaves the block allocated: the unwind ends the program.
+uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record) {
+    HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
+    if (handle == nullptr) {
+        HeaderCorrupt();
+    }
+    auto* block = static_cast<uint8_t*>(GlobalLock(handle));
+    if (FileSeek(state.selfHandle, 0, FromStart) != 0 || length == 0) {
+        HeaderCorrupt();
+    }
+    int32_t read = FileRead(state.selfHandle, block, length);
+    if (read < 0 || static_cast<uint32_t>(read) != length) {
+        HeaderCorrupt();
+    }
+
+    uint8_t signature[SignatureLength];
+    for (uint32_t i = 0; i < SignatureLength; ++i) {
+        signature[i] = record.signature[i];
+    }
+    uint32_t place = FindSignature(block, length, signature);
+    if (place == length || length - place < CrcFieldEnd) {
+        HeaderCorrupt();
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        block[place + LocatorCrcOffset + i] = 0;
+    }
+
+    state.runningCrc = 0xFFFFFFFF;
+    CrcAccumulate(block, length);
+    state.runningCrc = ~state.runningCrc;
+    if (state.runningCrc != crc) {
+        HeaderCorrupt();
+    }
+    GlobalUnlock(handle);
+    GlobalFree(handle);
+    return 0;
+}
+
+// Seeking past the end of the file succeeds; the read there then delivers
+// fewer than 4 bytes, so a shortened file fails here.
+void ProbeEndRecord() {
+    uint32_t offset = OwnLocatorRecord().endRecordOffset;
+    if (offset == 0) {
+        return;
+    }
+    uint8_t bytes[4];
+    bool present = FileSeek(state.selfHandle, static_cast<int32_t>(offset), FromStart) ==
+                       static_cast<int32_t>(offset) &&
+                   FileRead(state.selfHandle, bytes, 4) == 4 && ReadLittle16(bytes) == 0x4B50 &&
+                   ReadLittle16(bytes + 2) == 0x0605;
+    if (!present) {
+        FatalMessage(TextSlot(ZipChanged));
+    }
+}

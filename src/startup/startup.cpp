@@ -1,0 +1,121 @@
+#include "startup/startup.h"
+
+#include <cstring>
+
+#include "data/text_table.h"
+#include "fileio/file_layer.h"
+#include "inflate/crc32.h"
+#include "inflate/staging.h"
+#include "platform/abort_frame.h"
+#include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
+#include "startup/header_check.h"
+#include "startup/locator_record.h"
+#include "startup/settings.h"
+#include "startup/text_slots.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+constexpr uint16_t Windows31 = 0x0A03;  // low word of GetVersion: 3.10
+constexpr uint16_t Windows95 = 0x5F03;  // 3.95
+constexpr DWORD TemplateBlockSize = 1024;
+
+static_assert(DialogTemplateLength <= TemplateBlockSize, "the template must fit its block");
+
+void ShowStartupMessage() {
+    if (state.startupMessage == nullptr) {
+        return;
+    }
+    MessageBox(nullptr, state.startupMessage, ProgramTitle, MB_OK);
+    LocalFree(state.startupMessage);
+    state.startupMessage = nullptr;
+}
+
+// The dialog is built from a copy of the template in a zero-filled global
+// block. Without that block there is no dialog and no message either.
+void RunMainDialog(HINSTANCE instance) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TemplateBlockSize);
+    if (block == nullptr) {
+        return;
+    }
+    std::memcpy(GlobalLock(block), TextSlot(DialogTemplate), DialogTemplateLength);
+    DialogBoxIndirect(instance, block, nullptr, MainDialogProc);
+    GlobalFree(block);
+}
+
+void FreeLocal(uint8_t*& block) {
+    if (block != nullptr) {
+        LocalFree(block);
+        block = nullptr;
+    }
+}
+
+void CloseFile(int16_t& handle) {
+    if (handle != 0) {
+        FileClose(handle);
+        handle = 0;
+    }
+}
+
+}  // namespace
+
+// The whole life of the program. Any failure while it initialises has been
+// shown already when it unwinds here, and the program ends at once: no
+// startup message, no dialog, no clean-up. The exit code is 0 on every path.
+uint16_t RunSelfExtractor(HINSTANCE instance) {
+    SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
+    auto version = static_cast<uint16_t>(GetVersion() & 0xFFFF);
+    if (version == Windows31) {
+        state.isWin31 = 1;
+    }
+    if (version == Windows95) {
+        state.isWin95 = 1;
+    }
+    GetModuleFileName(instance, state.ownPath, PathBufferSize - 1);
+    PathLongForm(state.ownPath, state.ownPath);
+    OemToAnsi(state.ownPath, state.ownPath);
+
+    if (Catch(InitExtractor) != 0) {
+        return 0;
+    }
+    ShowStartupMessage();
+    RunMainDialog(instance);
+    CleanUpExtractor();
+    return 0;
+}
+
+// Each step either succeeds or unwinds through FatalMessage. The three
+// decoder buffers are all requested before the one test of them.
+void InitExtractor() {
+    BuildCrcTable();
+    OpenOwnFile();
+    const volatile LocatorRecord& record = OwnLocatorRecord();
+    CheckHeader(record.headerLength, record.headerCrc, record);
+    slidingWindow.windowBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, WindowBufferSize));
+    inputStage.inBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
+    outputStage.outBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
+    if (slidingWindow.windowBuffer == nullptr || inputStage.inBuffer == nullptr ||
+        outputStage.outBuffer == nullptr) {
+        HeaderCorrupt();
+    }
+    LoadTexts();
+    LoadSettings();
+    ProbeEndRecord();
+}
+
+void OpenOwnFile() {
+    int16_t handle = FileOpen(state.ownPath, OpenBinary);
+    if (handle == -1) {
+        HeaderCorrupt();
+    }
+    state.selfHandle = handle;
+}
+
+void CleanUpExtractor() {
+    FreeLocal(slidingWindow.windowBuffer);
+    FreeLocal(inputStage.inBuffer);
+    FreeLocal(outputStage.outBuffer);
+    CloseFile(state.selfHandle);
+    CloseFile(state.outHandle);
+}

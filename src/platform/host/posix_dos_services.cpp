@@ -1,0 +1,595 @@
+// The DOS services on a POSIX host.
+//
+// Each service takes the registers that DOS defines for it and answers as
+// DOS would: AX (and DX, CX) with carry clear, or carry set and the DOS
+// error code in AX. Paths are DOS-form and mapped by host_paths.h.
+//
+// Handles: DOS handles 0-4 belong to the standard devices and are never
+// given out; files get the lowest free number from 5 to 99, each mapped to a
+// host descriptor. A 96th open file is refused with error 4.
+// Long names: present unless the environment holds SFX_LONG_NAMES=0; then
+// every 71xxh service answers AX = 7100h with carry set.
+// Disk transfer area: service 2Fh returns the current area in esDi (there is
+// no ES:BX field in DosRegisters).
+// Find: only plain files and folders exist for the searches; no host entry
+// is hidden or system. A file without write permission has the read-only
+// attribute, every other plain file the archive attribute.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <set>
+#include <string>
+
+#include "platform/charsets.h"
+#include "platform/dos_services.h"
+#include "platform/host/host_paths.h"
+
+namespace {
+
+// DOS error codes.
+constexpr uint16_t ErrorInvalidFunction = 0x01;
+constexpr uint16_t ErrorFileNotFound = 0x02;
+constexpr uint16_t ErrorPathNotFound = 0x03;
+constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
+constexpr uint16_t ErrorAccessDenied = 0x05;
+constexpr uint16_t ErrorInvalidHandle = 0x06;
+constexpr uint16_t ErrorNotEnoughMemory = 0x08;
+constexpr uint16_t ErrorInvalidAccess = 0x0C;
+constexpr uint16_t ErrorNotSameDevice = 0x11;
+constexpr uint16_t ErrorNoMoreFiles = 0x12;
+constexpr uint16_t ErrorSeek = 0x19;
+constexpr uint16_t ErrorGeneralFailure = 0x1F;
+constexpr uint16_t ErrorDiskFull = 0x27;
+
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleSlots = 100;
+
+constexpr uint8_t AttributeReadOnly = 0x01;
+constexpr uint8_t AttributeDirectory = 0x10;
+constexpr uint8_t AttributeArchive = 0x20;
+
+void Succeed(DosRegisters& r, uint16_t ax) {
+    r.ax = ax;
+    r.carry = false;
+}
+
+void Fail(DosRegisters& r, uint16_t code) {
+    r.ax = code;
+    r.carry = true;
+}
+
+// ENOENT means "file not found" when the folder that should hold the name
+// exists, and "path not found" when it does not.
+uint16_t MissingNameCode(const std::string& hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
+    struct stat info;
+    return stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode) ? ErrorFileNotFound
+                                                                        : ErrorPathNotFound;
+}
+
+uint16_t DosErrorFromErrno(int error, const std::string& hostPath) {
+    switch (error) {
+    case ENOENT: return hostPath.empty() ? ErrorPathNotFound : MissingNameCode(hostPath);
+    case ENOTDIR: case ENAMETOOLONG: case ELOOP: return ErrorPathNotFound;
+    case EMFILE: case ENFILE: return ErrorTooManyOpenFiles;
+    case EACCES: case EPERM: case EEXIST: case EISDIR: case EROFS: case ETXTBSY:
+    case EBUSY: case ENOTEMPTY: return ErrorAccessDenied;
+    case EBADF: return ErrorInvalidHandle;
+    case ENOMEM: return ErrorNotEnoughMemory;
+    case EXDEV: return ErrorNotSameDevice;
+    case ENOSPC: case EFBIG: case EDQUOT: return ErrorDiskFull;
+    case EINVAL: return ErrorSeek;
+    default: return ErrorGeneralFailure;
+    }
+}
+
+bool LongNamesWithdrawn() {
+    const char* setting = std::getenv("SFX_LONG_NAMES");
+    return setting && std::strcmp(setting, "0") == 0;
+}
+
+// The DOS packed date and time of a host time, in local time.
+void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
+    struct tm local;
+    localtime_r(&when, &local);
+    const int year = local.tm_year + 1900 < 1980 ? 0 : local.tm_year + 1900 - 1980;
+    date = static_cast<uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
+void Put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+    Put16(at, static_cast<uint16_t>(value));
+    Put16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
+void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
+    const size_t length = name.size() < fieldSize - 1 ? name.size() : fieldSize - 1;
+    std::memcpy(at, name.data(), length);
+    at[length] = 0;
+}
+
+// One entry that a search found.
+struct FoundEntry {
+    std::string name;  // DOS set
+    uint8_t attributes = 0;
+    struct stat info {};
+};
+
+// Whether a host entry exists for a search that allows these attributes:
+// folders need the directory bit; entries that are neither plain files nor
+// folders are never found.
+bool Qualifies(const struct stat& info, uint8_t allowed, uint8_t& attributes) {
+    if (S_ISDIR(info.st_mode)) {
+        attributes = AttributeDirectory;
+        return (allowed & AttributeDirectory) != 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return false;
+    }
+    attributes = (info.st_mode & S_IWUSR) ? AttributeArchive : AttributeReadOnly | AttributeArchive;
+    return true;
+}
+
+// Searches for the first entry that matches a DOS-form path whose last
+// component may hold the wildcards * and ?. Returns 0 or the DOS error.
+uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found) {
+    const std::string host = HostPathFromDos(dosPath);
+    const size_t slash = host.find_last_of('/');
+    const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (name.find_first_of("*?") == std::string::npos) {
+        if (host.empty()) {
+            return ErrorPathNotFound;
+        }
+        if (stat(host.c_str(), &found.info) != 0) {
+            return DosErrorFromErrno(errno, host);
+        }
+        found.name = Utf8ToOem(name);
+        return Qualifies(found.info, allowed, found.attributes) ? 0 : ErrorFileNotFound;
+    }
+
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+    // "*.*" matches every name, also one without a dot, as on DOS.
+    const std::string pattern = name == "*.*" ? "*" : name;
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) {
+        return errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, folder);
+    }
+    uint16_t result = ErrorNoMoreFiles;
+    while (const dirent* entry = readdir(directory)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
+            fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0) {
+            continue;
+        }
+        const std::string path = folder + "/" + entry->d_name;
+        if (stat(path.c_str(), &found.info) == 0 && Qualifies(found.info, allowed, found.attributes)) {
+            found.name = Utf8ToOem(entry->d_name);
+            result = 0;
+            break;
+        }
+    }
+    closedir(directory);
+    return result;
+}
+
+class PosixDosServices : public DosServices {
+public:
+    void Call(DosRegisters& r) override {
+        switch (r.ax >> 8) {
+        case 0x0E: SelectDisk(r); break;
+        case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
+        case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
+        case 0x39: MakeDirectory(r); break;
+        case 0x3B: ChangeDirectory(r); break;
+        case 0x3C: Create(r); break;
+        case 0x3D: Open(r); break;
+        case 0x3E: Close(r); break;
+        case 0x3F: Read(r); break;
+        case 0x40: Write(r); break;
+        case 0x42: Seek(r); break;
+        case 0x4E: FindFirstClassic(r); break;
+        case 0x57: SetDateTime(r); break;
+        case 0x71: LongName(r); break;
+        default: Fail(r, ErrorInvalidFunction); break;
+        }
+    }
+
+private:
+    struct OpenFile {
+        int fd = -1;
+        uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+    };
+
+    void LongName(DosRegisters& r) {
+        if (LongNamesWithdrawn()) {
+            Fail(r, DosLongNamesMissing);
+            return;
+        }
+        switch (r.ax) {
+        case 0x716C: ExtendedOpen(r); break;
+        case 0x714E: FindFirstLong(r); break;
+        case 0x71A1: FindClose(r); break;
+        case 0x7139: MakeDirectory(r); break;
+        case 0x713B: ChangeDirectory(r); break;
+        case 0x7160: FullPathName(r); break;
+        default: Fail(r, DosLongNamesMissing); break;
+        }
+    }
+
+    // -------------------------------------------------------------- handles
+
+    OpenFile* Lookup(uint16_t handle) {
+        if (handle < FirstFileHandle || handle >= HandleSlots || files_[handle].fd < 0) {
+            return nullptr;
+        }
+        return &files_[handle];
+    }
+
+    // Opens hostPath with the host flags and gives it a DOS handle: the
+    // handle in AX, or the DOS error. A folder cannot be opened.
+    bool OpenHandle(DosRegisters& r, const std::string& hostPath, int flags, mode_t mode, uint8_t access) {
+        uint16_t handle = FirstFileHandle;
+        while (handle < HandleSlots && files_[handle].fd >= 0) {
+            ++handle;
+        }
+        if (handle == HandleSlots) {
+            Fail(r, ErrorTooManyOpenFiles);
+            return false;
+        }
+        if (hostPath.empty()) {
+            Fail(r, ErrorPathNotFound);
+            return false;
+        }
+        const int fd = open(hostPath.c_str(), flags | O_CLOEXEC, mode);
+        if (fd < 0) {
+            Fail(r, DosErrorFromErrno(errno, hostPath));
+            return false;
+        }
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+            close(fd);
+            Fail(r, ErrorAccessDenied);
+            return false;
+        }
+        files_[handle] = {fd, access};
+        Succeed(r, handle);
+        return true;
+    }
+
+    static int AccessFlags(uint8_t access) {
+        return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    }
+
+    // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
+    // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
+    // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
+    // action taken (1 opened, 2 created, 3 replaced).
+    void ExtendedOpen(DosRegisters& r) {
+        const uint8_t access = r.bx & 7;
+        const uint16_t ifExists = r.dx & 0x0F;
+        const bool create = (r.dx & 0x10) != 0;
+        if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
+            Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
+            return;
+        }
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
+        int flags = AccessFlags(access);
+        if (create) {
+            flags |= O_CREAT;
+        }
+        if (ifExists == 0) {
+            flags |= O_EXCL;
+        } else if (ifExists == 2) {
+            flags |= O_TRUNC;
+        }
+        struct stat before;
+        const bool existed = stat(host.c_str(), &before) == 0;
+        if (OpenHandle(r, host, flags, (r.cx & AttributeReadOnly) ? 0444 : 0666, access)) {
+            r.cx = !existed ? 2 : ifExists == 2 ? 3 : 1;
+        }
+    }
+
+    // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
+    // it for reading and writing.
+    void Create(DosRegisters& r) {
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        OpenHandle(r, host, O_RDWR | O_CREAT | O_TRUNC, (r.cx & AttributeReadOnly) ? 0444 : 0666, 2);
+    }
+
+    // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
+    void Open(DosRegisters& r) {
+        const uint8_t access = r.ax & 7;
+        if (access > 2) {
+            Fail(r, ErrorInvalidAccess);
+            return;
+        }
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        OpenHandle(r, host, AccessFlags(access), 0, access);
+    }
+
+    // 3Eh: BX handle.
+    void Close(DosRegisters& r) {
+        OpenFile* file = Lookup(r.bx);
+        if (!file) {
+            Fail(r, ErrorInvalidHandle);
+            return;
+        }
+        const int result = close(file->fd);
+        file->fd = -1;
+        if (result != 0 && errno != EINTR) {
+            Fail(r, DosErrorFromErrno(errno, ""));
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
+    // only at the end of the file.
+    void Read(DosRegisters& r) {
+        OpenFile* file = Lookup(r.bx);
+        if (!file || file->access == 1) {
+            Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
+            return;
+        }
+        auto* buffer = static_cast<uint8_t*>(r.dsDx);
+        size_t done = 0;
+        while (done < r.cx) {
+            const ssize_t got = read(file->fd, buffer + done, r.cx - done);
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                Fail(r, DosErrorFromErrno(errno, ""));
+                return;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        Succeed(r, static_cast<uint16_t>(done));
+    }
+
+    // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
+    // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
+    // length to the current position.
+    void Write(DosRegisters& r) {
+        OpenFile* file = Lookup(r.bx);
+        if (!file || file->access == 0) {
+            Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
+            return;
+        }
+        if (r.cx == 0) {
+            const off_t position = lseek(file->fd, 0, SEEK_CUR);
+            if (position < 0 || ftruncate(file->fd, position) != 0) {
+                Fail(r, DosErrorFromErrno(errno, ""));
+                return;
+            }
+            Succeed(r, 0);
+            return;
+        }
+        const auto* buffer = static_cast<const uint8_t*>(r.dsDx);
+        size_t done = 0;
+        while (done < r.cx) {
+            const ssize_t put = write(file->fd, buffer + done, r.cx - done);
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put < 0) {
+                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
+                    break;
+                }
+                Fail(r, DosErrorFromErrno(errno, ""));
+                return;
+            }
+            done += static_cast<size_t>(put);
+        }
+        Succeed(r, static_cast<uint16_t>(done));
+    }
+
+    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
+    // offset. DX:AX new position.
+    void Seek(DosRegisters& r) {
+        OpenFile* file = Lookup(r.bx);
+        const uint8_t origin = r.ax & 0xFF;
+        if (!file || origin > 2) {
+            Fail(r, file ? ErrorInvalidFunction : ErrorInvalidHandle);
+            return;
+        }
+        const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+        static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
+        const off_t position = lseek(file->fd, offset, whence[origin]);
+        if (position < 0) {
+            Fail(r, DosErrorFromErrno(errno, ""));
+            return;
+        }
+        r.dx = static_cast<uint16_t>(static_cast<uint32_t>(position) >> 16);
+        Succeed(r, static_cast<uint16_t>(position));
+    }
+
+    // 5701h: BX handle, CX time, DX date (DOS packed format, local time).
+    // The file's access and modification times both become that moment.
+    void SetDateTime(DosRegisters& r) {
+        OpenFile* file = Lookup(r.bx);
+        if ((r.ax & 0xFF) != 0x01 || !file) {
+            Fail(r, file ? ErrorInvalidFunction : ErrorInvalidHandle);
+            return;
+        }
+        struct tm local {};
+        local.tm_year = 80 + (r.dx >> 9);
+        local.tm_mon = ((r.dx >> 5) & 0x0F) - 1;
+        local.tm_mday = r.dx & 0x1F;
+        local.tm_hour = r.cx >> 11;
+        local.tm_min = (r.cx >> 5) & 0x3F;
+        local.tm_sec = (r.cx & 0x1F) * 2;
+        local.tm_isdst = -1;
+        const struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+        if (futimens(file->fd, times) != 0) {
+            Fail(r, DosErrorFromErrno(errno, ""));
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // ----------------------------------------------------------- folders
+
+    // 39h and 7139h: DS:DX path. An existing name answers access denied.
+    void MakeDirectory(DosRegisters& r) {
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        if (host.empty()) {
+            Fail(r, ErrorPathNotFound);
+        } else if (mkdir(host.c_str(), 0777) != 0) {
+            Fail(r, DosErrorFromErrno(errno, host));
+        } else {
+            Succeed(r, 0);
+        }
+    }
+
+    // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
+    void ChangeDirectory(DosRegisters& r) {
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        if (host.empty() || chdir(host.c_str()) != 0) {
+            Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
+        } else {
+            Succeed(r, 0);
+        }
+    }
+
+    // 0Eh: DL drive number. The host has one file tree: the selection is
+    // accepted and changes nothing. AL = the number of drives (A to Z).
+    static void SelectDisk(DosRegisters& r) {
+        Succeed(r, static_cast<uint16_t>((r.ax & 0xFF00) | 26));
+    }
+
+    // ------------------------------------------------------------ searches
+
+    // 4Eh: CX attributes (0: plain files only), DS:DX path; fills the
+    // current disk transfer area (43 bytes: attribute at 15h, time 16h,
+    // date 18h, size 1Ah, name 1Eh).
+    void FindFirstClassic(DosRegisters& r) {
+        FoundEntry found;
+        const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
+                                              static_cast<uint8_t>(r.cx), found);
+        if (error != 0) {
+            Fail(r, error);
+            return;
+        }
+        if (dta_) {
+            auto* area = static_cast<uint8_t*>(dta_);
+            uint16_t date, time;
+            DosDateTime(found.info.st_mtime, date, time);
+            area[0x15] = found.attributes;
+            Put16(area + 0x16, time);
+            Put16(area + 0x18, date);
+            Put32(area + 0x1A, static_cast<uint32_t>(found.info.st_size));
+            PutName(area + 0x1E, found.name, 13);
+        }
+        Succeed(r, 0);
+    }
+
+    // 714Eh: CL allowed attributes, CH required (not used), SI date format
+    // (0 64-bit file times, 1 DOS date and time), DS:DX path, ES:DI the
+    // 318-byte find record. AX a search handle for 71A1h.
+    void FindFirstLong(DosRegisters& r) {
+        FoundEntry found;
+        const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
+                                              static_cast<uint8_t>(r.cx), found);
+        if (error != 0) {
+            Fail(r, error);
+            return;
+        }
+        if (auto* record = static_cast<uint8_t*>(r.esDi)) {
+            std::memset(record, 0, 318);
+            Put32(record, found.attributes);
+            for (int field = 0; field < 3; ++field) {  // creation, access, write
+                const time_t when = field == 1 ? found.info.st_atime : found.info.st_mtime;
+                uint8_t* at = record + 4 + 8 * field;
+                if (r.si == 1) {
+                    uint16_t date, time;
+                    DosDateTime(when, date, time);
+                    Put16(at, time);
+                    Put16(at + 2, date);
+                } else {
+                    const uint64_t ticks = (static_cast<uint64_t>(when) + 11644473600ull) * 10000000ull;
+                    Put32(at, static_cast<uint32_t>(ticks));
+                    Put32(at + 4, static_cast<uint32_t>(ticks >> 32));
+                }
+            }
+            const auto size = static_cast<uint64_t>(found.info.st_size);
+            Put32(record + 0x1C, static_cast<uint32_t>(size >> 32));
+            Put32(record + 0x20, static_cast<uint32_t>(size));
+            PutName(record + 0x2C, found.name, 260);
+            PutName(record + 0x130, found.name, 14);
+        }
+        uint16_t handle = 1;
+        while (searches_.count(handle)) {
+            ++handle;
+        }
+        searches_.insert(handle);
+        r.cx = 0;
+        Succeed(r, handle);
+    }
+
+    // 71A1h: BX search handle.
+    void FindClose(DosRegisters& r) {
+        if (searches_.erase(r.bx) == 0) {
+            Fail(r, ErrorInvalidHandle);
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // 7160h: CL 0 (canonical), 1 (short form) or 2 (long form), DS:SI
+    // source, ES:DI the 260-byte answer. The host has no 8.3 names: all
+    // three give the full DOS-form path; the short and long forms need the
+    // name to exist.
+    static void FullPathName(DosRegisters& r) {
+        const uint8_t form = r.cx & 0xFF;
+        if (form > 2) {
+            Fail(r, ErrorInvalidFunction);
+            return;
+        }
+        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
+        if (host.empty()) {
+            Fail(r, ErrorPathNotFound);
+            return;
+        }
+        struct stat info;
+        if (form != 0 && stat(host.c_str(), &info) != 0) {
+            Fail(r, DosErrorFromErrno(errno, host));
+            return;
+        }
+        const std::string answer = DosPathFromHost(AbsoluteHostPath(host));
+        if (answer.size() > 259) {
+            Fail(r, ErrorPathNotFound);
+            return;
+        }
+        std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
+        Succeed(r, 0);
+    }
+
+    OpenFile files_[HandleSlots];
+    uint8_t defaultDta_[128] = {};
+    void* dta_ = defaultDta_;
+    std::set<uint16_t> searches_;
+};
+
+}  // namespace
+
+DosServices& HostDosServices() {
+    static PosixDosServices services;
+    return services;
+}

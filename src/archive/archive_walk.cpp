@@ -1,0 +1,196 @@
+// The forward walk over the appended ZIP archive.
+//
+// The archive is read strictly forward from HeaderLength, record by record:
+// a 4-byte signature, then the record's fixed part in one read, then its
+// name. Nothing is looked up through the central directory; everything an
+// entry needs comes from its local header. Every failure is a fatal message
+// that unwinds to the abort frame that ExtractAll sets.
+#include "archive/archive_walk.h"
+
+#include "archive/entry_extraction.h"
+#include "fileio/file_layer.h"
+#include "platform/abort_frame.h"
+#include "startup/extractor_state.h"
+#include "startup/locator_record.h"
+#include "startup/startup.h"
+#include "startup/text_slots.h"
+#include "ui/progress.h"
+
+namespace {
+
+constexpr int16_t SeekFromStart = 0;
+constexpr int16_t SeekFromHere = 1;
+
+constexpr uint8_t LocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+constexpr uint8_t CentralHeaderSignature[4] = {0x50, 0x4B, 0x01, 0x02};
+constexpr uint8_t EndRecordSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+
+// Flag bit 3: a 16-byte data descriptor (signature, CRC-32, both sizes)
+// follows the entry's data. Only its length matters; it is never read.
+constexpr uint16_t DataDescriptorFlag = 0x0008;
+constexpr int32_t DataDescriptorLength = 16;
+
+#pragma pack(push, 1)
+// The fixed part of a central directory header after its signature; only
+// the three lengths are used, to pass over the rest of the record.
+struct CentralHeader {
+    uint8_t unused1[24];       // versions, flags, method, time, date, CRC, sizes
+    uint16_t nameLength;
+    uint16_t extraLength;
+    uint16_t commentLength;
+    uint8_t unused2[12];       // disk, attributes, local header offset
+};
+
+// The fixed part of the end of central directory record after its signature.
+struct EndRecord {
+    uint8_t unused[16];        // disk numbers, entry counts, directory size and offset
+    uint16_t commentLength;
+};
+#pragma pack(pop)
+static_assert(sizeof(CentralHeader) == 42);
+static_assert(sizeof(EndRecord) == 18);
+
+bool SignatureIs(const uint8_t* signature, const uint8_t (&expected)[4]) {
+    return signature[0] == expected[0] && signature[1] == expected[1] &&
+           signature[2] == expected[2] && signature[3] == expected[3];
+}
+
+void ReadFixedPart(void* record, uint32_t length) {
+    if (FileRead(state.selfHandle, record, length) != static_cast<int32_t>(length)) {
+        ReportReadError();
+    }
+}
+
+void SkipBytes(int32_t count) {
+    FileSeek(state.selfHandle, count, SeekFromHere);
+}
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// A name that does not fit entryPath (261 characters) is never read into
+// it: the name is skipped, and only its last character is read, since it
+// decides whether the entry is a folder. Returns true for a folder entry.
+bool SkipLongName(uint16_t length) {
+    char last[2];
+    SkipBytes(length - 1);
+    ReadEntryName(1, last);
+    return IsSeparator(last[0]);
+}
+
+// Reads a local header's name into entryPath. Returns 0 when the entry is a
+// folder (its name ends in a separator), 1 when it goes on to extraction,
+// and 2 when its name is too long to be a path here and it is passed over.
+int ReadLocalName(uint16_t length) {
+    if (length >= PathBufferSize) {
+        return SkipLongName(length) ? 0 : 2;
+    }
+    ReadEntryName(length, state.entryPath);
+    return length > 0 && IsSeparator(state.entryPath[length - 1]) ? 0 : 1;
+}
+
+// The decision chain of entry extraction; true when the entry was
+// extracted (the file then stands right after its data), false when it is
+// passed over.
+bool ExtractOrPassOver() {
+    if (BuildTargetPath() == 0 || InUseCheck() == 1) {
+        return false;
+    }
+    CreateFolders();
+    if (ConfirmOverwrite() == 0) {
+        return false;
+    }
+    ExtractEntry();
+    return true;
+}
+
+}  // namespace
+
+int16_t ExtractAll() {
+    const int16_t code = Catch([] {
+        SetStockCursor(IDC_WAIT);
+        const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
+        if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
+            FatalMessage(TextSlot(IoFailed));
+        }
+        WalkArchive();
+    });
+    if (code != 0) {
+        // The frame is reached a second time: the busy cursor again, then the
+        // partly written file is closed and left on disk as far as it got.
+        SetStockCursor(IDC_WAIT);
+        if (state.outHandle != 0) {
+            FileClose(state.outHandle);
+            state.outHandle = 0;
+        }
+    }
+    SetStockCursor(IDC_ARROW);
+    return code;
+}
+
+void WalkArchive() {
+    for (;;) {
+        uint8_t signature[4];
+        ReadFixedPart(signature, sizeof signature);
+        if (SignatureIs(signature, LocalHeaderSignature)) {
+            HandleLocalHeader();
+        } else if (SignatureIs(signature, CentralHeaderSignature)) {
+            SkipCentralHeader();
+        } else if (SignatureIs(signature, EndRecordSignature)) {
+            ReadEndRecord();
+            return;
+        } else {
+            FatalMessage(TextSlot(ZipHeaderInvalid));
+        }
+    }
+}
+
+// One entry. A folder entry ends right after its extra field: nothing of it
+// is created, and neither data nor a data descriptor is skipped.
+void HandleLocalHeader() {
+    LocalHeader& header = state.localHeader;
+    ReadFixedPart(&header, sizeof header);
+    const int kind = ReadLocalName(header.nameLength);
+    SkipBytes(header.extraLength);
+    if (kind == 0) {
+        return;
+    }
+    if (kind == 2 || !ExtractOrPassOver()) {
+        SkipBytes(static_cast<int32_t>(header.compressedSize));
+    }
+    if (header.flags & DataDescriptorFlag) {
+        SkipBytes(DataDescriptorLength);
+    }
+}
+
+// The central directory repeats what the local headers said; its names are
+// read and have no effect.
+void SkipCentralHeader() {
+    CentralHeader record;
+    ReadFixedPart(&record, sizeof record);
+    if (record.nameLength >= PathBufferSize) {
+        SkipBytes(record.nameLength);
+    } else {
+        ReadEntryName(record.nameLength, state.entryPath);
+    }
+    SkipBytes(record.extraLength);
+    SkipBytes(record.commentLength);
+}
+
+// The end record ends the walk; nothing after its comment is read.
+void ReadEndRecord() {
+    EndRecord record;
+    ReadFixedPart(&record, sizeof record);
+    SkipBytes(record.commentLength);
+}
+
+void ReadEntryName(uint16_t length, char* buffer) {
+    ReadFixedPart(buffer, length);
+    buffer[length] = 0;
+}
+
+void ReportReadError() {
+    wsprintf(state.messageText, sizeof state.messageText, TextSlot(ReadFailed), state.ownPath);
+    FatalMessage(state.messageText);
+}

@@ -1,0 +1,260 @@
+// Turning one local header into a file under the unzip-to folder.
+//
+// The walk calls the steps in this order, each only when the ones before
+// let the entry go on: BuildTargetPath, InUseCheck, CreateFolders,
+// ConfirmOverwrite, ExtractEntry. entryPath holds the entry's name (DOS
+// set) and becomes its target path; entryPathDisplay holds the same path in
+// the Windows set for messages, the status line and FileOpen. Every failure
+// is a fatal message; every question's Cancel unwinds with AbortCancel.
+#include "archive/entry_extraction.h"
+
+#include <cstring>
+
+#include "fileio/file_layer.h"
+#include "fileio/path_base_name.h"
+#include "inflate/crc32.h"
+#include "inflate/inflate.h"
+#include "inflate/staging.h"
+#include "platform/abort_frame.h"
+#include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
+#include "startup/startup.h"
+#include "startup/text_slots.h"
+#include "ui/progress.h"
+
+namespace {
+
+constexpr uint16_t MethodStored = 0;
+constexpr uint16_t MethodDeflated = 8;
+constexpr uint16_t OutputOpenFlags = OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite;  // 0x8302
+constexpr int OverwriteQuestionSize = 120;
+constexpr int InUseQuestionSize = 300;
+
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
+
+// True when some component of name, between separators or the ends, is
+// exactly "..": such a name would leave the unzip-to folder.
+bool HasTwoDotComponent(const char* name) {
+    const char* start = name;
+    for (const char* c = name;; ++c) {
+        if (*c == 0 || IsSeparator(*c)) {
+            if (c - start == 2 && start[0] == '.' && start[1] == '.') {
+                return true;
+            }
+            if (*c == 0) {
+                return false;
+            }
+            start = c + 1;
+        }
+    }
+}
+
+// Joins unzipFolder, one separator and the entry name (without one leading
+// separator of its own) into joined. False when the target path would not
+// fit the 261 characters of a path buffer; the entry is then passed over.
+bool JoinFolderAndName(char (&joined)[PathBufferSize]) {
+    const size_t folderLength = std::strlen(state.unzipFolder);
+    const bool addSeparator = !IsSeparator(state.unzipFolder[folderLength - 1]);
+    const char* name = state.entryPath + (IsSeparator(state.entryPath[0]) ? 1 : 0);
+    if (folderLength + addSeparator + std::strlen(name) >= sizeof joined) {
+        return false;
+    }
+    lstrcpy(joined, state.unzipFolder);
+    if (addSeparator) {
+        lstrcat(joined, "\\");
+    }
+    lstrcat(joined, name);
+    return true;
+}
+
+bool IsBareDrive(const char* prefix) {
+    return prefix[0] != 0 && prefix[1] == ':' && prefix[2] == 0;
+}
+
+// Makes the folder prefix unless it is there already (or is a bare drive).
+// A folder that cannot be made ends the unzip, named in the Windows set.
+void MakeFolder(char* prefix) {
+    if (PathExists(prefix) == 0 || IsBareDrive(prefix)) {
+        return;
+    }
+    if (DirMake(prefix) == -1) {
+        OemToAnsi(prefix, prefix);
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(FolderCreateFailed), prefix);
+        FatalMessage(state.messageText);
+    }
+}
+
+// The stored method: the entry's bytes go unchanged through the output
+// stage. Whole runs are moved while the input stage holds bytes;
+// NextInputByte is asked only when it is empty, to refill it (one byte) or
+// to say that the entry's data are used up.
+void CopyStored() {
+    OutputStage& out = outputStage;
+    InputStage& in = inputStage;
+    for (;;) {
+        if (in.inAvailable == 0) {
+            uint16_t byte;
+            if (NextInputByte(byte) == 0) {
+                return;
+            }
+            *out.outPos++ = static_cast<uint8_t>(byte);
+            ++out.outCount;
+        } else {
+            uint16_t run = StageChunk - static_cast<uint16_t>(out.outCount);
+            if (run > in.inAvailable) {
+                run = in.inAvailable;
+            }
+            std::memcpy(out.outPos, in.inNext, run);
+            out.outPos += run;
+            out.outCount = static_cast<int16_t>(out.outCount + run);
+            in.inNext += run;
+            in.inAvailable = static_cast<uint16_t>(in.inAvailable - run);
+        }
+        if (out.outCount == StageChunk) {
+            EmptyOutputStage();
+        }
+    }
+}
+
+// The last, partly filled stage, written as a FileMode EmptyOutputStage
+// would, without clearing it (the next entry's set-up does that).
+void WriteLastStage() {
+    OutputStage& out = outputStage;
+    if (out.outCount > 0) {
+        CrcAccumulate(out.outBuffer, static_cast<uint16_t>(out.outCount));
+        CheckOutputWrite(FileWrite(state.outHandle, out.outBuffer, static_cast<uint16_t>(out.outCount)));
+    }
+}
+
+void CompareCrc() {
+    state.runningCrc = ~state.runningCrc;
+    if (state.runningCrc != state.localHeader.crc32) {
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(CrcMismatch),
+                 state.entryPathDisplay, state.runningCrc, state.localHeader.crc32);
+        FatalMessage(state.messageText);
+    }
+}
+
+}  // namespace
+
+// The target path: unzipFolder, a separator and the name, every "/" made a
+// "\". 0 passes the entry over: a name with a ".." component, or a target
+// path too long for the path buffers.
+uint16_t BuildTargetPath() {
+    const bool leavesFolder = HasTwoDotComponent(state.entryPath);
+    if (state.unzipFolder[0] != 0) {
+        char joined[PathBufferSize];
+        if (!JoinFolderAndName(joined)) {
+            return 0;
+        }
+        lstrcpy(state.entryPath, joined);
+    }
+    for (char* c = state.entryPath; *c != 0; ++c) {
+        if (*c == '/') {
+            *c = '\\';
+        }
+    }
+    return leavesFolder ? 0 : 1;
+}
+
+// 1 when the target file is the file of a loaded program or library and the
+// user lets it be passed over; such a file is never written over in place.
+uint16_t InUseCheck() {
+    if (!state.isWin31 && !state.isWin95) {
+        return 0;
+    }
+    char moduleName[PathBufferSize] = {};
+    const HMODULE module = GetModuleHandle(state.entryPath);
+    if (module != 0) {
+        GetModuleFileName(module, moduleName, PathBufferSize - 1);
+    }
+    if (lstrcmpi(moduleName, state.entryPath) != 0) {
+        return 0;
+    }
+    OemToAnsi(state.entryPath, state.entryPathDisplay);
+    char question[InUseQuestionSize];
+    wsprintf(question, sizeof question, TextSlot(FileInUse), state.entryPathDisplay);
+    if (MessageBox(state.dialogWindow, question, ProgramTitle, MB_OKCANCEL) != IDOK) {
+        Throw(AbortCancel);
+    }
+    return 1;
+}
+
+// Makes every missing folder on the target path, outermost first: for
+// C:\OUT\A\B.TXT the prefixes C:, C:\OUT and C:\OUT\A in turn. Folders
+// stay, whatever happens to the entry afterwards.
+uint16_t CreateFolders() {
+    char copy[PathBufferSize];
+    lstrcpy(copy, state.entryPath);
+    char* scan = copy + (IsSeparator(copy[0]) ? 1 : 0);
+    const char* end = PathBaseName(copy);
+    while (scan < end) {
+        while (!IsSeparator(*scan)) {
+            ++scan;
+        }
+        *scan = 0;
+        MakeFolder(copy);
+        *scan++ = '\\';
+    }
+    return 1;
+}
+
+// 1 to write the file, 0 to pass the entry over and leave the existing file
+// untouched.
+uint16_t ConfirmOverwrite() {
+    if (state.overwriteSilently || PathExists(state.entryPath) != 0) {
+        return 1;
+    }
+    OemToAnsi(state.entryPath, state.entryPathDisplay);
+    char question[OverwriteQuestionSize];
+    wsprintf(question, sizeof question, TextSlot(OverwriteQuestion), state.entryPathDisplay);
+    const int answer = MessageBox(state.dialogWindow, question, ProgramTitle, MB_YESNOCANCEL);
+    if (answer == IDCANCEL) {
+        Throw(AbortCancel);
+    }
+    return answer == IDYES ? 1 : 0;
+}
+
+// Creates the file, copies or decodes the data into it, gives it the DOS
+// date and time of the local header, closes it and compares its CRC-32.
+// The count goes up once the data are produced, before the last write: a
+// failed comparison ends the unzip, so the count is shown only when every
+// entry passed. A damaged file stays on disk after its message.
+void ExtractEntry() {
+    inputStage.inAvailable = 0;
+    outputStage.outCount = 0;
+    outputStage.outPos = outputStage.outBuffer;
+    state.runningCrc = 0xFFFFFFFF;
+    CreateOutputFile();
+    switch (state.localHeader.method) {
+    case MethodStored:
+        ShowEntryStatus();
+        CopyStored();
+        break;
+    case MethodDeflated:
+        ShowEntryStatus();
+        InflateStream();  // damage shows in the CRC-32 comparison
+        break;
+    default:
+        FatalMessage(TextSlot(MethodUnsupported));
+    }
+    ++state.filesUnzipped;
+    WriteLastStage();
+    FileSetDateTime(state.outHandle, state.localHeader.date, state.localHeader.time);
+    FileClose(state.outHandle);
+    state.outHandle = 0;
+    CompareCrc();
+}
+
+// Opens the target through its Windows form (FileOpen derives the DOS form
+// again); an existing file is emptied.
+void CreateOutputFile() {
+    OemToAnsi(state.entryPath, state.entryPathDisplay);
+    state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
+    if (state.outHandle == -1) {
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), state.entryPathDisplay);
+        FatalMessage(state.messageText);
+    }
+}

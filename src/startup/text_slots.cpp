@@ -16,11 +16,14 @@ const char* TextSlot(int n) {
 // NULs included, up to the start of the template; the template's bytes are
 // never converted. The rest of the zero-filled area stays zero.
 void LoadTexts() {
+    LoadTextBlock(TextTableBlock, TextTableLength, TextTableOffsets[DialogTemplate]);
+}
+
+void LoadTextBlock(const uint8_t* block, uint16_t length, uint16_t textsLength) {
     state.textBlock = static_cast<char*>(LocalAlloc(LPTR, TextBlockSize));
     if (state.textBlock == nullptr) {
         HeaderCorrupt();
     }
-    InflateInMemory(TextTableBlock, TextTableLength, reinterpret_cast<uint8_t*>(state.textBlock),
-                    TextBlockSize);
-    OemToAnsiBuff(state.textBlock, state.textBlock, TextTableOffsets[DialogTemplate]);
+    InflateInMemory(block, length, reinterpret_cast<uint8_t*>(state.textBlock), TextBlockSize);
+    OemToAnsiBuff(state.textBlock, state.textBlock, textsLength);
 }

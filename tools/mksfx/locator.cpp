@@ -1,0 +1,47 @@
+#include "locator.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "byte_order.h"
+
+size_t FindLocatorSignature(std::span<const uint8_t> bytes, size_t from) {
+    if (from > bytes.size()) {
+        return NoRecord;
+    }
+    auto found = std::search(bytes.begin() + from, bytes.end(), std::begin(LocatorSignature),
+                             std::end(LocatorSignature));
+    return found == bytes.end() ? NoRecord : size_t(found - bytes.begin());
+}
+
+uint32_t HeaderCrc(std::span<const uint8_t> header, size_t recordOffset) {
+    static const uint8_t zeros[4] = {};
+    size_t crcAt = recordOffset + LocatorCrcOffset;
+    uLong crc = crc32(0, Z_NULL, 0);
+    crc = crc32_z(crc, header.data(), crcAt);
+    crc = crc32_z(crc, zeros, 4);
+    crc = crc32_z(crc, header.data() + crcAt + 4, header.size() - crcAt - 4);
+    return uint32_t(crc);
+}
+
+LocatorRecord ReadLocatorRecord(std::span<const uint8_t> bytes, size_t recordOffset) {
+    const uint8_t* at = bytes.data() + recordOffset;
+    LocatorRecord record;
+    std::memcpy(record.signature, at, sizeof record.signature);
+    record.headerCrc = Get32(at + 8);
+    record.headerLength = Get32(at + 12);
+    record.settingsOffset = Get32(at + 16);
+    record.endRecordOffset = Get32(at + 20);
+    return record;
+}
+
+void FillLocatorRecord(std::span<uint8_t> header, size_t recordOffset, uint32_t settingsOffset,
+                       uint32_t endRecordOffset) {
+    uint8_t* at = header.data() + recordOffset;
+    Put32(at + 12, uint32_t(header.size()));
+    Put32(at + 16, settingsOffset);
+    Put32(at + 20, endRecordOffset);
+    Put32(at + 8, HeaderCrc(header, recordOffset));
+}

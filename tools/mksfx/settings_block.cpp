@@ -1,0 +1,126 @@
+#include "settings_block.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/charsets.h"
+#include "refusal.h"
+
+namespace {
+
+constexpr size_t DecodedLimit = 1000;  // the stub's decoding area
+
+struct Field {
+    const char* option;
+    const char* charsetName;
+    bool (*fits)(std::string_view);
+    std::string (*convert)(std::string_view);
+    size_t limit;
+};
+
+const Field FolderField{"--folder", "DOS", Utf8FitsOem, Utf8ToOem, 260};
+const Field CommandField{"--run", "DOS", Utf8FitsOem, Utf8ToOem, 99};
+const Field MessageField{"--message", "Windows", Utf8FitsAnsi, Utf8ToAnsi, 513};
+
+// The characters of a UTF-8 string that the set lacks, as U+XXXX (or the
+// note that the string is not UTF-8 at all).
+std::string MissingCharacters(const Field& field, const std::string& utf8) {
+    std::string missing;
+    for (size_t at = 0; at < utf8.size();) {
+        unsigned char lead = utf8[at];
+        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        std::string_view character(utf8.data() + at, std::min(length, utf8.size() - at));
+        if (!field.fits(character)) {
+            if (lead >= 0x80 && lead < 0xC0) {
+                return "bytes that are not UTF-8";
+            }
+            char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+            for (size_t i = 1; i < character.size(); ++i) {
+                code = code << 6 | (character[i] & 0x3F);
+            }
+            char text[16];
+            std::snprintf(text, sizeof text, " U+%04X", unsigned(code));
+            missing += text;
+        }
+        at += character.size();
+    }
+    return "characters that the " + std::string(field.charsetName) + " character set lacks:" + missing;
+}
+
+// One setting in its character set, with its NUL.
+std::string Convert(const Field& field, const std::string& utf8) {
+    if (!field.fits(utf8)) {
+        throw Refusal(std::string(field.option) + " holds " + MissingCharacters(field, utf8));
+    }
+    std::string converted = field.convert(utf8);
+    if (converted.size() > field.limit) {
+        throw Refusal(std::string(field.option) + " is " + std::to_string(converted.size()) +
+                      " characters long; at most " + std::to_string(field.limit) + " fit");
+    }
+    return converted + '\0';
+}
+
+std::string TakeString(const std::string& decoded, size_t& at) {
+    size_t end = decoded.find('\0', at);
+    std::string text = decoded.substr(at, end - at);
+    at = end + 1;
+    return text;
+}
+
+}  // namespace
+
+bool HasSettings(const Settings& settings) {
+    return !settings.folder.empty() || !settings.command.empty() || !settings.message.empty();
+}
+
+std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings) {
+    std::string strings = Convert(FolderField, settings.folder) + Convert(CommandField, settings.command) +
+                          '\0' + Convert(MessageField, settings.message);
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw Refusal("cannot start the settings compression");
+    }
+    std::vector<uint8_t> block(deflateBound(&stream, strings.size()));
+    stream.next_in = reinterpret_cast<Bytef*>(strings.data());
+    stream.avail_in = uInt(strings.size());
+    stream.next_out = block.data();
+    stream.avail_out = uInt(block.size());
+    int result = deflate(&stream, Z_FINISH);
+    block.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END) {
+        throw Refusal("cannot compress the settings");
+    }
+    return block;
+}
+
+std::optional<Settings> DecodeSettingsBlock(std::span<const uint8_t> block) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) {
+        return std::nullopt;
+    }
+    std::string decoded(DecodedLimit, '\0');
+    stream.next_in = const_cast<Bytef*>(block.data());
+    stream.avail_in = uInt(block.size());
+    stream.next_out = reinterpret_cast<Bytef*>(decoded.data());
+    stream.avail_out = uInt(decoded.size());
+    int result = inflate(&stream, Z_FINISH);
+    decoded.resize(stream.total_out);
+    inflateEnd(&stream);
+    size_t nuls = 0;
+    for (char c : decoded) {
+        nuls += c == '\0';
+    }
+    if (result != Z_STREAM_END || nuls < 4) {
+        return std::nullopt;
+    }
+    size_t at = 0;
+    Settings settings;
+    settings.folder = OemToUtf8(TakeString(decoded, at));
+    settings.command = OemToUtf8(TakeString(decoded, at));
+    TakeString(decoded, at);
+    settings.message = AnsiToUtf8(TakeString(decoded, at));
+    return settings;
+}

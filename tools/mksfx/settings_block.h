@@ -1,0 +1,28 @@
+// The settings block: four strings, each ended by a NUL, compressed as one
+// raw deflate stream (no zlib or gzip wrapper). In order: the proposed
+// unzip-to folder (DOS set, at most 260 characters), the run-after command
+// (DOS set, at most 99), a third string that the stub reads past (written
+// empty), the startup message (Windows set, at most 513).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+struct Settings {  // each in UTF-8; empty when not given
+    std::string folder;
+    std::string command;
+    std::string message;
+};
+
+bool HasSettings(const Settings& settings);
+
+// Converts and compresses the settings. Refuses a string that is too long
+// for its field or holds characters that its character set lacks.
+std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings);
+
+// Decodes a block back to UTF-8; nothing when it does not inflate to four
+// NUL-ended strings within the stub's 1000-byte area.
+std::optional<Settings> DecodeSettingsBlock(std::span<const uint8_t> block);

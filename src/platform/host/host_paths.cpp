@@ -9,11 +9,15 @@
 #include "platform/charsets.h"
 
 std::string HostPathFromDos(std::string_view dosPath) {
+    return HostPathFromUtf8DosForm(OemToUtf8(dosPath));
+}
+
+std::string HostPathFromUtf8DosForm(std::string_view dosPath) {
     if (dosPath.size() >= 2 && dosPath[1] == ':' &&
         std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
         dosPath.remove_prefix(2);
     }
-    std::string host = OemToUtf8(dosPath);
+    std::string host(dosPath);
     for (char& c : host) {
         if (c == '\\') {
             c = '/';

@@ -14,6 +14,9 @@
 // "/", names converted from the DOS set to UTF-8.
 std::string HostPathFromDos(std::string_view dosPath);
 
+// The same for a DOS-form path whose names are UTF-8 already.
+std::string HostPathFromUtf8DosForm(std::string_view dosPath);
+
 // The DOS form of a host path: "/" turned into "\", names converted to the
 // DOS set (best fit), and "C:" in front of an absolute path.
 std::string DosPathFromHost(std::string_view hostPath);

@@ -1,0 +1,95 @@
+// Kernel services on the host: version, error mode, the program's own file,
+// the environment and the Windows directory.
+//
+// GetVersion: low word 0x5F03 (3.95: long names present) unless SFX_WINVER
+// gives another number (decimal or 0x hex, e.g. 0x0A03); high word 0.
+// GetWindowsDirectory: SFX_WINDIR, else $HOME, else the root, in DOS form.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/charsets.h"
+#include "platform/host/host_paths.h"
+#include "platform/host/module_list.h"
+#include "platform/win16.h"
+
+extern char** environ;
+
+namespace {
+
+UINT errorMode = 0;
+
+// Copies text into a buffer of size bytes; the length copied, or 0 with an
+// empty buffer when it does not fit.
+int CopyBounded(const std::string& text, char* buffer, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    if (text.size() >= static_cast<size_t>(size)) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+DWORD GetVersion() {
+    const char* setting = std::getenv("SFX_WINVER");
+    if (setting && *setting) {
+        return std::strtoul(setting, nullptr, 0) & 0xFFFF;
+    }
+    return 0x5F03;
+}
+
+UINT SetErrorMode(UINT mode) {
+    const UINT previous = errorMode;
+    errorMode = mode;
+    return previous;
+}
+
+// A module handle from GetModuleHandle gives that module's file in the
+// spelling it was looked up with; any other handle is the program's own
+// instance, whose file is the running executable.
+int GetModuleFileName(HMODULE module, char* fileName, int size) {
+    if (const std::string* spelling = ModuleSpelling(module)) {
+        return CopyBounded(*spelling, fileName, size);
+    }
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length <= 0) {
+        return CopyBounded("", fileName, size);
+    }
+    return CopyBounded(DosPathFromHost(std::string(exe, static_cast<size_t>(length))), fileName, size);
+}
+
+// The process environment in the DOS set: NUL-terminated strings, ended by
+// an empty one. The block stays valid until the next call.
+const char* GetDOSEnvironment() {
+    static std::string block;
+    block.clear();
+    for (char** entry = environ; entry && *entry; ++entry) {
+        block += Utf8ToOem(*entry);
+        block += '\0';
+    }
+    block += '\0';
+    return block.c_str();
+}
+
+// The length copied; when the buffer is too small, the size it needs (NUL
+// included) and an empty buffer.
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    const char* setting = std::getenv("SFX_WINDIR");
+    const char* home = std::getenv("HOME");
+    const std::string folder = DosPathFromHost(setting && *setting ? setting : home && *home ? home : "/");
+    if (folder.size() >= size) {
+        if (size > 0) {
+            buffer[0] = '\0';
+        }
+        return static_cast<UINT>(folder.size() + 1);
+    }
+    return static_cast<UINT>(CopyBounded(folder, buffer, size));
+}

@@ -40,7 +40,7 @@ std::string StubProblem(const ZipEntry& entry) {
     if ((entry.flags & FlagUtf8Name) && !Utf8FitsOem(Text(entry.name))) {
         return "has a name with characters that the DOS character set lacks";
     }
-    if (IsFolderName(entry.name) && entry.compressedSize != 0) {
+    if (IsFolderName(entry.name) && entry.uncompressedSize != 0) {
         return "is a folder entry with data";
     }
     return "";
@@ -51,8 +51,21 @@ std::string StubName(const ZipEntry& entry) {
     return (entry.flags & FlagUtf8Name) ? Utf8ToOem(Text(entry.name)) : Text(entry.name);
 }
 
-uint16_t StubFlags(uint16_t flags) {
-    return flags & ~(FlagDataDescriptor | FlagUtf8Name);
+// The entry as the stub reads it: no data descriptor, the name in the DOS
+// set. A folder entry carries no data: the stub expects the next record
+// right after its extra field, so the empty deflate stream that some tools
+// store for a folder becomes an empty stored entry.
+ZipEntry StubEntry(const ZipEntry& original) {
+    ZipEntry entry = original;
+    entry.flags &= ~(FlagDataDescriptor | FlagUtf8Name);
+    entry.localFlags &= ~(FlagDataDescriptor | FlagUtf8Name);
+    if (IsFolderName(entry.name) && entry.compressedSize != 0) {
+        entry.method = 0;
+        entry.crc = 0;
+        entry.compressedSize = 0;
+        entry.data = {};
+    }
+    return entry;
 }
 
 // The run of fields that local and central headers share: method, time,
@@ -72,7 +85,7 @@ void AppendSharedFields(std::vector<uint8_t>& out, const ZipEntry& entry, uint16
 void AppendLocalHeader(std::vector<uint8_t>& out, const ZipEntry& entry, const std::string& name) {
     Append32(out, 0x04034B50);
     Append16(out, entry.localVersionNeeded);
-    Append16(out, StubFlags(entry.localFlags));
+    Append16(out, entry.localFlags);
     AppendSharedFields(out, entry, entry.localTime, entry.localDate, name.size(), entry.localExtra.size());
     AppendBytes(out, reinterpret_cast<const uint8_t*>(name.data()), name.size());
     AppendBytes(out, entry.localExtra.data(), entry.localExtra.size());
@@ -84,7 +97,7 @@ void AppendCentralHeader(std::vector<uint8_t>& out, const ZipEntry& entry, const
     Append32(out, 0x02014B50);
     Append16(out, entry.versionMadeBy);
     Append16(out, entry.versionNeeded);
-    Append16(out, StubFlags(entry.flags));
+    Append16(out, entry.flags);
     AppendSharedFields(out, entry, entry.time, entry.date, name.size(), entry.extra.size());
     Append16(out, uint16_t(entry.comment.size()));
     Append16(out, 0);  // disk number start
@@ -116,14 +129,16 @@ RewrittenArchive RewriteForStub(const ZipDirectory& directory, uint32_t start, c
     std::vector<uint8_t>& out = archive.bytes;
     std::vector<std::string> names;
     std::vector<uint64_t> localOffsets;
-    for (const ZipEntry& entry : directory.entries) {
-        names.push_back(StubName(entry));
+    std::vector<ZipEntry> entries;
+    for (const ZipEntry& original : directory.entries) {
+        entries.push_back(StubEntry(original));
+        names.push_back(StubName(original));
         localOffsets.push_back(uint64_t(start) + out.size());
-        AppendLocalHeader(out, entry, names.back());
+        AppendLocalHeader(out, entries.back(), names.back());
     }
     uint64_t centralOffset = uint64_t(start) + out.size();
-    for (size_t i = 0; i < directory.entries.size(); ++i) {
-        AppendCentralHeader(out, directory.entries[i], names[i], uint32_t(localOffsets[i]));
+    for (size_t i = 0; i < entries.size(); ++i) {
+        AppendCentralHeader(out, entries[i], names[i], uint32_t(localOffsets[i]));
     }
     uint64_t centralSize = uint64_t(start) + out.size() - centralOffset;
     uint64_t endOffset = uint64_t(start) + out.size();

@@ -25,9 +25,9 @@ void CheckEntriesForStub(const ZipDirectory& directory, const std::string& what)
 
 // Lays the archive out anew, as it will lie from file offset `start` of the
 // self-extractor: local headers with the central directory's CRC-32 and
-// sizes, flag bit 3 cleared and the data descriptors dropped, UTF-8 names
-// converted to the DOS set with flag bit 11 cleared, and the central
-// directory and end record pointing at the new positions plus `start`.
-// Names, extra fields and comments stay as they are. Run
-// CheckEntriesForStub first.
+// sizes, flag bit 3 cleared and the data descriptors dropped, folder entries
+// without data, UTF-8 names converted to the DOS set with flag bit 11
+// cleared, and the central directory and end record pointing at the new
+// positions plus `start`. Names, extra fields and comments stay as they
+// are. Run CheckEntriesForStub first.
 RewrittenArchive RewriteForStub(const ZipDirectory& directory, uint32_t start, const std::string& what);

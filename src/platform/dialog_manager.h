@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/win16.h"
 
 constexpr int BaseUnitX = 6;
@@ -90,6 +91,21 @@ LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The character that "&" marks in a control's text ("&&" is a literal
 // ampersand), upper-cased; 0 when there is none.
 char MnemonicOf(std::string_view text);
+
+// ------------------------------------------- shared within the platform
+
+// Tells the backend about a change, once the window's dialog is open.
+void NotifyChange(const Window& window, WindowChange change);
+// The control with this id, nullptr when there is none.
+Window* FindControl(const Window& dialog, int id);
+// Gives the keyboard focus to control (nullptr: to no control). An edit
+// field that gets the focus has its caret at the end of its text.
+void SetDialogFocus(Window& dialog, Window* control);
+// Moves the focus to the next (step +1) or previous (-1) visible, enabled
+// WS_TABSTOP control in template order, wrapping around.
+void MoveFocus(Window& dialog, int step);
+// Sends WM_COMMAND with the id to the dialog procedure (lParam 0).
+void SendCommand(Window& dialog, int id);
 
 // ------------------------------------------------------------ user actions
 

@@ -16,13 +16,18 @@ BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // then a pending paint is produced. FALSE when there is nothing.
 BOOL TakeMessage(MSG* message);
 
+// The window was invalidated: a WM_PAINT for it comes once the queue is
+// empty (one per window however often it is invalidated).
+void SchedulePaint(HWND window);
+
 // A message box was shown: the current run of the pump, if any, has ended.
 void EndPumpRun();
 
 // Empties the queue and forgets the pump runs and the Shift state kept from
 // key messages (tests; a dialog's end removes only its own messages).
 void ResetMessageQueue();
-// Drops every queued message aimed at window or at one of its children.
+// Drops every queued message and pending paint aimed at window or at one of
+// its children (the dialog manager, before it destroys a dialog).
 void DropMessagesFor(HWND window);
 // True while a WM_KEYDOWN of the key was taken from the queue and its
 // WM_KEYUP not yet (only VK_SHIFT, VK_CONTROL and VK_MENU are tracked).

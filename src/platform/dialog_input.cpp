@@ -1,0 +1,239 @@
+// Keyboard and mouse in a dialog: the window handling behind
+// DispatchMessage, shared by every backend.
+//
+// Keys arrive aimed at the control in focus (or at the dialog):
+//   Tab / Shift+Tab   focus to the next / previous tab stop
+//   Enter             the focused push button, else the default button
+//                     (DM_SETDEFID; IDOK when there is none)
+//   Esc               command 2, as the window's Close command
+//   Space             clicks the focused button
+//   Alt+letter        the control whose text marks that letter with "&"
+//   letter            the same, unless the focus is in an edit field
+//   editing keys      in the focused edit field: characters, Backspace,
+//                     Delete, Home, End, Left, Right
+// A mnemonic on a static label activates the control after it. When several
+// controls share a mnemonic, the key moves the focus among them instead of
+// clicking. Disabled and hidden controls do not react.
+#include <cctype>
+
+#include "platform/dialog_manager.h"
+#include "platform/backend.h"
+
+namespace {
+
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+bool Reacts(const Window& control) {
+    return control.visible && control.enabled;
+}
+
+Window& DialogOf(Window& window) {
+    return window.parent != nullptr ? *window.parent : window;
+}
+
+// A click on a button: an automatic check box toggles itself first; the
+// dialog then gets WM_COMMAND with the button's id.
+void Click(Window& control) {
+    Window& dialog = DialogOf(control);
+    if (!Reacts(control) || control.kind == ControlKind::Static) {
+        return;
+    }
+    SetDialogFocus(dialog, &control);
+    if (control.kind != ControlKind::Button) {
+        return;
+    }
+    if ((control.style & BS_TYPEMASK) == BS_AUTOCHECKBOX) {
+        control.checked = !control.checked;
+        NotifyChange(control, WindowChange::Check);
+    }
+    SendCommand(dialog, control.id);
+}
+
+// A command for a button id, unless that button exists and is disabled.
+void CommandUnlessDisabled(Window& dialog, int id) {
+    Window* button = FindControl(dialog, id);
+    if (button == nullptr || button->enabled) {
+        SendCommand(dialog, id);
+    }
+}
+
+void Enter(Window& dialog) {
+    Window* focus = dialog.focus;
+    if (focus != nullptr && focus->kind == ControlKind::Button && !focus->IsCheckBox()) {
+        Click(*focus);
+        return;
+    }
+    CommandUnlessDisabled(dialog, dialog.defaultId != 0 ? dialog.defaultId : IDOK);
+}
+
+// The control a mnemonic leads to: itself, or for a static label the next
+// control that is not a static one.
+Window* MnemonicTarget(Window& dialog, size_t index) {
+    for (size_t i = index; i < dialog.controls.size(); ++i) {
+        Window& control = *dialog.controls[i];
+        if (control.kind != ControlKind::Static) {
+            return Reacts(control) ? &control : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+void Mnemonic(Window& dialog, char letter) {
+    std::vector<Window*> targets;
+    for (size_t i = 0; i < dialog.controls.size(); ++i) {
+        const Window& control = *dialog.controls[i];
+        if (control.visible && MnemonicOf(control.text) == Upper(letter)) {
+            if (Window* target = MnemonicTarget(dialog, i)) {
+                targets.push_back(target);
+            }
+        }
+    }
+    if (targets.size() == 1) {
+        if (targets[0]->kind == ControlKind::Button) {
+            Click(*targets[0]);
+        } else {
+            SetDialogFocus(dialog, targets[0]);
+        }
+    } else if (!targets.empty()) {
+        size_t next = 0;
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (targets[i] == dialog.focus) {
+                next = (i + 1) % targets.size();
+            }
+        }
+        SetDialogFocus(dialog, targets[next]);
+    }
+}
+
+// ---------------------------------------------------------- edit fields
+
+void EditChanged(Window& edit) {
+    NotifyChange(edit, WindowChange::Text);
+}
+
+void MoveCaret(Window& edit, size_t caret) {
+    if (edit.caret != caret) {
+        edit.caret = caret;
+        NotifyChange(edit, WindowChange::Caret);
+    }
+}
+
+// Editing keys; false for a key that is not one.
+bool EditKey(Window& edit, WPARAM virtualKey) {
+    switch (virtualKey) {
+    case VK_DELETE:
+        if (edit.caret < edit.text.size()) {
+            edit.text.erase(edit.caret, 1);
+            EditChanged(edit);
+        }
+        return true;
+    case VK_HOME: MoveCaret(edit, 0); return true;
+    case VK_END: MoveCaret(edit, edit.text.size()); return true;
+    case VK_LEFT: MoveCaret(edit, edit.caret > 0 ? edit.caret - 1 : 0); return true;
+    case VK_RIGHT: MoveCaret(edit, std::min(edit.caret + 1, edit.text.size())); return true;
+    default: return false;
+    }
+}
+
+// A typed character: Backspace removes the one before the caret, a printable
+// one is inserted while the text is below its limit.
+void EditCharacter(Window& edit, unsigned char character) {
+    if (character == VK_BACK) {
+        if (edit.caret > 0) {
+            edit.text.erase(--edit.caret, 1);
+            EditChanged(edit);
+        }
+    } else if (character >= 0x20 && character != 0x7F && edit.text.size() < edit.textLimit) {
+        edit.text.insert(edit.caret++, 1, static_cast<char>(character));
+        EditChanged(edit);
+    }
+}
+
+bool IsEditInFocus(const Window& dialog, const Window& target) {
+    return dialog.focus == &target && target.kind == ControlKind::Edit && Reacts(target);
+}
+
+void KeyDown(Window& dialog, Window& target, WPARAM virtualKey) {
+    if (IsEditInFocus(dialog, target) && EditKey(target, virtualKey)) {
+        return;
+    }
+    switch (virtualKey) {
+    case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0 ? -1 : +1); break;
+    case VK_RETURN: Enter(dialog); break;
+    case VK_ESCAPE: CommandUnlessDisabled(dialog, IDCANCEL); break;
+    case VK_SPACE:
+        if (dialog.focus == &target && target.kind == ControlKind::Button) {
+            Click(target);
+        }
+        break;
+    default: break;
+    }
+}
+
+void Character(Window& dialog, Window& target, WPARAM character) {
+    if (IsEditInFocus(dialog, target)) {
+        EditCharacter(target, static_cast<unsigned char>(character));
+    } else if (character > 0x20 && character != 0x7F) {
+        Mnemonic(dialog, static_cast<char>(character));
+    }
+}
+
+}  // namespace
+
+char MnemonicOf(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (text[i + 1] != '&') {
+                return Upper(text[i + 1]);
+            }
+            ++i;  // "&&" is a literal ampersand
+        }
+    }
+    return 0;
+}
+
+// A message aimed at the dialog goes to the dialog procedure first; what it
+// leaves (answer 0) gets the dialog's own handling.
+LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (window == nullptr) {
+        return 0;
+    }
+    Window& dialog = DialogOf(*window);
+    if (window == &dialog && dialog.procedure != nullptr &&
+        dialog.procedure(window, message, wParam, lParam) != 0) {
+        return TRUE;
+    }
+    switch (message) {
+    case WM_PAINT:
+        window->needsPaint = false;
+        ActiveBackend().Paint(*window);
+        break;
+    case WM_KEYDOWN: KeyDown(dialog, *window, wParam); break;
+    case WM_CHAR: Character(dialog, *window, wParam); break;
+    case WM_SYSCHAR: Mnemonic(dialog, static_cast<char>(wParam)); break;
+    case WM_LBUTTONDOWN:
+        if (window != &dialog) {
+            Click(*window);
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE) {
+            SendCommand(dialog, IDCANCEL);
+        }
+        break;
+    case WM_CLOSE: SendCommand(dialog, IDCANCEL); break;
+    default: break;
+    }
+    return 0;
+}
+
+void UserReplaceText(Window& edit, std::string_view text) {
+    if (edit.kind != ControlKind::Edit || !Reacts(edit)) {
+        return;
+    }
+    edit.text = text.substr(0, edit.textLimit);
+    edit.caret = edit.text.size();
+    EditChanged(edit);
+}

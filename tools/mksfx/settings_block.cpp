@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <algorithm>
 #include <cstdio>
 
 #include "platform/charsets.h"
@@ -24,27 +23,41 @@ const Field FolderField{"--folder", "DOS", Utf8FitsOem, Utf8ToOem, 260};
 const Field CommandField{"--run", "DOS", Utf8FitsOem, Utf8ToOem, 99};
 const Field MessageField{"--message", "Windows", Utf8FitsAnsi, Utf8ToAnsi, 513};
 
-// The characters of a UTF-8 string that the set lacks, as U+XXXX (or the
-// note that the string is not UTF-8 at all).
-std::string MissingCharacters(const Field& field, const std::string& utf8) {
+// Decodes the UTF-8 sequence at `at` into `code` and steps past it; false
+// when the bytes there are not well-formed UTF-8.
+bool NextCodePoint(std::string_view utf8, size_t& at, char32_t& code) {
+    unsigned char lead = utf8[at];
+    size_t length = lead < 0x80 ? 1 : lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > utf8.size()) {
+        return false;
+    }
+    code = length == 1 ? lead : lead & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        unsigned char next = utf8[at + i];
+        if ((next & 0xC0) != 0x80) {
+            return false;
+        }
+        code = code << 6 | (next & 0x3F);
+    }
+    at += length;
+    return true;
+}
+
+// The characters of a UTF-8 string that the set lacks, as U+XXXX, or the
+// note that the string is not UTF-8 at all.
+std::string MissingCharacters(const Field& field, std::string_view utf8) {
     std::string missing;
     for (size_t at = 0; at < utf8.size();) {
-        unsigned char lead = utf8[at];
-        size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        std::string_view character(utf8.data() + at, std::min(length, utf8.size() - at));
-        if (!field.fits(character)) {
-            if (lead >= 0x80 && lead < 0xC0) {
-                return "bytes that are not UTF-8";
-            }
-            char32_t code = length == 1 ? lead : lead & (0x7F >> length);
-            for (size_t i = 1; i < character.size(); ++i) {
-                code = code << 6 | (character[i] & 0x3F);
-            }
+        size_t start = at;
+        char32_t code;
+        if (!NextCodePoint(utf8, at, code)) {
+            return "bytes that are not UTF-8";
+        }
+        if (!field.fits(utf8.substr(start, at - start))) {
             char text[16];
             std::snprintf(text, sizeof text, " U+%04X", unsigned(code));
             missing += text;
         }
-        at += character.size();
     }
     return "characters that the " + std::string(field.charsetName) + " character set lacks:" + missing;
 }

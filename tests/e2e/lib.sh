@@ -11,13 +11,13 @@
 #   expect_golden unzip_done.txt <(transcript_summary "$WORK_DIR/t.jsonl")
 #
 # The programs come from the environment that ctest sets (SFXSTUB, MKSFX,
-# E2E_DIR, WORK_DIR); run by hand, they default to build/ under the tree.
+# E2E_DIR, WORK_DIR); run by hand, they default to build/Release under the tree.
 # Set UPDATE_GOLDEN=1 to write the golden files instead of comparing.
 
 E2E_DIR=${E2E_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)}
 REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
-SFXSTUB=${SFXSTUB:-$REPO_DIR/build/sfxstub}
-MKSFX=${MKSFX:-$REPO_DIR/build/mksfx}
+SFXSTUB=${SFXSTUB:-$REPO_DIR/build/Release/sfxstub}
+MKSFX=${MKSFX:-$REPO_DIR/build/Release/mksfx}
 
 # A fresh scratch folder, and an environment that does not depend on the
 # machine: a fixed time zone (DOS times are local time), a Windows directory

@@ -1,0 +1,26 @@
+# Shared set-up of the mksfx tests: the programs, a scratch folder, and the
+# stubs to test against. Sourced by tests/e2e/mksfx_*_test.sh.
+
+E2E_DIR=${E2E_DIR:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+MKSFX=${MKSFX:?MKSFX must name the mksfx program}
+WORK_DIR=${WORK_DIR:-$(mktemp -d)}
+rm -rf "$WORK_DIR" && mkdir -p "$WORK_DIR"
+W=$WORK_DIR
+export TZ=UTC LC_ALL=C.UTF-8
+
+# A stand-in stub: the locator record's signature once, then room for its
+# fields, padded beyond 64 KiB as the real stub is, so that HeaderLength
+# takes more than 16 bits.
+FAKE_STUB=$W/fake_stub
+{ printf 'fake stub image\n'; printf 'qxv\001sfx\002'; head -c 16 /dev/zero; head -c 70000 /dev/zero | tr '\0' 'z'; } > "$FAKE_STUB"
+
+# Every test runs against the stand-in and, once it is built, the real stub.
+STUBS=("$FAKE_STUB")
+if [[ -n "${SFXSTUB:-}" && -f "$SFXSTUB" ]]; then
+    STUBS+=("$SFXSTUB")
+fi
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}

@@ -47,6 +47,26 @@ extern BitBuffer bitBuffer;
 
 extern const uint16_t BitMask[17];
 
+// What ends a stream that cannot be decoded soundly: a damaged or truncated
+// stream can ask for filler without end, and MemoryMode output must stay
+// inside its destination. InflateStream clears both at the start of each
+// stream; once StreamMustEnd() holds, the decoder ends the stream with
+// InflateDataError.
+struct StreamLimits {
+    uint16_t fillerBytes;  // bytes of filler merged since the input ran out
+    bool outputFull;       // MemoryMode output reached outEnd
+};
+
+extern StreamLimits streamLimits;
+
+// A well-formed stream asks for at most two bytes of filler: the look-ahead
+// of the lookup of its last code. Its decoded bits never come from filler.
+constexpr uint16_t MaxFillerBytes = 2;
+
+inline bool StreamMustEnd() {
+    return streamLimits.fillerBytes > MaxFillerBytes || streamLimits.outputFull;
+}
+
 uint16_t NextInputByte(uint16_t& byte);
 uint16_t RefillInput();
 void EmptyOutputStage();

@@ -1,0 +1,183 @@
+#include "inflate/huffman.h"
+
+#include "platform/win16.h"
+#include "startup/fixed_texts.h"
+#include "startup/startup.h"
+
+namespace {
+
+constexpr int MaxCodeLength = 16;
+constexpr int MaxCodes = 288;
+
+// Allocates one zero-filled block of 2^bits + 1 entries, chains it behind
+// the block that linkPlace belongs to and returns its table. On failure
+// the blocks of this build (rooted at root) are released first.
+HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkPlace, int level) {
+    auto* block = static_cast<HuffmanEntry*>(
+        LocalAlloc(LPTR, static_cast<UINT>(((1u << bits) + 1) * sizeof(HuffmanEntry))));
+    if (block == nullptr) {
+        if (level > 0) {
+            FreeHuffmanTable(root);
+            root = nullptr;
+        }
+        FatalMessage(NotEnoughMemoryText);
+    }
+    *linkPlace = block + 1;
+    linkPlace = &block[0].table;
+    return block + 1;
+}
+
+}  // namespace
+
+// The canonical code of RFC 1951 is laid out level by level: a root of L
+// index bits, and below it, for each group of longer codes sharing their
+// first L (then 2L, ...) bits, a subtable just wide enough for them. Free
+// code patterns are laid out as dummy codes of the longest length, so the
+// set being laid out is always complete; they become invalid entries.
+uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+                           const uint16_t* baseList, const uint16_t* extraList,
+                           HuffmanEntry*& table, uint16_t& lookupBits) {
+    int counts[MaxCodeLength + 1] = {};
+    for (int v = 0; v < codeCount; ++v) {
+        ++counts[lengths[v]];
+    }
+    if (counts[0] == codeCount) {
+        table = nullptr;
+        lookupBits = 0;
+        return BuildOk;
+    }
+    int minLen = 1;
+    while (counts[minLen] == 0) {
+        ++minLen;
+    }
+    int maxLen = MaxCodeLength;
+    while (counts[maxLen] == 0) {
+        --maxLen;
+    }
+    int L = lookupBits;
+    if (L < minLen) {
+        L = minLen;
+    }
+    if (L > maxLen) {
+        L = maxLen;
+    }
+    lookupBits = static_cast<uint16_t>(L);
+
+    // The code space: every length takes its patterns from what the shorter
+    // lengths left; what is left at maxLen are the free patterns.
+    int spare = 1 << minLen;
+    for (int n = minLen; n < maxLen; ++n) {
+        spare -= counts[n];
+        if (spare < 0) {
+            return BuildOversubscribed;
+        }
+        spare <<= 1;
+    }
+    spare -= counts[maxLen];
+    if (spare < 0) {
+        return BuildOversubscribed;
+    }
+    counts[maxLen] += spare;
+
+    // The values in canonical order: by length, then by value.
+    int offsets[MaxCodeLength + 1];
+    offsets[1] = 0;
+    for (int n = 1; n < maxLen; ++n) {
+        offsets[n + 1] = offsets[n] + counts[n];
+    }
+    uint16_t ordered[MaxCodes];
+    int listed = 0;
+    for (int v = 0; v < codeCount; ++v) {
+        if (lengths[v] != 0) {
+            ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
+            ++listed;
+        }
+    }
+
+    HuffmanEntry* levelTable[MaxCodeLength];
+    int levelSize[MaxCodeLength];
+    unsigned savedCode[MaxCodeLength];
+    HuffmanEntry** linkPlace = &table;
+    unsigned code = 0;  // bit-reversed: the code's first bit is bit 0
+    int level = -1;
+    int consumed = -L;  // code bits decoded by the levels above the current one
+    int next = 0;
+    savedCode[0] = 0;
+
+    for (int n = minLen; n <= maxLen; ++n) {
+        for (int left = counts[n] - 1; left >= 0; --left) {
+            // Open tables down to the level that holds codes of length n.
+            while (n > consumed + L) {
+                ++level;
+                consumed += L;
+                const int limit = maxLen - consumed < L ? maxLen - consumed : L;
+                int bits = n - consumed;
+                if ((1 << bits) > left + 1 && bits < limit) {
+                    // The smallest width whose patterns the codes of this
+                    // subtree fill.
+                    int patterns = (1 << bits) - (left + 1);
+                    while (++bits < limit) {
+                        patterns <<= 1;
+                        if (patterns <= counts[consumed + bits]) {
+                            break;
+                        }
+                        patterns -= counts[consumed + bits];
+                    }
+                }
+                levelTable[level] = AllocateTable(bits, table, linkPlace, level);
+                levelSize[level] = 1 << bits;
+                if (level > 0) {
+                    savedCode[level] = code;
+                    HuffmanEntry& link = levelTable[level - 1][code >> (consumed - L)];
+                    link.op = static_cast<uint8_t>(16 + bits);
+                    link.bitLength = static_cast<uint8_t>(L);
+                    link.table = levelTable[level];
+                }
+            }
+
+            HuffmanEntry entry{};
+            entry.bitLength = static_cast<uint8_t>(n - consumed);
+            if (next >= listed) {
+                entry.op = OpInvalid;
+            } else {
+                const uint16_t v = ordered[next++];
+                if (v < simpleCount) {
+                    entry.op = v < 256 ? OpLiteral : OpEndOfBlock;
+                    entry.value = v;
+                } else {
+                    entry.op = static_cast<uint8_t>(extraList[v - simpleCount]);
+                    entry.value = baseList[v - simpleCount];
+                }
+            }
+            // Every index whose low bits are this code's remaining bits.
+            const int step = 1 << (n - consumed);
+            for (int i = static_cast<int>(code >> consumed); i < levelSize[level]; i += step) {
+                levelTable[level][i] = entry;
+            }
+
+            // The next code: add one to the code read most significant bit
+            // first, carried out on its reversed form.
+            unsigned bit = 1u << (n - 1);
+            while (code & bit) {
+                code ^= bit;
+                bit >>= 1;
+            }
+            code |= bit;
+
+            // Back up over the tables that are now full.
+            while ((code & ((1u << consumed) - 1)) != savedCode[level]) {
+                --level;
+                consumed -= L;
+            }
+        }
+    }
+    return spare != 0 && maxLen != 1 ? BuildIncomplete : BuildOk;
+}
+
+void FreeHuffmanTable(HuffmanEntry* table) {
+    while (table != nullptr) {
+        HuffmanEntry* next = table[-1].table;
+        LocalFree(table - 1);
+        table = next;
+    }
+}

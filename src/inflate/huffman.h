@@ -1,0 +1,62 @@
+// Huffman decoding tables: the builder and the release.
+//
+// A table is a chain of blocks, one LocalAlloc(LPTR) each. A block of index
+// width b holds 2^b + 1 entries: first the link slot, whose `table` is the
+// next block of the chain (the next table) or none, then the 2^b entries
+// of the table itself. A table is referred to by its first entry, the one
+// after the link slot. The first block of a chain is the root table.
+//
+// Reading a table: take the low L bits of the input (L = the root's lookup
+// bits) as an index into the root. While the entry is a link, drop its
+// bitLength bits and index its subtable with the low op - 16 bits. Then
+// drop the entry's bitLength bits and act on op and value. Input bits come
+// least significant first while Huffman codes are defined most significant
+// bit first, so every code is laid out in the tables bit-reversed.
+#pragma once
+
+#include <cstdint>
+
+// One decoding table entry.
+//
+//   op         0..14  a length or distance base; op extra bits follow the code
+//              15     OpEndOfBlock (literal/length tables only)
+//              16     OpLiteral: value is a literal byte (or, in a code-length
+//                     table, a code-length symbol)
+//              17..32 a link: `table` is a subtable indexed by op - 16 bits
+//              99     OpInvalid: no value has this code
+//   bitLength  the input bits this entry accounts for at its level: the
+//              code's length less the bits of the levels above; for a link,
+//              the index width of the table that holds it
+//   value      the literal or symbol, 256 for the end of block, or the base;
+//              not meaningful in an invalid entry or a link
+//   table      a link's subtable; in a link slot, the next table of the chain
+struct HuffmanEntry {
+    uint8_t op;
+    uint8_t bitLength;
+    uint16_t value;
+    HuffmanEntry* table;
+};
+
+constexpr uint8_t OpEndOfBlock = 15;
+constexpr uint8_t OpLiteral = 16;
+constexpr uint8_t OpInvalid = 99;
+
+enum BuildResult : uint16_t {
+    BuildOk = 0,
+    BuildIncomplete = 1,      // patterns left free; the table is built all the same
+    BuildOversubscribed = 2,  // more codes than patterns; nothing allocated
+};
+
+// Builds the decoding table for codeCount code lengths (0 = no code).
+// Values below simpleCount stand for themselves (op 16 below 256, op 15 from
+// 256 on); the others take their base and extra bits from baseList and
+// extraList at value - simpleCount. lookupBits is the root width wanted and
+// comes back clamped to the shortest and longest code present (0 and table
+// none when no value has a code). A failed allocation releases what this
+// build holds, shows "not enough memory" and unwinds with AbortFail.
+uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+                           const uint16_t* baseList, const uint16_t* extraList,
+                           HuffmanEntry*& table, uint16_t& lookupBits);
+
+// Releases every block of the chain that begins with table; none is allowed.
+void FreeHuffmanTable(HuffmanEntry* table);

@@ -1,0 +1,373 @@
+#include "inflate/inflate.h"
+
+#include "inflate/huffman.h"
+#include "inflate/staging.h"
+#include "platform/abort_frame.h"
+
+namespace {
+
+// The order in which a dynamic block stores the code-length code lengths.
+const uint16_t CodeLengthOrder[19] = {
+    16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15,
+};
+
+// Length codes 257 to 285; the two unused codes 286 and 287 of the fixed
+// code carry the invalid-code marker as their extra bits.
+const uint16_t LengthBase[31] = {
+    3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27, 31,
+    35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0, 0,
+};
+const uint16_t LengthExtraBits[31] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+    3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, 99, 99,
+};
+
+// Distance codes 0 to 29.
+const uint16_t DistanceBase[30] = {
+    1, 2, 3, 4, 5, 7, 9, 13, 17, 25, 33, 49, 65, 97, 129, 193,
+    257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577,
+};
+const uint16_t DistanceExtraBits[30] = {
+    0, 0, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6,
+    7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13,
+};
+
+constexpr uint16_t LiteralLookupBits = 9;
+constexpr uint16_t DistanceLookupBits = 6;
+constexpr uint16_t FixedLiteralBits = 7;
+constexpr uint16_t FixedDistanceBits = 5;
+constexpr uint16_t CodeLengthBits = 7;
+
+constexpr uint16_t LiteralCodes = 288;
+constexpr uint16_t MaxLiteralCodes = 286;
+constexpr uint16_t MaxDistanceCodes = 30;
+constexpr uint16_t CodeLengthCodes = 19;
+
+// The tables of the block being decoded. Every way out of a block releases
+// them, an unwind included (InflateStream), so none outlives its block.
+struct BlockTables {
+    HuffmanEntry* literal;
+    HuffmanEntry* distance;
+    HuffmanEntry* codeLength;
+};
+BlockTables blockTables;
+
+void ReleaseTable(HuffmanEntry*& table) {
+    FreeHuffmanTable(table);
+    table = nullptr;
+}
+
+void ReleaseBlockTables() {
+    ReleaseTable(blockTables.literal);
+    ReleaseTable(blockTables.distance);
+    ReleaseTable(blockTables.codeLength);
+}
+
+// Reads an n-bit field, least significant bit first.
+uint16_t ReadBits(uint16_t n) {
+    EnsureBits(n);
+    const auto field = static_cast<uint16_t>(bitBuffer.bitValue & BitMask[n]);
+    DropBits(n);
+    return field;
+}
+
+// Puts one byte into the window, draining it when it is full.
+void PutWindowByte(uint8_t byte) {
+    slidingWindow.windowBuffer[slidingWindow.windowPos++] = byte;
+    if (slidingWindow.windowPos == WindowSize) {
+        DrainWindow(static_cast<uint16_t>(WindowSize));
+        slidingWindow.windowPos = 0;
+    }
+}
+
+// Finds the entry of the next code, walking links into subtables, and drops
+// its bits. Returns none for an invalid code, or when the stream must end.
+const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
+    EnsureBits(bits);
+    const HuffmanEntry* entry = &table[bitBuffer.bitValue & BitMask[bits]];
+    while (entry->op > OpLiteral) {
+        if (entry->op == OpInvalid) {
+            return nullptr;
+        }
+        DropBits(entry->bitLength);
+        const uint16_t e = entry->op - 16;
+        EnsureBits(e);
+        entry = &entry->table[bitBuffer.bitValue & BitMask[e]];
+    }
+    if (StreamMustEnd()) {
+        return nullptr;
+    }
+    DropBits(entry->bitLength);
+    return entry;
+}
+
+// Copies a match inside the window, byte by byte in increasing order, so a
+// source fewer bytes behind than the length repeats what was just written.
+// The copy goes in pieces that stop where the source or the destination
+// reaches the end of the window; the source wraps around to its start.
+void CopyMatch(uint16_t distance, uint16_t length) {
+    uint8_t* window = slidingWindow.windowBuffer;
+    uint16_t source = static_cast<uint16_t>(slidingWindow.windowPos - distance);
+    while (length > 0) {
+        source &= WindowSize - 1;
+        const uint16_t higher = source > slidingWindow.windowPos ? source : slidingWindow.windowPos;
+        uint16_t piece = static_cast<uint16_t>(WindowSize - higher);
+        if (length < piece) {
+            piece = length;
+        }
+        length -= piece;
+        while (piece-- > 0) {
+            window[slidingWindow.windowPos++] = window[source++];
+        }
+        if (slidingWindow.windowPos == WindowSize) {
+            DrainWindow(static_cast<uint16_t>(WindowSize));
+            slidingWindow.windowPos = 0;
+        }
+    }
+}
+
+}  // namespace
+
+// Decodes the codes of one Huffman block up to its end-of-block code.
+// Returns 0 at the end of the block, 1 for an invalid code, a lookup in a
+// table that has no codes, or a stream that must end.
+uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                       uint16_t literalBits, uint16_t distanceBits) {
+    if (literalTable == nullptr) {
+        return 1;
+    }
+    for (;;) {
+        const HuffmanEntry* entry = LookupCode(literalTable, literalBits);
+        if (entry == nullptr) {
+            return 1;
+        }
+        if (entry->op == OpLiteral) {
+            PutWindowByte(static_cast<uint8_t>(entry->value));
+            continue;
+        }
+        if (entry->op == OpEndOfBlock) {
+            return 0;
+        }
+        const auto length = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
+        if (distanceTable == nullptr) {
+            return 1;
+        }
+        entry = LookupCode(distanceTable, distanceBits);
+        if (entry == nullptr) {
+            return 1;
+        }
+        const auto distance = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
+        CopyMatch(distance, length);
+        if (StreamMustEnd()) {
+            return 1;
+        }
+    }
+}
+
+namespace {
+
+// The codes of a Huffman block with the block's two tables, which are
+// released once the block has ended, however it ended.
+uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits) {
+    const uint16_t result =
+        DecodeSymbols(blockTables.literal, blockTables.distance, literalBits, distanceBits)
+            ? InflateDataError
+            : InflateOk;
+    ReleaseBlockTables();
+    return result;
+}
+
+}  // namespace
+
+// A stored block: LEN bytes from the next byte boundary on, after LEN and
+// its ones' complement NLEN.
+uint16_t CopyStoredBlock() {
+    DropBits(bitBuffer.bitCount % 8);
+    const uint16_t length = ReadBits(16);
+    EnsureBits(16);
+    if (static_cast<uint16_t>(bitBuffer.bitValue & BitMask[16]) != static_cast<uint16_t>(~length) ||
+        StreamMustEnd()) {
+        return InflateDataError;
+    }
+    DropBits(16);
+    for (uint16_t i = 0; i < length; ++i) {
+        EnsureBits(8);
+        if (StreamMustEnd()) {
+            return InflateDataError;
+        }
+        PutWindowByte(static_cast<uint8_t>(bitBuffer.bitValue));
+        DropBits(8);
+    }
+    return InflateOk;
+}
+
+// A block with the fixed codes of RFC 1951. Its tables are built anew for
+// every fixed block; the distance code leaves the patterns of 30 and 31
+// free, so its build is incomplete by design.
+uint16_t DecodeFixedBlock() {
+    uint16_t lengths[LiteralCodes];
+    for (uint16_t v = 0; v < LiteralCodes; ++v) {
+        lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
+    }
+    uint16_t literalBits = FixedLiteralBits;
+    uint16_t result = BuildHuffmanTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
+                                        blockTables.literal, literalBits);
+    if (result != BuildOk) {
+        ReleaseBlockTables();
+        return result;
+    }
+    for (uint16_t v = 0; v < MaxDistanceCodes; ++v) {
+        lengths[v] = 5;
+    }
+    uint16_t distanceBits = FixedDistanceBits;
+    result = BuildHuffmanTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
+                               blockTables.distance, distanceBits);
+    if (result == BuildOversubscribed) {
+        ReleaseBlockTables();
+        return result;
+    }
+    return DecodeWithBlockTables(literalBits, distanceBits);
+}
+
+namespace {
+
+// Reads the code lengths of a dynamic block's literal/length and distance
+// codes, one sequence of total lengths coded with the code-length code.
+// Repeats may run from the one set into the other but not past the end.
+uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
+    const HuffmanEntry* table = blockTables.codeLength;
+    if (table == nullptr) {
+        return InflateDataError;
+    }
+    uint16_t previous = 0;
+    uint16_t i = 0;
+    while (i < total) {
+        EnsureBits(width);
+        const HuffmanEntry& entry = table[bitBuffer.bitValue & BitMask[width]];
+        if (entry.op == OpInvalid || StreamMustEnd()) {
+            return InflateDataError;
+        }
+        DropBits(entry.bitLength);
+        const uint16_t symbol = entry.value;
+        if (symbol < 16) {
+            lengths[i++] = symbol;
+            previous = symbol;
+            continue;
+        }
+        uint16_t repeat;
+        uint16_t repeated = 0;
+        if (symbol == 16) {
+            repeat = 3 + ReadBits(2);
+            repeated = previous;
+        } else if (symbol == 17) {
+            repeat = 3 + ReadBits(3);
+        } else {
+            repeat = 11 + ReadBits(7);
+        }
+        if (i + repeat > total) {
+            return InflateDataError;
+        }
+        while (repeat-- > 0) {
+            lengths[i++] = repeated;
+        }
+        previous = repeated;
+    }
+    return InflateOk;
+}
+
+}  // namespace
+
+// A block with its own codes: the three counts, the code-length code, the
+// code lengths coded with it, then the two tables and the codes.
+uint16_t DecodeDynamicBlock() {
+    const uint16_t literalCount = 257 + ReadBits(5);
+    const uint16_t distanceCount = 1 + ReadBits(5);
+    const uint16_t codeLengthCount = 4 + ReadBits(4);
+    if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes) {
+        return InflateDataError;
+    }
+    uint16_t lengths[MaxLiteralCodes + MaxDistanceCodes];
+    for (uint16_t j = 0; j < CodeLengthCodes; ++j) {
+        lengths[CodeLengthOrder[j]] = j < codeLengthCount ? ReadBits(3) : 0;
+    }
+    uint16_t width = CodeLengthBits;
+    uint16_t result = BuildHuffmanTable(lengths, CodeLengthCodes, CodeLengthCodes, nullptr, nullptr,
+                                        blockTables.codeLength, width);
+    if (result != BuildOk) {
+        ReleaseBlockTables();
+        return result;
+    }
+    result = ReadCodeLengths(lengths, literalCount + distanceCount, width);
+    ReleaseTable(blockTables.codeLength);
+    if (result != InflateOk) {
+        return result;
+    }
+
+    uint16_t literalBits = LiteralLookupBits;
+    result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
+                               blockTables.literal, literalBits);
+    if (result != BuildOk) {
+        ReleaseBlockTables();
+        return result;
+    }
+    uint16_t distanceBits = DistanceLookupBits;
+    result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
+                               DistanceExtraBits, blockTables.distance, distanceBits);
+    if (result != BuildOk) {
+        ReleaseBlockTables();
+        return result;
+    }
+    return DecodeWithBlockTables(literalBits, distanceBits);
+}
+
+// One block: the final bit, the two type bits, then the body.
+uint16_t DecodeBlock(uint16_t& final) {
+    final = ReadBits(1);
+    const uint16_t type = ReadBits(2);
+    if (StreamMustEnd()) {
+        return InflateDataError;
+    }
+    switch (type) {
+    case 0:
+        return CopyStoredBlock();
+    case 1:
+        return DecodeFixedBlock();
+    case 2:
+        return DecodeDynamicBlock();
+    default:
+        return InflateFormatError;
+    }
+}
+
+// Blocks until the final one, then the last drain of the window. A block
+// that fails ends the stream at once, and what the window holds since its
+// last drain is not delivered. A stream whose decoded bits ran into the
+// filler is truncated and fails as well. An unwind from inside a block
+// (a failed allocation, read or write, a confirmed abort) releases the
+// block's tables on its way out.
+uint16_t InflateStream() {
+    bitBuffer.bitValue = 0;
+    bitBuffer.bitCount = 0;
+    slidingWindow.windowPos = 0;
+    streamLimits = StreamLimits{};
+    try {
+        uint16_t final = 0;
+        do {
+            const uint16_t result = DecodeBlock(final);
+            if (result != InflateOk) {
+                return result;
+            }
+            if (StreamMustEnd()) {
+                return InflateDataError;
+            }
+        } while (final == 0);
+    } catch (const AbortUnwind&) {
+        ReleaseBlockTables();
+        throw;
+    }
+    if (bitBuffer.bitCount < 8 * streamLimits.fillerBytes) {
+        return InflateDataError;
+    }
+    DrainWindow(slidingWindow.windowPos);
+    return streamLimits.outputFull ? InflateDataError : InflateOk;
+}

@@ -1,0 +1,119 @@
+#include "inflate/staging.h"
+
+#include <cstring>
+
+#include "fileio/file_layer.h"
+#include "inflate/crc32.h"
+#include "platform/win16.h"
+#include "startup/extractor_state.h"
+#include "startup/startup.h"
+#include "startup/text_slots.h"
+#include "ui/progress.h"
+
+InputStage inputStage;
+OutputStage outputStage;
+SlidingWindow slidingWindow;
+BitBuffer bitBuffer;
+StreamLimits streamLimits;
+
+const uint16_t BitMask[17] = {
+    0x0000, 0x0001, 0x0003, 0x0007, 0x000F, 0x001F, 0x003F, 0x007F, 0x00FF,
+    0x01FF, 0x03FF, 0x07FF, 0x0FFF, 0x1FFF, 0x3FFF, 0x7FFF, 0xFFFF,
+};
+
+// Delivers the next compressed byte, refilling the stage from the file when
+// it is empty. Returns 8, or 0 with byte untouched when no input is left.
+uint16_t NextInputByte(uint16_t& byte) {
+    if (inputStage.inAvailable == 0 && RefillInput() == 0) {
+        return 0;
+    }
+    byte = *inputStage.inNext++;
+    --inputStage.inAvailable;
+    return 8;
+}
+
+// Reads the next chunk of the current entry: 2048 bytes, or what remains
+// of the entry when that is less. The remaining count is the local header's
+// compressed size, counted down here; at 0 the file is not touched.
+uint16_t RefillInput() {
+    uint32_t& remaining = state.localHeader.compressedSize;
+    if (remaining == 0) {
+        inputStage.inAvailable = 0;
+        return 0;
+    }
+    const uint16_t chunk = remaining > StageChunk ? StageChunk : static_cast<uint16_t>(remaining);
+    const int32_t got = FileRead(state.selfHandle, inputStage.inBuffer, chunk);
+    if (got != chunk) {
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(ReadFailed), state.ownPath);
+        FatalMessage(state.messageText);
+    }
+    remaining -= chunk;
+    inputStage.inNext = inputStage.inBuffer;
+    inputStage.inAvailable = chunk;
+    return chunk;
+}
+
+// In FileMode the staged bytes are summed, then written, then checked (the
+// check still sees the staged count), and only then is the stage cleared.
+// In MemoryMode the bytes already stand in the destination.
+void EmptyOutputStage() {
+    if (outputStage.outMode == MemoryMode) {
+        outputStage.outCount = 0;
+        return;
+    }
+    const uint16_t count = static_cast<uint16_t>(outputStage.outCount);
+    CrcAccumulate(outputStage.outBuffer, count);
+    CheckOutputWrite(FileWrite(state.outHandle, outputStage.outBuffer, count));
+    outputStage.outPos = outputStage.outBuffer;
+    outputStage.outCount = 0;
+}
+
+// Moves the first n bytes of the window into the output stage in pieces
+// that fill the stage exactly, emptying it each time it is full. MemoryMode
+// output stops at outEnd: what would not fit is not written, and the
+// stream is marked to end.
+void DrainWindow(uint16_t n) {
+    const uint8_t* source = slidingWindow.windowBuffer;
+    uint32_t left = n;
+    while (left > 0) {
+        uint32_t piece = StageChunk - static_cast<uint32_t>(outputStage.outCount);
+        if (left < piece) {
+            piece = left;
+        }
+        if (outputStage.outMode == MemoryMode) {
+            const auto room = static_cast<uint32_t>(outputStage.outEnd - outputStage.outPos);
+            if (piece > room) {
+                std::memcpy(outputStage.outPos, source, room);
+                outputStage.outPos += room;
+                streamLimits.outputFull = true;
+                return;
+            }
+        }
+        std::memcpy(outputStage.outPos, source, piece);
+        outputStage.outPos += piece;
+        outputStage.outCount = static_cast<int16_t>(outputStage.outCount + piece);
+        if (outputStage.outCount == StageChunk) {
+            EmptyOutputStage();
+        }
+        source += piece;
+        left -= piece;
+    }
+}
+
+// Adds whole bytes just above the valid bits until n bits are present.
+// Once the input has run out the last byte delivered is merged again as
+// filler, and counted.
+void EnsureBits(uint16_t n) {
+    while (bitBuffer.bitCount < n) {
+        if (NextInputByte(bitBuffer.lastByte) == 0) {
+            ++streamLimits.fillerBytes;
+        }
+        bitBuffer.bitValue |= static_cast<uint32_t>(bitBuffer.lastByte) << bitBuffer.bitCount;
+        bitBuffer.bitCount += 8;
+    }
+}
+
+void DropBits(uint16_t n) {
+    bitBuffer.bitValue >>= n;
+    bitBuffer.bitCount -= n;
+}

@@ -1,0 +1,107 @@
+#include "ui/progress.h"
+
+#include "fileio/path_base_name.h"
+#include "inflate/staging.h"
+#include "platform/abort_frame.h"
+#include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
+#include "startup/startup.h"
+#include "startup/text_slots.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+constexpr int StatusTextSize = 100;
+
+enum class MessageKind { Cursor, Input, Ordinary };
+
+struct MessageSort {
+    UINT message;
+    MessageKind kind;
+};
+
+// Messages the pump does not dispatch while an unzip runs: mouse movement
+// keeps the busy cursor, and input aimed at the dialog asks the abort
+// question instead of acting.
+const MessageSort SortedMessages[] = {
+    {WM_SETCURSOR, MessageKind::Cursor},
+    {WM_NCMOUSEMOVE, MessageKind::Cursor},
+    {WM_MOUSEMOVE, MessageKind::Cursor},
+    {WM_VKEYTOITEM, MessageKind::Input},
+    {WM_NCLBUTTONDOWN, MessageKind::Input},
+    {WM_NCLBUTTONDBLCLK, MessageKind::Input},
+    {WM_KEYDOWN, MessageKind::Input},
+    {WM_CHAR, MessageKind::Input},
+    {WM_LBUTTONDOWN, MessageKind::Input},
+    {WM_LBUTTONDBLCLK, MessageKind::Input},
+};
+
+MessageKind KindOf(UINT message) {
+    for (const MessageSort& sort : SortedMessages) {
+        if (sort.message == message) {
+            return sort.kind;
+        }
+    }
+    return MessageKind::Ordinary;
+}
+
+bool AimedAtDialog(HWND window) {
+    return window == state.dialogWindow || GetParent(window) == state.dialogWindow;
+}
+
+}  // namespace
+
+void SetStockCursor(UINT cursor) {
+    SetCursor(LoadCursor(0, cursor));
+}
+
+// "Unzipping" and the entry's base name in the status line; a base name too
+// long for the 100-byte text is cut. The control is painted at the next pump.
+void ShowEntryStatus() {
+    char status[StatusTextSize];
+    wsprintf(status, sizeof status, TextSlot(UnzippingStatus), PathBaseName(state.entryPathDisplay));
+    SetDlgItemText(state.dialogWindow, IdStatusLine, status);
+    InvalidateRect(GetDlgItem(state.dialogWindow, IdStatusLine), nullptr, FALSE);
+}
+
+// Empties the task's queue. Returns 1 when input aimed at the dialog led to
+// the abort question and the answer was Yes, 0 otherwise; after the question
+// the rest of the queue waits for the next call.
+uint16_t PumpMessages() {
+    MSG message;
+    while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        switch (KindOf(message.message)) {
+        case MessageKind::Cursor:
+            SetStockCursor(IDC_WAIT);
+            break;
+        case MessageKind::Input:
+            if (message.message == WM_CHAR && (message.lParam & 0x80000000) == 0) {
+                break;
+            }
+            if (AimedAtDialog(message.hwnd)) {
+                const int answer = MessageBox(state.dialogWindow, TextSlot(AbortQuestion), ProgramTitle,
+                                              MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+                return answer == IDYES ? 1 : 0;
+            }
+            break;
+        case MessageKind::Ordinary:
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+            break;
+        }
+    }
+    return 0;
+}
+
+// A write of the output stage must have taken every staged byte; then the
+// queue is pumped, and a confirmed abort unwinds.
+void CheckOutputWrite(int32_t written) {
+    if (written == -1 || written != outputStage.outCount) {
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(WriteFailed),
+                 state.entryPathDisplay);
+        FatalMessage(state.messageText);
+    }
+    if (PumpMessages() == 1) {
+        Throw(AbortFail);
+    }
+}

@@ -558,7 +558,7 @@ private:
     // name to exist.
     static void FullPathName(DosRegisters& r) {
         const uint8_t form = r.cx & 0xFF;
-        if (form > 2) {
+        if (form > 2 || !r.esDi) {
             Fail(r, ErrorInvalidFunction);
             return;
         }

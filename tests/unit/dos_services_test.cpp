@@ -1,0 +1,299 @@
+// The POSIX DOS services: registers in, registers out, DOS error codes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+#include "scratch_folder.h"
+
+namespace {
+
+DosRegisters Call(DosRegisters r) {
+    HostDosServices().Call(r);
+    return r;
+}
+
+DosRegisters PathCall(uint16_t ax, const std::string& path, uint16_t cx = 0, uint16_t dx = 0) {
+    DosRegisters r;
+    r.ax = ax;
+    r.cx = cx;
+    r.dx = dx;
+    r.bx = 0x0042;  // 716Ch: read and write, deny none
+    r.dsDx = r.dsSi = const_cast<char*>(path.c_str());
+    return Call(r);
+}
+
+DosRegisters HandleCall(uint16_t ax, uint16_t handle, uint16_t cx = 0, void* buffer = nullptr, uint16_t dx = 0) {
+    DosRegisters r;
+    r.ax = ax;
+    r.bx = handle;
+    r.cx = cx;
+    r.dx = dx;
+    r.dsDx = buffer;
+    return Call(r);
+}
+
+// Open and create in both forms: long-name extended open and classic.
+struct OpenForm {
+    const char* name;
+    uint16_t openExisting;  // AX for "open, fail when missing"
+    uint16_t makeFolder;
+};
+const OpenForm Forms[] = {{"long names", 0x716C, 0x7139}, {"classic", 0x3D02, 0x3900}};
+
+DosRegisters Open(const OpenForm& form, const std::string& path) {
+    return PathCall(form.openExisting, path, 0, 0x01);
+}
+
+TEST(DosServices, ErrorCodesOnBothServicePaths) {
+    for (const auto& form : Forms) {
+        SCOPED_TRACE(form.name);
+        ScratchFolder folder;
+        ScratchFolder::WriteFile(folder / "file", "x");
+
+        DosRegisters r = Open(form, folder / "missing");
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 2) << "missing file in an existing folder";
+
+        r = Open(form, folder / "no-such-folder/missing");
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 3) << "missing folder";
+
+        r = Open(form, folder / "file/below-a-file");
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 3) << "a file used as a folder";
+
+        r = Open(form, folder.Path());
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 5) << "a folder opened as a file";
+
+        r = PathCall(form.makeFolder, folder / "file");
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 5) << "making a folder over an existing name";
+
+        r = PathCall(form.makeFolder, folder / "no-such-folder/sub");
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 3) << "making a folder whose parent is missing";
+
+        std::vector<uint16_t> handles;
+        for (;;) {
+            r = Open(form, folder / "file");
+            if (r.carry) {
+                break;
+            }
+            handles.push_back(r.ax);
+            ASSERT_LT(handles.size(), 1000u);
+        }
+        EXPECT_EQ(r.ax, 4) << "too many open files";
+        EXPECT_GE(handles.front(), 5) << "handles 0-4 belong to the standard devices";
+        for (uint16_t handle : handles) {
+            EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+        }
+
+        r = HandleCall(0x3E00, handles.front());
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 6) << "closing a closed handle";
+        char byte;
+        r = HandleCall(0x3F00, 0, 1, &byte);
+        EXPECT_TRUE(r.carry);
+        EXPECT_EQ(r.ax, 6) << "reading handle 0";
+    }
+}
+
+TEST(DosServices, LongNamesWithdrawnAnswer7100) {
+    ScratchFolder folder;
+    ScratchFolder::WriteFile(folder / "file", "x");
+    setenv("SFX_LONG_NAMES", "0", 1);
+    for (uint16_t ax : {0x716C, 0x714E, 0x71A1, 0x7139, 0x713B, 0x7160, 0x7143}) {
+        char answer[260] = {};
+        DosRegisters r;
+        r.ax = ax;
+        r.cx = 2;
+        r.dx = 1;
+        r.dsDx = r.dsSi = const_cast<char*>((folder / "file").c_str());
+        r.esDi = answer;
+        r = Call(r);
+        EXPECT_TRUE(r.carry) << std::hex << ax;
+        EXPECT_EQ(r.ax, DosLongNamesMissing) << std::hex << ax;
+    }
+    unsetenv("SFX_LONG_NAMES");
+    EXPECT_FALSE(PathCall(0x713B, ".").carry);
+}
+
+TEST(DosServices, ReadWriteSeekAndZeroLengthWriteTruncates) {
+    ScratchFolder folder;
+    DosRegisters r = PathCall(0x716C, folder / "data", 0, 0x12);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(r.cx, 2) << "action taken: created";
+    const uint16_t handle = r.ax;
+
+    char text[] = "0123456789";
+    r = HandleCall(0x4000, handle, 10, text);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 10);
+
+    r = HandleCall(0x4200, handle, 0, nullptr, 4);  // from the start, CX:DX = 4
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 4);
+    EXPECT_EQ(r.dx, 0);
+
+    r = HandleCall(0x4000, handle, 0);  // cuts the file at position 4
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "data"), "0123");
+
+    r = HandleCall(0x4201, handle, 0xFFFF, nullptr, 0xFFFE);  // -2 from here
+    EXPECT_EQ(r.ax, 2);
+    char got[16] = {};
+    r = HandleCall(0x3F00, handle, 16, got);
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.ax, 2) << "fewer than asked only at the end";
+    EXPECT_STREQ(got, "23");
+    r = HandleCall(0x3F00, handle, 16, got);
+    EXPECT_EQ(r.ax, 0);
+
+    r = HandleCall(0x4202, handle, 0x0001, nullptr, 0x0000);  // end + 65536
+    EXPECT_EQ(r.dx, 1);
+    EXPECT_EQ(r.ax, 4);
+    r = HandleCall(0x4203, handle);
+    EXPECT_TRUE(r.carry) << "origin 3";
+    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+
+    // Read-only handles refuse writes, as DOS does.
+    r = PathCall(0x3D00, folder / "data");
+    ASSERT_FALSE(r.carry);
+    DosRegisters write = HandleCall(0x4000, r.ax, 1, text);
+    EXPECT_TRUE(write.carry);
+    EXPECT_EQ(write.ax, 5);
+    HandleCall(0x3E00, r.ax);
+}
+
+TEST(DosServices, FullDiskShowsAsShortWrite) {
+    DosRegisters r = PathCall(0x3D01, "/dev/full");
+    ASSERT_FALSE(r.carry);
+    char chunk[2048] = {};
+    DosRegisters write = HandleCall(0x4000, r.ax, sizeof chunk, chunk);
+    EXPECT_FALSE(write.carry);
+    EXPECT_EQ(write.ax, 0);
+    HandleCall(0x3E00, r.ax);
+}
+
+TEST(DosServices, SetDateTimeIsLocalTime) {
+    ScratchFolder folder;
+    DosRegisters r = PathCall(0x3C00, folder / "dated");
+    ASSERT_FALSE(r.carry);
+    // 2001-02-03 04:05:06 as DOS packs it.
+    const uint16_t date = ((2001 - 1980) << 9) | (2 << 5) | 3;
+    const uint16_t time = (4 << 11) | (5 << 5) | (6 / 2);
+    DosRegisters set;
+    set.ax = 0x5701;
+    set.bx = r.ax;
+    set.cx = time;
+    set.dx = date;
+    EXPECT_FALSE(Call(set).carry);
+    HandleCall(0x3E00, r.ax);
+
+    struct stat info;
+    ASSERT_EQ(stat((folder / "dated").c_str(), &info), 0);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2001);
+    EXPECT_EQ(local.tm_mon + 1, 2);
+    EXPECT_EQ(local.tm_mday, 3);
+    EXPECT_EQ(local.tm_hour, 4);
+    EXPECT_EQ(local.tm_min, 5);
+    EXPECT_EQ(local.tm_sec, 6);
+}
+
+TEST(DosServices, FindFirstClassicFindsPlainFilesOnly) {
+    ScratchFolder folder;
+    ScratchFolder::WriteFile(folder / "Plain.txt", "12345");
+    std::filesystem::create_directory(folder / "sub");
+
+    uint8_t area[44] = {};
+    DosRegisters set;
+    set.ax = 0x1A00;
+    set.dsDx = area;
+    Call(set);
+    DosRegisters get;
+    get.ax = 0x2F00;
+    EXPECT_EQ(Call(get).esDi, area);
+
+    DosRegisters r = PathCall(0x4E00, folder / "Plain.txt");
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(area[0x15], 0x20);
+    EXPECT_EQ(area[0x1A], 5);
+    EXPECT_STREQ(reinterpret_cast<char*>(area + 0x1E), "Plain.txt");
+
+    r = PathCall(0x4E00, folder / "sub");
+    EXPECT_TRUE(r.carry) << "a folder with CX = 0";
+    EXPECT_FALSE(PathCall(0x4E00, folder / "sub", 0x10).carry) << "a folder with CX = 10h";
+    EXPECT_FALSE(PathCall(0x4E00, folder / "*.TXT").carry) << "wildcards match without case";
+    r = PathCall(0x4E00, folder / "*.zip");
+    EXPECT_EQ(r.ax, 0x12) << "no more files";
+    r = PathCall(0x4E00, folder / "none/x");
+    EXPECT_EQ(r.ax, 3);
+
+    static uint8_t original[128];
+    set.dsDx = original;
+    Call(set);
+}
+
+TEST(DosServices, LongFindAndFullPathName) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    uint8_t record[318];
+    DosRegisters r;
+    r.ax = 0x714E;
+    r.cx = 0x10;
+    const std::string sub = folder / "sub";
+    r.dsDx = const_cast<char*>(sub.c_str());
+    r.esDi = record;
+    r = Call(r);
+    ASSERT_FALSE(r.carry);
+    EXPECT_EQ(record[0], 0x10);
+    EXPECT_STREQ(reinterpret_cast<char*>(record + 0x2C), "sub");
+    DosRegisters close = HandleCall(0x71A1, r.ax);
+    EXPECT_FALSE(close.carry);
+    EXPECT_TRUE(HandleCall(0x71A1, r.ax).carry) << "closed twice";
+
+    char answer[260] = {};
+    const std::string relative = folder / "sub/../sub/./";
+    DosRegisters full;
+    full.ax = 0x7160;
+    full.cx = 2;
+    full.dsSi = const_cast<char*>(relative.c_str());
+    full.esDi = answer;
+    EXPECT_FALSE(Call(full).carry);
+    std::string expected = "C:" + sub;
+    for (char& c : expected) {
+        c = c == '/' ? '\\' : c;
+    }
+    EXPECT_STREQ(answer, expected.c_str());
+
+    const std::string missing = folder / "missing";
+    full.dsSi = const_cast<char*>(missing.c_str());
+    full = Call(full);
+    EXPECT_TRUE(full.carry);
+    EXPECT_EQ(full.ax, 2);
+}
+
+TEST(DosServices, DrivePrefixNamesTheHostRoot) {
+    ScratchFolder folder;
+    std::string dosForm = "c:" + folder.Path() + "\\made";
+    for (char& c : dosForm) {
+        c = c == '/' ? '\\' : c;
+    }
+    EXPECT_FALSE(PathCall(0x3900, dosForm).carry);
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "made"));
+    DosRegisters select;
+    select.ax = 0x0E00;
+    select.dx = 3;
+    EXPECT_FALSE(Call(select).carry);
+}
+
+}  // namespace

@@ -1,0 +1,264 @@
+// What the decoder tests share: the decoder's blocks set up as start-up
+// sets them, decoding from memory into memory, and the compressors that
+// serve as oracles.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "fileio/file_layer.h"
+#include "inflate/crc32.h"
+#include "inflate/inflate.h"
+#include "inflate/staging.h"
+#include "platform/backend.h"
+#include "platform/dos_services.h"
+#include "platform/message_queue.h"
+#include "startup/extractor_state.h"
+
+using Bytes = std::vector<uint8_t>;
+
+// Two files held in memory behind the DOS services: reads (3Fh) of
+// InputHandle come from input, writes (40h) to OutputHandle are appended to
+// output. Every transfer's size is recorded, reads as positive and writes
+// as negative numbers, in order. writeLimit makes the disk full there.
+class MemoryFiles : public DosServices {
+public:
+    static constexpr int16_t InputHandle = 5;
+    static constexpr int16_t OutputHandle = 6;
+
+    Bytes input;
+    size_t inputPos = 0;
+    Bytes output;
+    size_t writeLimit = SIZE_MAX;
+    std::vector<long> transfers;
+
+    MemoryFiles() : inner_(SetDosServices(this)) {}
+    ~MemoryFiles() override { SetDosServices(inner_); }
+    MemoryFiles(const MemoryFiles&) = delete;
+    MemoryFiles& operator=(const MemoryFiles&) = delete;
+
+    void Call(DosRegisters& r) override {
+        const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
+        if (function == 0x3F && r.bx == InputHandle) {
+            const size_t n = std::min<size_t>(r.cx, input.size() - inputPos);
+            std::memcpy(r.dsDx, input.data() + inputPos, n);
+            inputPos += n;
+            transfers.push_back(static_cast<long>(r.cx));
+            r.ax = static_cast<uint16_t>(n);
+            r.carry = false;
+        } else if (function == 0x40 && r.bx == OutputHandle) {
+            const size_t n = std::min<size_t>(r.cx, writeLimit - output.size());
+            const auto* bytes = static_cast<const uint8_t*>(r.dsDx);
+            output.insert(output.end(), bytes, bytes + n);
+            transfers.push_back(-static_cast<long>(r.cx));
+            r.ax = static_cast<uint16_t>(n);
+            r.carry = false;
+        } else {
+            r.ax = 6;  // invalid handle
+            r.carry = true;
+        }
+    }
+
+private:
+    DosServices* inner_;
+};
+
+// Records message boxes and pump runs, answers every box with a scripted
+// answer (else its default button); draws nothing.
+class QuietBackend : public Backend {
+public:
+    struct Box {
+        std::string text;
+        std::string title;
+        UINT type;
+        bool hasOwner;
+    };
+    std::vector<Box> boxes;
+    std::vector<int> answers;  // taken in order; then the default button
+    int pumpRuns = 0;
+    int cursorChanges = 0;
+
+    QuietBackend() { SetActiveBackend(this); }
+    ~QuietBackend() override { SetActiveBackend(nullptr); }
+
+    void DialogOpened(const Window&) override {}
+    void WindowChanged(const Window&, WindowChange) override {}
+    void Paint(const Window&) override {}
+    void CursorChanged(StockCursor) override { ++cursorChanges; }
+    int RunMessageBox(const MessageBoxRequest& box) override {
+        boxes.push_back({std::string(box.text), std::string(box.title), box.type,
+                         box.owner != nullptr});
+        if (!answers.empty()) {
+            const int answer = answers.front();
+            answers.erase(answers.begin());
+            return answer;
+        }
+        return MessageBoxDefaultAnswer(box.type);
+    }
+    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
+    void DialogEnded(const Window&, int) override {}
+    void ProcessExit(int) override {}
+    void WaitForInput(Window&) override {}
+    void PollInput() override {}
+    void PumpRunStarting(int) override { ++pumpRuns; }
+    bool KeyDown(int) override { return false; }
+    ScreenSize Screen() override { return {640, 480}; }
+};
+
+// The window and both stages, allocated for the life of one test.
+class DecoderFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetExtractorState();
+        BuildCrcTable();
+        window_.assign(WindowBufferSize, 0);
+        inBuffer_.assign(StageBufferSize, 0);
+        outBuffer_.assign(StageBufferSize, 0);
+        slidingWindow = SlidingWindow{window_.data(), 0};
+        inputStage = InputStage{inBuffer_.data(), inBuffer_.data(), 0};
+        outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
+        bitBuffer = BitBuffer{};
+    }
+
+    struct Decoded {
+        uint16_t result;
+        Bytes output;
+    };
+
+    // Decodes a stream held in memory into an area of capacity bytes.
+    Decoded InflateMemory(const Bytes& compressed, size_t capacity) {
+        Bytes area(capacity + 1, 0xA5);  // one guard byte past the area
+        inputStage.inNext = compressed.data();
+        inputStage.inAvailable = static_cast<uint16_t>(compressed.size());
+        state.localHeader.compressedSize = 0;
+        outputStage.outMode = MemoryMode;
+        outputStage.outPos = area.data();
+        outputStage.outEnd = area.data() + capacity;
+        const uint16_t result = InflateStream();
+        outputStage.outMode = FileMode;
+        EXPECT_EQ(area[capacity], 0xA5) << "output passed the end of its area";
+        const auto produced = static_cast<size_t>(outputStage.outPos - area.data());
+        return {result, Bytes(area.begin(), area.begin() + static_cast<long>(produced))};
+    }
+
+    // Decodes a stream as an archive entry: read in chunks from a file of
+    // the given compressed size, written in stages to the output file, the
+    // last partial stage written as the entry's extraction does.
+    uint16_t InflateEntry(MemoryFiles& files, uint32_t compressedSize) {
+        state.selfHandle = MemoryFiles::InputHandle;
+        state.outHandle = MemoryFiles::OutputHandle;
+        state.localHeader.compressedSize = compressedSize;
+        inputStage.inAvailable = 0;
+        outputStage.outMode = FileMode;
+        outputStage.outCount = 0;
+        outputStage.outPos = outputStage.outBuffer;
+        state.runningCrc = 0xFFFFFFFF;
+        const uint16_t result = InflateStream();
+        WriteLastStage();
+        state.runningCrc = ~state.runningCrc;
+        (void)files;
+        return result;
+    }
+
+    // The final write of an entry: the steps of a FileMode emptying without
+    // the clearing.
+    static void WriteLastStage();
+
+    Bytes window_;
+    Bytes inBuffer_;
+    Bytes outBuffer_;
+};
+
+// Raw deflate with zlib: a level, a strategy.
+inline Bytes ZlibDeflate(const Bytes& input, int level, int strategy) {
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
+    Bytes output(deflateBound(&stream, input.size()) + 16);
+    stream.next_in = const_cast<Bytef*>(input.data());
+    stream.avail_in = static_cast<uInt>(input.size());
+    stream.next_out = output.data();
+    stream.avail_out = static_cast<uInt>(output.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    output.resize(stream.total_out);
+    deflateEnd(&stream);
+    return output;
+}
+
+// The second compressor, loaded at run time through its documented entry
+// points (the test programs link zlib only).
+class Libdeflate {
+public:
+    Libdeflate() {
+        library_ = dlopen("libdeflate.so.0", RTLD_NOW);
+        if (library_ != nullptr) {
+            alloc_ = reinterpret_cast<Alloc>(dlsym(library_, "libdeflate_alloc_compressor"));
+            bound_ = reinterpret_cast<Bound>(dlsym(library_, "libdeflate_deflate_compress_bound"));
+            compress_ = reinterpret_cast<Compress>(dlsym(library_, "libdeflate_deflate_compress"));
+            free_ = reinterpret_cast<Free>(dlsym(library_, "libdeflate_free_compressor"));
+        }
+    }
+    ~Libdeflate() {
+        if (library_ != nullptr) {
+            dlclose(library_);
+        }
+    }
+    bool Available() const { return alloc_ && bound_ && compress_ && free_; }
+
+    // Raw deflate at a level from 1 to 12.
+    Bytes Deflate(const Bytes& input, int level) const {
+        void* compressor = alloc_(level);
+        Bytes output(bound_(compressor, input.size()));
+        output.resize(compress_(compressor, input.data(), input.size(), output.data(),
+                                output.size()));
+        free_(compressor);
+        return output;
+    }
+
+private:
+    using Alloc = void* (*)(int);
+    using Bound = size_t (*)(void*, size_t);
+    using Compress = size_t (*)(void*, const void*, size_t, void*, size_t);
+    using Free = void (*)(void*);
+    void* library_ = nullptr;
+    Alloc alloc_ = nullptr;
+    Bound bound_ = nullptr;
+    Compress compress_ = nullptr;
+    Free free_ = nullptr;
+};
+
+inline uint32_t ZlibCrc(const Bytes& bytes) {
+    return static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+// Up to limit bytes of a file of this machine; empty when it is missing.
+inline Bytes ReadHostFile(const std::string& path, size_t limit) {
+    std::ifstream file(path, std::ios::binary);
+    Bytes bytes;
+    char buffer[65536];
+    while (bytes.size() < limit && file.read(buffer, sizeof buffer).gcount() > 0) {
+        bytes.insert(bytes.end(), buffer, buffer + file.gcount());
+    }
+    if (bytes.size() > limit) {
+        bytes.resize(limit);
+    }
+    return bytes;
+}
+
+#include "ui/progress.h"
+
+inline void DecoderFixture::WriteLastStage() {
+    if (outputStage.outCount > 0) {
+        const auto count = static_cast<uint16_t>(outputStage.outCount);
+        CrcAccumulate(outputStage.outBuffer, count);
+        CheckOutputWrite(FileWrite(state.outHandle, outputStage.outBuffer, count));
+    }
+}

@@ -1,0 +1,194 @@
+// The ncurses session and the drawing primitives (see terminal_screen.h).
+#include "platform/terminal/terminal_screen.h"
+
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <langinfo.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/charsets.h"
+
+// Last: curses defines TRUE, FALSE and OK as macros.
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+
+namespace {
+
+bool active = false;
+
+// Each byte of the Windows set as the code point that it shows.
+wchar_t ansiToWide[256];
+
+// Decodes the one character that AnsiToUtf8 made of a byte (1 to 3 bytes).
+wchar_t DecodeOne(const std::string& utf8) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    if (byte(0) < 0x80) {
+        return byte(0);
+    }
+    if (utf8.size() == 2) {
+        return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
+    }
+    return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
+                                (byte(2) & 0x3F));
+}
+
+void BuildWideTable() {
+    for (int b = 0; b < 256; ++b) {
+        char c = static_cast<char>(b);
+        ansiToWide[b] = DecodeOne(AnsiToUtf8(std::string_view(&c, 1)));
+    }
+    // Control characters would move the cursor: show them as blanks.
+    for (int b = 0; b < 0x20; ++b) {
+        ansiToWide[b] = L' ';
+    }
+    ansiToWide[0x7F] = L' ';
+}
+
+// Output is UTF-8: the user's locale when it is UTF-8, else a UTF-8 one.
+void ChooseUtf8Locale() {
+    const char* candidates[] = {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"};
+    for (const char* name : candidates) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr &&
+            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
+            return;
+        }
+    }
+}
+
+attr_t CursesAttributes(unsigned style) {
+    attr_t attributes = A_NORMAL;
+    if (style & StyleBold) attributes |= A_BOLD;
+    if (style & StyleReverse) attributes |= A_REVERSE;
+    if (style & StyleUnderline) attributes |= A_UNDERLINE;
+    if (style & StyleDim) attributes |= A_DIM;
+    return attributes;
+}
+
+void PutCell(int row, int col, wchar_t character, attr_t attributes) {
+    if (row < 0 || row >= LINES || col < 0 || col >= COLS) {
+        return;
+    }
+    wchar_t text[2] = {character, L'\0'};
+    cchar_t cell;
+    setcchar(&cell, text, attributes, 0, nullptr);
+    mvadd_wch(row, col, &cell);
+}
+
+// The terminal back to normal, then the signal's own action.
+void RestoreAndRaise(int signalNumber) {
+    StopTerminal();
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+void CatchFatalSignals() {
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+        std::signal(signalNumber, RestoreAndRaise);
+    }
+}
+
+}  // namespace
+
+bool StartTerminal() {
+    if (active) {
+        return true;
+    }
+    ChooseUtf8Locale();
+    BuildWideTable();
+    if (newterm(nullptr, stdout, stdin) == nullptr) {
+        return false;
+    }
+    active = true;
+    std::atexit(StopTerminal);
+    CatchFatalSignals();
+    raw();
+    noecho();
+    nonl();
+    keypad(stdscr, TRUE);
+    set_escdelay(25);
+    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
+    mouseinterval(0);
+    curs_set(0);
+    return true;
+}
+
+void StopTerminal() {
+    if (!active) {
+        return;
+    }
+    active = false;
+    endwin();
+}
+
+int ScreenRows() {
+    return LINES;
+}
+
+int ScreenCols() {
+    return COLS;
+}
+
+void ClearScreen(bool repaint) {
+    erase();
+    if (repaint) {
+        clearok(curscr, TRUE);
+    }
+}
+
+void PlaceCursor(int row, int col) {
+    if (row < 0) {
+        curs_set(0);
+        return;
+    }
+    move(row, col);
+    curs_set(1);
+}
+
+void ShowScreen() {
+    refresh();
+}
+
+void PutText(int row, int col, std::string_view text, unsigned style, int maxCols,
+             int underline) {
+    attr_t attributes = CursesAttributes(style);
+    int count = std::min(static_cast<int>(text.size()), maxCols);
+    for (int i = 0; i < count; ++i) {
+        attr_t extra = i == underline ? A_UNDERLINE : A_NORMAL;
+        PutCell(row, col + i, ansiToWide[static_cast<unsigned char>(text[i])], attributes | extra);
+    }
+}
+
+void PutBlank(int row, int col, int cols, unsigned style) {
+    attr_t attributes = CursesAttributes(style);
+    for (int i = 0; i < cols; ++i) {
+        PutCell(row, col + i, L' ', attributes);
+    }
+}
+
+// Drawn with the Unicode box characters: the output is UTF-8.
+void PutFrame(const CellRect& rect, std::string_view title, unsigned style) {
+    attr_t attributes = CursesAttributes(style);
+    int right = rect.col + rect.cols - 1;
+    int bottom = rect.row + rect.rows - 1;
+    for (int c = rect.col + 1; c < right; ++c) {
+        PutCell(rect.row, c, L'\u2500', attributes);
+        PutCell(bottom, c, L'\u2500', attributes);
+    }
+    for (int r = rect.row + 1; r < bottom; ++r) {
+        PutCell(r, rect.col, L'\u2502', attributes);
+        PutBlank(r, rect.col + 1, rect.cols - 2, style);
+        PutCell(r, right, L'\u2502', attributes);
+    }
+    PutCell(rect.row, rect.col, L'\u250C', attributes);
+    PutCell(rect.row, right, L'\u2510', attributes);
+    PutCell(bottom, rect.col, L'\u2514', attributes);
+    PutCell(bottom, right, L'\u2518', attributes);
+    if (!title.empty()) {
+        std::string padded(1, ' ');
+        padded.append(title).push_back(' ');
+        PutText(rect.row, rect.col + 2, padded, style, rect.cols - 4);
+    }
+}

@@ -1,0 +1,39 @@
+// Drawing the dialog and the message boxes on the character screen.
+//
+// Controls, one line each unless they are static texts:
+//   push button      [  Close  ]   the default one  <  Unzip  >  in bold
+//   check box        [X] Overwrite Files Without Prompting   ([ ] clear)
+//   edit field       [C:\TEMP               ]  the text scrolled to the caret
+//   static text      wrapped inside its rectangle, centred for SS_CENTER
+// The mnemonic letter is underlined, the control in focus is in reverse
+// video, a disabled one is dim. The title stands in the frame's top line,
+// and while the busy cursor is up the frame's top right corner shows the
+// busy mark.
+#pragma once
+
+#include <map>
+#include <string_view>
+
+#include "platform/dialog_manager.h"
+#include "platform/terminal/terminal_layout.h"
+
+constexpr std::string_view BusyMark = "[busy]";
+
+// The first character shown in each edit field; kept from one drawing to
+// the next so that the field scrolls only as far as the caret needs.
+using EditOffsets = std::map<const Window*, size_t>;
+
+struct CursorSpot {
+    int row = -1;  // -1: no cursor to show
+    int col = 0;
+};
+
+// Draws the dialog inside frame (screen cells); the result is where the
+// caret of the edit field in focus stands.
+CursorSpot DrawDialog(const Window& dialog, const CellRect& frame, bool busy, EditOffsets& edits);
+
+// Draws a message box with the button at index focus highlighted.
+void DrawMessageBox(const BoxLayout& box, std::string_view title, UINT type, int focus);
+
+// Fills the screen with the note that it is smaller than the dialog.
+void DrawTooSmall(const CellRect& frame);

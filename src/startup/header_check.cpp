@@ -34,6 +34,39 @@ uint16_t ReadLittle16(const uint8_t* bytes) {
     return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
+// Reads the header into block and checks it: one read, the first copy of
+// the signature taken to be the record, its HeaderCrc bytes counted as
+// zero, the CRC-32 of the whole block compared with crc. The HeaderCrc
+// bytes of that first copy must lie inside the header; a copy nearer its
+// end cannot be the record.
+bool HeaderIsSound(uint8_t* block, uint32_t length, uint32_t crc,
+                   const volatile LocatorRecord& record) {
+    if (FileSeek(state.selfHandle, 0, FromStart) != 0 || length == 0) {
+        return false;
+    }
+    int32_t read = FileRead(state.selfHandle, block, length);
+    if (read < 0 || static_cast<uint32_t>(read) != length) {
+        return false;
+    }
+
+    uint8_t signature[SignatureLength];
+    for (uint32_t i = 0; i < SignatureLength; ++i) {
+        signature[i] = record.signature[i];
+    }
+    uint32_t place = FindSignature(block, length, signature);
+    if (place == length || length - place < CrcFieldEnd) {
+        return false;
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        block[place + LocatorCrcOffset + i] = 0;
+    }
+
+    state.runningCrc = 0xFFFFFFFF;
+    CrcAccumulate(block, length);
+    state.runningCrc = ~state.runningCrc;
+    return state.runningCrc == crc;
+}
+
 }  // namespace
 
 uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
@@ -48,46 +81,20 @@ uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
 }
 
 // The header is [0, length) of the own file: the image, any filler and the
-// settings block. It is read with one read into one block, the first copy
-// of the signature is taken to be the record, its HeaderCrc bytes count as
-// zero, and the CRC-32 of the whole block must equal crc, the record's value
-// as the stub has loaded it. The HeaderCrc bytes of that first copy must lie
-// inside the header; a copy too near its end cannot be the record. A
-// failure leaves the block allocated: the unwind ends the program.
+// settings block, read whole into one global block, which is released
+// whatever the outcome. crc is the record's value as the stub has loaded it,
+// so a changed HeaderCrc in the file is found too.
 uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record) {
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     if (handle == nullptr) {
         HeaderCorrupt();
     }
-    auto* block = static_cast<uint8_t*>(GlobalLock(handle));
-    if (FileSeek(state.selfHandle, 0, FromStart) != 0 || length == 0) {
-        HeaderCorrupt();
-    }
-    int32_t read = FileRead(state.selfHandle, block, length);
-    if (read < 0 || static_cast<uint32_t>(read) != length) {
-        HeaderCorrupt();
-    }
-
-    uint8_t signature[SignatureLength];
-    for (uint32_t i = 0; i < SignatureLength; ++i) {
-        signature[i] = record.signature[i];
-    }
-    uint32_t place = FindSignature(block, length, signature);
-    if (place == length || length - place < CrcFieldEnd) {
-        HeaderCorrupt();
-    }
-    for (uint32_t i = 0; i < 4; ++i) {
-        block[place + LocatorCrcOffset + i] = 0;
-    }
-
-    state.runningCrc = 0xFFFFFFFF;
-    CrcAccumulate(block, length);
-    state.runningCrc = ~state.runningCrc;
-    if (state.runningCrc != crc) {
-        HeaderCorrupt();
-    }
+    bool sound = HeaderIsSound(static_cast<uint8_t*>(GlobalLock(handle)), length, crc, record);
     GlobalUnlock(handle);
     GlobalFree(handle);
+    if (!sound) {
+        HeaderCorrupt();
+    }
     return 0;
 }
 

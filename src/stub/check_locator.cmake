@@ -7,6 +7,8 @@
 #   cmake -DSTUB=path/to/sfxstub -P check_locator.cmake
 #
 # A stub that fails is removed, so that nothing goes on to use it.
+cmake_minimum_required(VERSION 3.25)
+
 if(NOT STUB)
   message(FATAL_ERROR "check_locator: STUB is not set")
 endif()

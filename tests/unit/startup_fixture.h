@@ -1,0 +1,228 @@
+// What the start-up tests share: a backend that records what a user would
+// see, own-file images made in the test, and a fixture that brings the
+// shared state up as the start-up does and puts it back afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fileio/file_layer.h"
+#include "inflate/crc32.h"
+#include "inflate/staging.h"
+#include "platform/abort_frame.h"
+#include "platform/backend.h"
+#include "platform/dialog_manager.h"
+#include "platform/memory.h"
+#include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
+#include "startup/locator_record.h"
+#include "startup/text_slots.h"
+
+using Bytes = std::vector<uint8_t>;
+
+struct ShownBox {
+    bool hasOwner;
+    std::string text;
+    std::string title;
+    UINT type;
+};
+
+// Answers every box with its first button and ends every dialog as soon as
+// it waits for input.
+class RecordingBackend : public Backend {
+public:
+    std::vector<ShownBox> boxes;
+    std::vector<std::string> events;  // "box" and "dialog", in order
+    std::vector<int> dialogControlIds;  // of the dialog opened last
+
+    void DialogOpened(const Window& dialog) override {
+        events.push_back("dialog");
+        dialogControlIds.clear();
+        for (const auto& control : dialog.controls) {
+            dialogControlIds.push_back(control->id);
+        }
+    }
+    void WindowChanged(const Window&, WindowChange) override {}
+    void Paint(const Window&) override {}
+    void CursorChanged(StockCursor) override {}
+    int RunMessageBox(const MessageBoxRequest& box) override {
+        events.push_back("box");
+        boxes.push_back({box.owner != nullptr, std::string(box.text), std::string(box.title),
+                         box.type});
+        return MessageBoxDefaultAnswer(box.type);
+    }
+    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
+    void DialogEnded(const Window&, int) override {}
+    void ProcessExit(int) override {}
+    void WaitForInput(Window& dialog) override { EndDialog(&dialog, IDCANCEL); }
+    void PollInput() override {}
+    void PumpRunStarting(int) override {}
+    bool KeyDown(int) override { return false; }
+    ScreenSize Screen() override { return {640, 480}; }
+};
+
+// The own locator record can be set for a test (the stub never writes it;
+// the build step does, in the file).
+inline volatile LocatorRecord& WritableOwnRecord() {
+    return const_cast<volatile LocatorRecord&>(OwnLocatorRecord());
+}
+
+inline void SetOwnRecord(uint32_t crc, uint32_t headerLength, uint32_t settingsOffset,
+                         uint32_t endRecordOffset) {
+    volatile LocatorRecord& record = WritableOwnRecord();
+    record.headerCrc = crc;
+    record.headerLength = headerLength;
+    record.settingsOffset = settingsOffset;
+    record.endRecordOffset = endRecordOffset;
+}
+
+inline const uint8_t LocatorSignature[8] = {'q', 'x', 'v', 0x01, 's', 'f', 'x', 0x02};
+
+// A raw deflate stream (zlib as the oracle); level 0 gives stored blocks,
+// which the decoder copies without building a single table.
+inline Bytes RawDeflate(const Bytes& input, int level = Z_BEST_COMPRESSION) {
+    z_stream z{};
+    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    Bytes out(deflateBound(&z, input.size()) + 16);
+    z.next_in = const_cast<uint8_t*>(input.data());
+    z.avail_in = static_cast<uInt>(input.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A self-extractor as the build step lays it out: program bytes with the
+// signature at recordAt, the settings block, then the archive (here any
+// bytes that end in a ZIP end record). The numbers are those the build
+// step would write; the CRC is computed last, with its own bytes as zero.
+struct Image {
+    Bytes bytes;
+    uint32_t crc = 0;
+    uint32_t headerLength = 0;
+    uint32_t settingsOffset = 0;
+    uint32_t endRecordOffset = 0;
+
+    void SetAsOwn() const { SetOwnRecord(crc, headerLength, settingsOffset, endRecordOffset); }
+};
+
+// The CRC-32 of header with the four bytes after the signature at place
+// taken as zero, written into those bytes.
+inline uint32_t SealHeader(Bytes& header, size_t place) {
+    for (size_t i = place + 8; i < place + 12 && i < header.size(); ++i) {
+        header[i] = 0;
+    }
+    uint32_t crc = static_cast<uint32_t>(crc32(0, header.data(), static_cast<uInt>(header.size())));
+    for (size_t i = 0; i < 4 && place + 8 + i < header.size(); ++i) {
+        header[place + 8 + i] = static_cast<uint8_t>(crc >> (8 * i));
+    }
+    return crc;
+}
+
+inline Image MakeImage(size_t programSize, size_t recordAt, const Bytes& settings = {}) {
+    Image image;
+    Bytes& b = image.bytes;
+    for (size_t i = 0; i < programSize; ++i) {
+        b.push_back(static_cast<uint8_t>((i * 7 + 3) & 0x7F));  // never the signature
+    }
+    std::memcpy(b.data() + recordAt, LocatorSignature, 8);
+    if (!settings.empty()) {
+        image.settingsOffset = static_cast<uint32_t>(b.size());
+        b.insert(b.end(), settings.begin(), settings.end());
+    }
+    image.headerLength = static_cast<uint32_t>(b.size());
+    auto put32 = [&b](size_t at, uint32_t value) {
+        for (int i = 0; i < 4 && at + i < b.size(); ++i) {
+            b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+        }
+    };
+    put32(recordAt + 12, image.headerLength);
+    put32(recordAt + 16, image.settingsOffset);
+    const char archive[] = "local headers and data";
+    b.insert(b.end(), archive, archive + sizeof archive);
+    image.endRecordOffset = static_cast<uint32_t>(b.size());
+    const uint8_t endRecord[22] = {0x50, 0x4B, 0x05, 0x06};
+    b.insert(b.end(), endRecord, endRecord + sizeof endRecord);
+    put32(recordAt + 20, image.endRecordOffset);
+
+    Bytes header(b.begin(), b.begin() + image.headerLength);
+    image.crc = SealHeader(header, recordAt);
+    std::copy(header.begin(), header.end(), b.begin());
+    return image;
+}
+
+class StartupTest : public ::testing::Test {
+protected:
+    RecordingBackend backend;
+
+    void SetUp() override {
+        ResetExtractorState();
+        SetActiveBackend(&backend);
+        BuildCrcTable();
+        slidingWindow.windowBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, WindowBufferSize));
+        inputStage.inBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
+        outputStage.outBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
+        outputStage.outCount = 0;
+        outputStage.outPos = outputStage.outBuffer;
+    }
+
+    void TearDown() override {
+        FailNthAllocation(0);
+        if (state.selfHandle > 0) {
+            FileClose(state.selfHandle);
+        }
+        LocalFree(slidingWindow.windowBuffer);
+        LocalFree(inputStage.inBuffer);
+        LocalFree(outputStage.outBuffer);
+        slidingWindow.windowBuffer = nullptr;
+        inputStage.inBuffer = nullptr;
+        outputStage.outBuffer = nullptr;
+        if (state.textBlock != nullptr) {
+            LocalFree(state.textBlock);
+        }
+        if (state.startupMessage != nullptr) {
+            LocalFree(state.startupMessage);
+        }
+        SetOwnRecord(0xFFFFFFFF, 0, 0, 0);
+        SetActiveBackend(nullptr);
+        for (const std::string& path : files) {
+            std::remove(path.c_str());
+        }
+    }
+
+    // Writes bytes to a scratch file and makes it the own file.
+    void OpenAsOwnFile(const Bytes& bytes) {
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string path = ::testing::TempDir() + "startup_" + test->test_suite_name() + "_" +
+                           std::to_string(files.size()) + ".sfx";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        files.push_back(path);
+        if (state.selfHandle > 0) {
+            FileClose(state.selfHandle);
+        }
+        state.selfHandle = FileOpen(path.c_str(), OpenBinary);
+        ASSERT_GT(state.selfHandle, 0) << path;
+    }
+
+    // Exactly one box was shown: a fatal message with this text and no owner.
+    void ExpectOnlyBox(const char* text) {
+        ASSERT_EQ(backend.boxes.size(), 1u);
+        EXPECT_EQ(backend.boxes[0].text, text);
+        EXPECT_EQ(backend.boxes[0].title, ProgramTitle);
+        EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
+        EXPECT_FALSE(backend.boxes[0].hasOwner);
+    }
+
+private:
+    std::vector<std::string> files;
+};

@@ -51,8 +51,8 @@ std::string StubName(const ZipEntry& entry) {
     return (entry.flags & FlagUtf8Name) ? Utf8ToOem(Text(entry.name)) : Text(entry.name);
 }
 
-// The entry as the stub reads it: no data descriptor, the name in the DOS
-// set. A folder entry carries no data: the stub expects the next record
+// The entry as the stub reads it: no data descriptor, and no UTF-8 flag,
+// since StubName gives the name in the DOS set. A folder entry carries no data: the stub expects the next record
 // right after its extra field, so the empty deflate stream that some tools
 // store for a folder becomes an empty stored entry.
 ZipEntry StubEntry(const ZipEntry& original) {

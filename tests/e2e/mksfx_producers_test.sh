@@ -45,6 +45,15 @@ for streamed in ("python_stream", "infozip_pipe"):
         assert any(i.flag_bits & 8 for i in z.infolist()), f"{streamed} has no data descriptors"
 PY
 
+# The files of a tree, each with its checksum: what the stub extracts is
+# compared by this (it makes no empty folders).
+file_sums() {
+    (cd "$1" && find . -type f ! -path './META-INF/*' -print0 | sort -z | xargs -0 md5sum)
+}
+file_sums "$TREE" > "$W/tree.sums"
+export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
+mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
+
 producers=(infozip infozip_pipe 7z bsdtar jar python python_stream)
 for stub in "${STUBS[@]}"; do
     for producer in "${producers[@]}"; do
@@ -72,6 +81,14 @@ for stub in "${STUBS[@]}"; do
         python3 -c 'import sys, zipfile
 z = zipfile.ZipFile(sys.argv[1]); assert z.testzip() is None
 assert not any(i.flag_bits & 8 for i in z.infolist())' "$sfx" || fail "$producer: zipfile rejects it"
+
+        # The real stub unzips every file of it.
+        if [[ $stub != "$FAKE_STUB" ]]; then
+            rm -rf "$W/stub_out"
+            printf 'set 106 %s\npress 1\n' "$W/stub_out" |
+                SFX_SCRIPT=- SFX_TRANSCRIPT="$W/transcript.jsonl" timeout 120 "$sfx" || fail "$producer: the stub failed"
+            file_sums "$W/stub_out" | diff "$W/tree.sums" - || fail "$producer: the stub unzipped other files"
+        fi
     done
 done
 echo "mksfx producers: ok"

@@ -58,10 +58,19 @@ craft_sfx() {
 
 # run_sfx SFX TRANSCRIPT: runs SFX headless with the script on standard
 # input and the transcript in TRANSCRIPT. Extra environment: put it before
-# the call (VAR=value run_sfx ...). Fails when the program does not exit 0.
+# the call (VAR=value run_sfx ...). Fails when the program does not exit 0,
+# and when the script had a problem (unless ALLOW_SCRIPT_ERRORS=1).
 run_sfx() {
     local sfx=$1 transcript=$2
     SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || fail "$sfx exited with $?"
+    if [[ ${ALLOW_SCRIPT_ERRORS:-0} != 1 ]] && grep -q '"event":"error"' "$transcript"; then
+        fail "script problem: $(grep '"event":"error"' "$transcript" | head -n 1)"
+    fi
+}
+
+# file_crc FILE: the CRC-32 of FILE as eight lower-case hex digits.
+file_crc() {
+    python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"
 }
 
 # transcript_summary TRANSCRIPT [EVENT...]: the transcript as short readable

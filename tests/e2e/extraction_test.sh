@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Edge cases of extraction. Each case leaves a small golden file: the message
+# boxes shown, how the dialog ended, and the tree under the unzip-to folder
+# (name, size, modification time, MD5 of the content).
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+
+# outcome CASE_DIR: what the golden file of a case holds. A modification
+# time from this run (a file left before its date and time were set) shows as
+# "(not set)".
+started=$(date '+%Y-%m-%d %H:%M:%S')
+outcome() {
+    transcript_summary "$1/transcript.jsonl" messagebox enddialog
+    if [[ -d $1/out ]]; then
+        tree_listing "$1/out" | awk -F'\t' -v OFS='\t' -v now="$started" '$3 >= now { $3 = "(not set)" } 1'
+    else
+        echo "(no unzip-to folder)"
+    fi
+}
+
+# unzip_case NAME SFX [SCRIPT LINES...]: unzips SFX into the case's out
+# folder (after the script lines, which may set check boxes and answers)
+# and compares the outcome with golden/extraction/NAME.
+unzip_case() {
+    local name=$1 sfx=$2
+    shift 2
+    local dir="$WORK_DIR/$name"
+    mkdir -p "$dir"
+    { printf '%s\n' "$@"; printf 'set 106 %s\npress 1\n' "$dir/out"; } >"$dir/script"
+    run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script"
+    expect_golden "extraction/$name" <(outcome "$dir" | grep -v "${HIDE_FILE:-^$}")
+    echo "ok $name"
+}
+
+# crafted_case NAME ENTRIES_JSON [SCRIPT LINES...]: an archive written record
+# by record (make_zip.py), put behind the stub as it stands.
+crafted_case() {
+    local name=$1 entries=$2
+    shift 2
+    mkdir -p "$WORK_DIR/$name"
+    echo "$entries" >"$WORK_DIR/$name/entries.json"
+    python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/$name/archive.zip" "$WORK_DIR/$name/entries.json"
+    craft_sfx "$WORK_DIR/$name/test.sfx" "$WORK_DIR/$name/archive.zip"
+    unzip_case "$name" "$WORK_DIR/$name/test.sfx" "$@"
+}
+
+mkdir -p "$WORK_DIR/golden-check"
+long_name=$(printf 'n%.0s' {1..300})
+long_folder=$(printf 'f%.0s' {1..280})
+fits_host_not_path=$(printf 'z%.0s' {1..250})
+
+# --- records and names ------------------------------------------------------
+crafted_case empty-archive '[]'
+crafted_case folders-only '[{"name": "a/"}, {"name": "a/b/"}, {"name": "c\\"}]'
+crafted_case folder-then-file '[{"name": "d/"}, {"name": "d/e/f.txt", "data": "in a folder"}]'
+crafted_case separators '[{"name": "/lead.txt", "data": "1"}, {"name": "\\back\\slash.txt", "data": "2"},
+    {"name": "mixed/way\\both.txt", "data": "3"}]'
+crafted_case two-dots '[{"name": "../escape.txt", "data": "x"}, {"name": "a/../../escape2.txt", "data": "y"},
+    {"name": "a\\..\\z.txt", "data": "y"}, {"name": "a/..b/ok.txt", "data": "z"}, {"name": "ok.txt", "data": "w"}]'
+[[ ! -e $WORK_DIR/escape.txt && ! -e $WORK_DIR/two-dots/escape2.txt ]] || fail "a two-dot name left the folder"
+crafted_case zero-bytes '[{"name": "empty.txt", "data": ""}, {"name": "d/empty.deflated", "data": "", "method": 8},
+    {"name": "old.txt", "data": "", "time": 0, "date": 33}]'
+crafted_case long-names "[{\"name\": \"$long_name\", \"data\": \"a\"}, {\"name\": \"$long_folder/\"},
+    {\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
+
+# --- data descriptors -------------------------------------------------------
+crafted_case descriptor '[{"name": "a.txt", "data": "hello", "descriptor": true},
+    {"name": "b.txt", "size": 70000, "method": 8, "descriptor": true}, {"name": "c.txt", "data": "after"}]'
+crafted_case descriptor-zero-sizes '[{"name": "a.txt", "data": "hello", "descriptor": true, "zero_sizes": true}]'
+
+# --- damage and methods -----------------------------------------------------
+crafted_case damaged-stored '[{"name": "ok.txt", "data": "fine"}, {"name": "a.txt", "size": 5000, "damage": 100}]'
+crafted_case damaged-deflated '[{"name": "a.txt", "size": 50000, "method": 8, "damage": 200}]'
+# The CRC-32 that the message names is that of the bytes written.
+for name in damaged-stored damaged-deflated; do
+    shown=$(last_box_text "$WORK_DIR/$name/transcript.jsonl" | sed -n 's/.*Bad CRC \([0-9a-f]*\) .*/\1/p')
+    expect_equal "$name: CRC shown" "$(file_crc "$WORK_DIR/$name/out/a.txt")" "$shown"
+done
+crafted_case method-6 '[{"name": "a.txt", "data": "imploded?", "method": 6}, {"name": "b.txt", "data": "never"}]'
+
+mkdir -p "$WORK_DIR/deflate64/src"
+seq 1 20000 >"$WORK_DIR/deflate64/src/numbers.txt"
+(cd "$WORK_DIR/deflate64/src" && 7z a -bso0 -bsp0 -tzip -mm=Deflate64 ../archive.zip numbers.txt)
+craft_sfx "$WORK_DIR/deflate64/test.sfx" "$WORK_DIR/deflate64/archive.zip"
+unzip_case deflate64 "$WORK_DIR/deflate64/test.sfx"
+
+head -c 3000 /dev/zero | tr '\0' 'x' >"$WORK_DIR/cut.txt"
+touch -d @1700000000 "$WORK_DIR/cut.txt"
+(cd "$WORK_DIR" && zip -q -0 cut.zip cut.txt)
+head -c -40 "$WORK_DIR/cut.zip" >"$WORK_DIR/cut-short.zip"
+craft_sfx "$WORK_DIR/cut.sfx" "$WORK_DIR/cut-short.zip" --no-probe
+unzip_case cut-short "$WORK_DIR/cut.sfx"
+
+# --- existing files ---------------------------------------------------------
+mkdir -p "$WORK_DIR/tree/sub"
+echo "new first" >"$WORK_DIR/tree/first.txt"
+echo "new second" >"$WORK_DIR/tree/sub/second.txt"
+touch -d @1700000000 "$WORK_DIR/tree/first.txt" "$WORK_DIR/tree/sub/second.txt"
+(cd "$WORK_DIR/tree" && zip -q -r ../tree.zip first.txt sub)
+make_sfx "$WORK_DIR/tree.sfx" "$WORK_DIR/tree.zip"
+
+existing() {  # existing CASE: the unzip-to folder with old copies of both files
+    mkdir -p "$WORK_DIR/$1/out/sub"
+    echo "old first" >"$WORK_DIR/$1/out/first.txt"
+    echo "old second" >"$WORK_DIR/$1/out/sub/second.txt"
+    touch -d @1600000000 "$WORK_DIR/$1/out/first.txt" "$WORK_DIR/$1/out/sub/second.txt"
+}
+existing overwrite-silently
+unzip_case overwrite-silently "$WORK_DIR/tree.sfx"
+existing overwrite-yes
+unzip_case overwrite-yes "$WORK_DIR/tree.sfx" "check 102 0" "answer yes" "answer yes"
+existing overwrite-no
+unzip_case overwrite-no "$WORK_DIR/tree.sfx" "check 102 0" "answer no" "answer yes"
+existing overwrite-cancel
+unzip_case overwrite-cancel "$WORK_DIR/tree.sfx" "check 102 0" "answer cancel"
+existing read-only
+chmod 444 "$WORK_DIR/read-only/out/first.txt"
+if [[ -w $WORK_DIR/read-only/out/first.txt ]]; then
+    echo "skip read-only: file permissions do not bind this user"
+else
+    unzip_case read-only "$WORK_DIR/tree.sfx"
+fi
+# A folder where the file should go: the file cannot be created.
+mkdir -p "$WORK_DIR/target-is-folder/out/first.txt"
+unzip_case target-is-folder "$WORK_DIR/tree.sfx"
+
+# --- a target that a running program has mapped as code ---------------------
+mkdir -p "$WORK_DIR/in-use-src/bin"
+echo "a new program" >"$WORK_DIR/in-use-src/bin/sleeper"
+echo "a neighbour" >"$WORK_DIR/in-use-src/bin/other.txt"
+touch -d @1700000000 "$WORK_DIR/in-use-src/bin/"*
+make_sfx "$WORK_DIR/in-use.sfx" "$WORK_DIR/in-use-src"
+# The program is a copy of sleep, left out of the golden file and compared
+# with sleep itself: it is never written over. Windows 4.0 (0x0004) makes no
+# in-use check, and the host refuses to empty the running program.
+for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
+    IFS=: read -r name answer version <<<"$case"
+    dir="$WORK_DIR/in-use-$name"
+    mkdir -p "$dir/out/bin"
+    cp /bin/sleep "$dir/out/bin/sleeper"
+    "$dir/out/bin/sleeper" 60 &
+    sleeper=$!
+    SFX_WINVER=$version HIDE_FILE=bin/sleeper unzip_case "in-use-$name" "$WORK_DIR/in-use.sfx" "answer $answer"
+    kill "$sleeper"
+    wait "$sleeper" || true
+    cmp -s /bin/sleep "$dir/out/bin/sleeper" || fail "in-use-$name: the running program was written over"
+done
+
+# --- a write that falls short ----------------------------------------------
+# A file size limit makes the write fail (SIGXFSZ ignored, so the write
+# returns short instead of killing the process).
+mkdir -p "$WORK_DIR/big"
+head -c 200000 /dev/urandom >"$WORK_DIR/big/big.dat"
+make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big"
+mkdir -p "$WORK_DIR/write-short"
+printf 'set 106 %s\npress 1\n' "$WORK_DIR/write-short/out" >"$WORK_DIR/write-short/script"
+(trap '' XFSZ && ulimit -f 64 && run_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/write-short/transcript.jsonl" \
+    <"$WORK_DIR/write-short/script")
+expect_golden extraction/write-short <(outcome "$WORK_DIR/write-short" | cut -f1)
+echo "ok write-short"

@@ -65,10 +65,16 @@ for mask in 022 077; do
     rm "$W/mode.exe"
 done
 
-# The real stub, once it is built, takes the same archive.
+# The real stub, once it is built, unzips the folder's files to the folder
+# of the settings, names and folder back from the DOS set.
 for stub in "${STUBS[@]:1}"; do
-    "$MKSFX" --stub "$stub" "$TREE" -o "$W/real.exe" --folder 'C:\Programme\Übung'
+    target=$W/unzipped_Übung
+    "$MKSFX" --stub "$stub" "$TREE" -o "$W/real.exe" --folder "$target"
     "$MKSFX" --info "$W/real.exe" > "$W/real.txt" || fail "real stub: --info reports a fault: $(cat "$W/real.txt")"
-    unzip -tq "$W/real.exe" > /dev/null || fail "real stub: unzip -t rejects it"
+    export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
+    mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
+    echo "press 1" | SFX_SCRIPT=- SFX_TRANSCRIPT="$W/real.jsonl" timeout 120 "$W/real.exe" || fail "real stub failed"
+    cmp "$TREE/sub/café.txt" "$target/sub/café.txt" || fail "real stub: sub/café.txt not unzipped"
+    cmp "$TREE/sub/numbers.txt" "$target/sub/numbers.txt" || fail "real stub: sub/numbers.txt not unzipped"
 done
 echo "mksfx info: ok"

@@ -2,7 +2,8 @@
 # A folder goes in with settings in non-ASCII characters; --info shows them
 # and the entries as they went in (golden output), after the round trip
 # through the DOS and Windows character sets. Then --info on damaged and
-# unprobed self-extractors, and the output file's mode.
+# unprobed self-extractors, the output file's mode, and an unzip by the real
+# stub once it is built.
 set -euo pipefail
 source "$(dirname "$0")/mksfx/common.sh"
 

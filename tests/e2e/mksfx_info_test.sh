@@ -72,8 +72,7 @@ for stub in "${STUBS[@]:1}"; do
     target=$W/unzipped_Übung
     "$MKSFX" --stub "$stub" "$TREE" -o "$W/real.exe" --folder "$target"
     "$MKSFX" --info "$W/real.exe" > "$W/real.txt" || fail "real stub: --info reports a fault: $(cat "$W/real.txt")"
-    export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
-    mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
+    headless_env
     echo "press 1" | SFX_SCRIPT=- SFX_TRANSCRIPT="$W/real.jsonl" timeout 120 "$W/real.exe" || fail "real stub failed"
     cmp "$TREE/sub/café.txt" "$target/sub/café.txt" || fail "real stub: sub/café.txt not unzipped"
     cmp "$TREE/sub/numbers.txt" "$target/sub/numbers.txt" || fail "real stub: sub/numbers.txt not unzipped"

@@ -51,8 +51,7 @@ file_sums() {
     (cd "$1" && find . -type f ! -path './META-INF/*' -print0 | sort -z | xargs -0 md5sum)
 }
 file_sums "$TREE" > "$W/tree.sums"
-export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
-mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
+headless_env
 
 producers=(infozip infozip_pipe 7z bsdtar jar python python_stream)
 for stub in "${STUBS[@]}"; do

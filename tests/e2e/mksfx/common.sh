@@ -24,3 +24,9 @@ fail() {
     echo "FAIL: $*" >&2
     exit 1
 }
+
+# The surroundings of a headless run of a self-extractor, inside $W.
+headless_env() {
+    export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
+    mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
+}

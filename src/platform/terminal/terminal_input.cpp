@@ -9,6 +9,7 @@
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/charsets.h"
 #include "platform/win16.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-std::deque<InputEvent> pending;  // the release half of a reported click
+std::deque<InputEvent> pending;  // mouse events not yet handed out
 
 constexpr wint_t CtrlC = 3;
 constexpr wint_t CtrlL = 12;
@@ -64,25 +65,31 @@ InputEvent FunctionKey(wint_t key) {
     }
 }
 
-InputEvent MouseEvent() {
-    MEVENT mouse;
-    if (getmouse(&mouse) != OK) {
-        return InputEvent{};
-    }
+void QueueMouse(const MEVENT& mouse) {
     InputEvent event;
     event.row = mouse.y;
     event.col = mouse.x;
     if (mouse.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) {
         event.kind = InputKind::Press;
-        if (mouse.bstate & BUTTON1_CLICKED) {
-            InputEvent release = event;
-            release.kind = InputKind::Release;
-            pending.push_back(release);
-        }
-    } else if (mouse.bstate & BUTTON1_RELEASED) {
-        event.kind = InputKind::Release;
+        pending.push_back(event);
     }
-    return event;
+    if (mouse.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) {
+        event.kind = InputKind::Release;
+        pending.push_back(event);
+    }
+}
+
+// Reports that arrived together come out of getmouse newest first: they
+// are queued oldest first.
+void QueueMouseReports() {
+    std::vector<MEVENT> reports;
+    MEVENT mouse;
+    while (getmouse(&mouse) == OK) {
+        reports.push_back(mouse);
+    }
+    for (auto it = reports.rbegin(); it != reports.rend(); ++it) {
+        QueueMouse(*it);
+    }
 }
 
 InputEvent Character(wint_t character) {
@@ -115,6 +122,15 @@ InputEvent Character(wint_t character) {
     return event;
 }
 
+InputEvent ReadPending() {
+    if (pending.empty()) {
+        return InputEvent{};
+    }
+    InputEvent event = pending.front();
+    pending.pop_front();
+    return event;
+}
+
 // Escape, or Alt with the character that follows it at once.
 InputEvent AfterEscape() {
     wint_t next;
@@ -142,9 +158,7 @@ InputEvent AfterEscape() {
 
 InputEvent ReadInput(bool wait) {
     if (!pending.empty()) {
-        InputEvent event = pending.front();
-        pending.pop_front();
-        return event;
+        return ReadPending();
     }
     nodelay(stdscr, wait ? FALSE : TRUE);
     wint_t key;
@@ -153,7 +167,11 @@ InputEvent ReadInput(bool wait) {
         return InputEvent{};
     }
     if (got == KEY_CODE_YES) {
-        return key == KEY_MOUSE ? MouseEvent() : FunctionKey(key);
+        if (key != KEY_MOUSE) {
+            return FunctionKey(key);
+        }
+        QueueMouseReports();
+        return ReadPending();
     }
     return key == Escape ? AfterEscape() : Character(key);
 }

@@ -322,6 +322,26 @@ TEST_P(FileLayer, LongFailureIsFinalAndLongPathsAreRefused) {
     EXPECT_TRUE(dos.calls.empty());
 }
 
+TEST(FileLayerClassic, FailedTruncationClosesTheHandle) {
+    ScratchFolder folder;
+    RecordingDosServices dos;
+    dos.withoutLongNames = true;
+    dos.script = [](DosRegisters& r) {
+        if ((r.ax >> 8) != 0x40 || r.cx != 0) {
+            return false;
+        }
+        r.ax = 5;
+        r.carry = true;
+        return true;
+    };
+    EXPECT_EQ(FileOpen((folder / "cut").c_str(), 0x8302), -1);
+    EXPECT_EQ(LastDosError, 5);
+    EXPECT_EQ(LastErrno, 13);
+    ASSERT_EQ(dos.Functions(), (std::vector<uint16_t>{0x716C, 0x3C00, 0x4200, 0x4000, 0x3E00}));
+    EXPECT_EQ(dos.calls[4].in.bx, dos.calls[1].out.ax);
+    EXPECT_FALSE(dos.calls[4].out.carry);
+}
+
 TEST(PathBaseName, Cases) {
     struct Case {
         const char* path;

@@ -105,18 +105,20 @@ BOOL TestDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return FALSE;
 }
 
-// Runs the test dialog under a backend, then the process's exit event.
-void RunDialog(Backend& backend) {
+// Runs a dialog under a backend, then the process's exit event; returns
+// the dialog's result.
+int RunDialog(Backend& backend, DLGPROC proc = TestDialogProc) {
     ResetMessageQueue();
     SetActiveBackend(&backend);
     std::vector<uint8_t> bytes = dialog_fixture::MainDialogTemplate();
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1024);
     std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(GlobalLock(block)));
     GlobalUnlock(block);
-    DialogBoxIndirect(1, block, nullptr, TestDialogProc);
+    int result = DialogBoxIndirect(1, block, nullptr, proc);
     GlobalFree(block);
     backend.ProcessExit(0);
     SetActiveBackend(nullptr);
+    return result;
 }
 
 std::string RunScript(std::string_view script) {
@@ -179,6 +181,24 @@ TEST(Headless, ActionsOnTheWrongControlsAreReported) {
               std::string::npos);
     // "set ID " with nothing after the blank empties the field.
     EXPECT_NE(transcript.find("{\"event\":\"text\",\"id\":106,\"text\":\"\"}"), std::string::npos);
+}
+
+// A dialog that ignores the Close command gets it twice, then the backend
+// reports it and ends the dialog, so that an unattended run always ends.
+TEST(Headless, ADialogThatIgnoresCloseIsEnded) {
+    std::ostringstream transcript;
+    auto backend = CreateHeadlessBackend("", transcript);
+    static int closes;
+    closes = 0;
+    auto stubborn = [](HWND, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+        closes += message == WM_COMMAND && wParam == 2;
+        return FALSE;
+    };
+    EXPECT_EQ(RunDialog(*backend, stubborn), 0);
+    EXPECT_EQ(closes, 2);
+    EXPECT_NE(transcript.str().find("{\"event\":\"error\",\"text\":\"the dialog did not close\"}\n"
+                                    "{\"event\":\"enddialog\",\"result\":0,"),
+              std::string::npos);
 }
 
 TEST(Headless, ScriptAndTranscriptFromTheEnvironment) {

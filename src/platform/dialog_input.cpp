@@ -14,10 +14,12 @@
 // A mnemonic on a static label activates the control after it. When several
 // controls share a mnemonic, the key moves the focus among them instead of
 // clicking. Disabled and hidden controls do not react.
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
-#include "platform/dialog_manager.h"
 #include "platform/backend.h"
+#include "platform/dialog_manager.h"
 
 namespace {
 

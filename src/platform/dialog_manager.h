@@ -104,7 +104,8 @@ void SetDialogFocus(Window& dialog, Window* control);
 // Moves the focus to the next (step +1) or previous (-1) visible, enabled
 // WS_TABSTOP control in template order, wrapping around.
 void MoveFocus(Window& dialog, int step);
-// Sends WM_COMMAND with the id to the dialog procedure (lParam 0).
+// Sends WM_COMMAND with the id to the dialog procedure. lParam is 0: a
+// window handle does not fit its low word here, and only wParam is examined.
 void SendCommand(Window& dialog, int id);
 
 // ------------------------------------------------------------ user actions

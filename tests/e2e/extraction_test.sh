@@ -19,16 +19,18 @@ outcome() {
     fi
 }
 
-# unzip_case NAME SFX [SCRIPT LINES...]: unzips SFX into the case's out
-# folder (after the script lines, which may set check boxes and answers)
+# unzip_case NAME SFX [SCRIPT LINES...]: unzips SFX into the case's folder
+# "out" (after the script lines, which may set check boxes and answers)
 # and compares the outcome with golden/extraction/NAME.
 unzip_case() {
     local name=$1 sfx=$2
     shift 2
     local dir="$WORK_DIR/$name"
     mkdir -p "$dir"
-    { printf '%s\n' "$@"; printf 'set 106 %s\npress 1\n' "$dir/out"; } >"$dir/script"
-    run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script"
+    # The folder is given relative to the case's folder, so that the texts
+    # do not depend on where the scratch folder lies.
+    { printf '%s\n' "$@"; printf 'set 106 out\npress 1\n'; } >"$dir/script"
+    (cd "$dir" && run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script")
     expect_golden "extraction/$name" <(outcome "$dir" | grep -v "${HIDE_FILE:-^$}")
     echo "ok $name"
 }
@@ -112,6 +114,11 @@ existing overwrite-yes
 unzip_case overwrite-yes "$WORK_DIR/tree.sfx" "check 102 0" "answer yes" "answer yes"
 existing overwrite-no
 unzip_case overwrite-no "$WORK_DIR/tree.sfx" "check 102 0" "answer no" "answer yes"
+# A question longer than its buffer is cut, never overrun.
+long_folder80=$(printf 'p%.0s' {1..80})
+mkdir -p "$WORK_DIR/overwrite-long-path/out/$long_folder80"
+echo "old" >"$WORK_DIR/overwrite-long-path/out/$long_folder80/first.txt"
+crafted_case overwrite-long-path "[{\"name\": \"$long_folder80/first.txt\", \"data\": \"new\"}]" "check 102 0" "answer yes"
 existing overwrite-cancel
 unzip_case overwrite-cancel "$WORK_DIR/tree.sfx" "check 102 0" "answer cancel"
 existing read-only
@@ -154,8 +161,8 @@ mkdir -p "$WORK_DIR/big"
 head -c 200000 /dev/urandom >"$WORK_DIR/big/big.dat"
 make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big"
 mkdir -p "$WORK_DIR/write-short"
-printf 'set 106 %s\npress 1\n' "$WORK_DIR/write-short/out" >"$WORK_DIR/write-short/script"
-(trap '' XFSZ && ulimit -f 64 && run_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/write-short/transcript.jsonl" \
+printf 'set 106 out\npress 1\n' >"$WORK_DIR/write-short/script"
+(cd "$WORK_DIR/write-short" && trap '' XFSZ && ulimit -f 64 && run_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/write-short/transcript.jsonl" \
     <"$WORK_DIR/write-short/script")
 expect_golden extraction/write-short <(outcome "$WORK_DIR/write-short" | cut -f1)
 echo "ok write-short"

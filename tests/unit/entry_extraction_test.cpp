@@ -1,0 +1,117 @@
+// The steps of entry extraction that decide where an entry goes: the target
+// path and the folders made for it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "archive/entry_extraction.h"
+#include "recording_dos_services.h"
+#include "startup_fixture.h"
+
+namespace {
+
+struct TargetCase {
+    const char* folder;
+    std::string name;
+    std::string target;  // entryPath afterwards
+    uint16_t result;
+};
+
+std::string Repeat(char c, size_t n) {
+    return std::string(n, c);
+}
+
+class EntryExtractionTest : public StartupTest {
+protected:
+    void SetUp() override {
+        StartupTest::SetUp();
+        LoadTexts();
+    }
+
+    static void SetEntry(const char* folder, const std::string& name) {
+        lstrcpy(state.unzipFolder, folder);
+        lstrcpy(state.entryPath, name.c_str());
+    }
+};
+
+TEST_F(EntryExtractionTest, BuildTargetPathJoinsFolderAndName) {
+    const std::string folder200 = "C:\\" + Repeat('F', 197);
+    const TargetCase cases[] = {
+        {"C:\\OUT", "A/B.TXT", "C:\\OUT\\A\\B.TXT", 1},
+        {"C:\\OUT", "/A/B.TXT", "C:\\OUT\\A\\B.TXT", 1},
+        {"C:\\OUT", "A\\B.TXT", "C:\\OUT\\A\\B.TXT", 1},
+        {"C:\\OUT\\", "A/B.TXT", "C:\\OUT\\A\\B.TXT", 1},
+        {"C:\\OUT/", "A/B.TXT", "C:\\OUT\\A\\B.TXT", 1},
+        {"C:\\OUT", "//A.TXT", "C:\\OUT\\\\A.TXT", 1},      // one separator only is left out
+        {"C:/OUT", "A.TXT", "C:\\OUT\\A.TXT", 1},           // the folder's slashes too
+        {"C:\\OUT", "../X.TXT", "C:\\OUT\\..\\X.TXT", 0},
+        {"C:\\OUT", "A/../../X.TXT", "C:\\OUT\\A\\..\\..\\X.TXT", 0},
+        {"C:\\OUT", "A\\..", "C:\\OUT\\A\\..", 0},
+        {"C:\\OUT", "A/..B/.../X..", "C:\\OUT\\A\\..B\\...\\X..", 1},
+        // 200 + 1 + 60 = 261 characters fit; one more is passed over and
+        // leaves entryPath as the name.
+        {folder200.c_str(), Repeat('n', 60), folder200 + "\\" + Repeat('n', 60), 1},
+        {folder200.c_str(), Repeat('n', 61), Repeat('n', 61), 0},
+    };
+    for (const TargetCase& c : cases) {
+        SetEntry(c.folder, c.name);
+        EXPECT_EQ(BuildTargetPath(), c.result) << c.folder << " + " << c.name;
+        EXPECT_EQ(std::string(state.entryPath), c.target) << c.folder << " + " << c.name;
+    }
+}
+
+// The folders on the target path are tested outermost first and only the
+// missing ones are made; a bare drive is never made.
+TEST_F(EntryExtractionTest, CreateFoldersMakesEachMissingFolderOnce) {
+    const std::string base = ::testing::TempDir() + "create_folders_" + std::to_string(getpid());
+    mkdir(base.c_str(), 0755);
+    SetEntry(("C:" + base).c_str(), "A/B/C.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    RecordingDosServices dos;
+    EXPECT_EQ(CreateFolders(), 1);
+
+    std::vector<std::string> made;
+    for (const auto& call : dos.calls) {
+        if (call.in.ax == 0x7139 || call.Function() == 0x39) {
+            made.push_back(call.path);
+        }
+    }
+    std::string dosBase = "C:" + base;
+    for (char& c : dosBase) {
+        c = c == '/' ? '\\' : c;
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{dosBase + "\\A", dosBase + "\\A\\B"}));
+    struct stat info;
+    EXPECT_EQ(stat((base + "/A/B").c_str(), &info), 0);
+    EXPECT_TRUE(backend.boxes.empty());
+    rmdir((base + "/A/B").c_str());
+    rmdir((base + "/A").c_str());
+    rmdir(base.c_str());
+}
+
+TEST_F(EntryExtractionTest, AFolderThatCannotBeMadeEndsTheUnzip) {
+    RecordingDosServices dos;
+    dos.script = [](DosRegisters& r) {
+        if (r.ax == 0x7139 || (r.ax >> 8) == 0x39) {
+            r.ax = 3;  // path not found
+            r.carry = true;
+            return true;
+        }
+        return false;
+    };
+    const std::string folder = "C:" + ::testing::TempDir() + "no_such_parent_" + std::to_string(getpid());
+    SetEntry(folder.c_str(), "X/Y.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    EXPECT_EQ(Catch([] { CreateFolders(); }), AbortFail);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    std::string shown = folder;
+    for (char& c : shown) {
+        c = c == '/' ? '\\' : c;
+    }
+    EXPECT_EQ(backend.boxes[0].text, "Could not create " + shown + " - aborting unzip operation");
+    EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
+}
+
+}  // namespace

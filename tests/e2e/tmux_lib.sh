@@ -1,0 +1,146 @@
+# Helpers of the terminal tests: a program runs in a detached tmux session
+# of 100 x 30 cells on a server of its own; the test types with send-keys,
+# clicks with mouse reports, and reads the screen with capture-pane. Every
+# wait polls the screen and gives up after a bounded time. Source it after
+# lib.sh:
+#
+#   . "$(dirname "$0")/lib.sh"
+#   . "$(dirname "$0")/tmux_lib.sh"
+#   e2e_setup
+#   tmux_start "$WORK_DIR" "$WORK_DIR/a.sfx"
+#   tmux_wait "Unzip To Directory"
+#   tmux_keys Enter
+#   tmux_expect_screen done
+#
+# Golden screens live in tests/e2e/terminal/NAME.txt: the pane's lines with
+# trailing blanks removed and WORK_DIR shown as $WORK. UPDATE_GOLDEN=1
+# writes them instead of comparing.
+
+TMUX_SOCKET="sfx-terminal-$$"
+TMUX_WAIT_SECONDS=${TMUX_WAIT_SECONDS:-15}
+
+tmux_cmd() {
+    tmux -L "$TMUX_SOCKET" -f /dev/null "$@"
+}
+
+tmux_stop() {
+    tmux_cmd kill-server 2>/dev/null || true
+}
+
+# tmux_start DIR COMMAND...: runs COMMAND in DIR inside a fresh session; the
+# pane stays after the program ends so that its exit status can be read.
+tmux_start() {
+    local dir=$1
+    shift
+    command -v tmux >/dev/null || fail "tmux is not installed"
+    tmux_stop
+    trap tmux_stop EXIT
+    tmux_cmd start-server \; set-option -g remain-on-exit on \; \
+        new-session -d -x 100 -y 30 -c "$dir" -e LANG=C.UTF-8 -e LC_ALL= \
+        "$(printf '%q ' "$@")"
+}
+
+# The screen as text, run-specific paths masked.
+tmux_screen() {
+    tmux_cmd capture-pane -p | sed -e "s|$WORK_DIR|\$WORK|g" -e 's/[[:space:]]*$//'
+}
+
+# tmux_wait TEXT [SECONDS]: until TEXT is on the screen.
+tmux_wait() {
+    local text=$1 limit=${2:-$TMUX_WAIT_SECONDS} tries
+    for ((tries = 0; tries < limit * 20; ++tries)); do
+        tmux_screen | grep -qF -- "$text" && return 0
+        sleep 0.05
+    done
+    tmux_screen >&2
+    fail "no \"$text\" on the screen after $limit s"
+}
+
+# tmux_wait_gone TEXT [SECONDS]: until TEXT has left the screen.
+tmux_wait_gone() {
+    local text=$1 limit=${2:-$TMUX_WAIT_SECONDS} tries
+    for ((tries = 0; tries < limit * 20; ++tries)); do
+        tmux_screen | grep -qF -- "$text" || return 0
+        sleep 0.05
+    done
+    tmux_screen >&2
+    fail "\"$text\" still on the screen after $limit s"
+}
+
+# tmux_wait_new_line TEXT OLD: until a line with TEXT is on the screen that
+# is not OLD (the next question of the same kind).
+tmux_wait_new_line() {
+    local text=$1 old=$2 tries
+    for ((tries = 0; tries < TMUX_WAIT_SECONDS * 20; ++tries)); do
+        tmux_screen | grep -F -- "$text" | grep -qvxF -- "$old" && return 0
+        sleep 0.05
+    done
+    tmux_screen >&2
+    fail "no new \"$text\" line on the screen after $TMUX_WAIT_SECONDS s"
+}
+
+# tmux_wait_exit: until the program has ended; prints its exit status.
+tmux_wait_exit() {
+    local tries
+    for ((tries = 0; tries < TMUX_WAIT_SECONDS * 20; ++tries)); do
+        if [[ $(tmux_cmd display-message -p '#{pane_dead}') == 1 ]]; then
+            tmux_cmd display-message -p '#{pane_dead_status}'
+            return 0
+        fi
+        sleep 0.05
+    done
+    tmux_screen >&2
+    fail "the program is still running after $TMUX_WAIT_SECONDS s"
+}
+
+# tmux_keys KEY...: tmux key names (Enter, Tab, BTab, Escape, C-c, ...).
+tmux_keys() {
+    tmux_cmd send-keys "$@"
+}
+
+# tmux_type TEXT: the characters of TEXT, typed literally.
+tmux_type() {
+    tmux_cmd send-keys -l -- "$1"
+}
+
+# tmux_cell TEXT: "ROW COL" of the first cell of TEXT on the screen (from 0).
+tmux_cell() {
+    tmux_cmd capture-pane -p | python3 -c '
+import sys
+text = sys.argv[1]
+for row, line in enumerate(sys.stdin.read().split("\n")):
+    col = line.find(text)
+    if col >= 0:
+        print(row, col)
+        sys.exit(0)
+sys.exit(1)' "$1" || fail "no \"$1\" on the screen to click"
+}
+
+# The bytes of a mouse report (X10 form: ESC [ M, button, column, row).
+tmux_mouse_report() {
+    printf '1b 5b 4d %02x %02x %02x' $((32 + $1)) $((33 + $3)) $((33 + $2))
+}
+
+# tmux_click ROW COL: a left click (press and release) at a cell.
+tmux_click() {
+    # shellcheck disable=SC2046
+    tmux_cmd send-keys -H $(tmux_mouse_report 0 "$1" "$2") $(tmux_mouse_report 3 "$1" "$2")
+}
+
+# tmux_click_text TEXT [OFFSET]: a click on the cell OFFSET cells into TEXT.
+tmux_click_text() {
+    local row col
+    read -r row col < <(tmux_cell "$1")
+    tmux_click "$row" $((col + ${2:-1}))
+}
+
+# tmux_expect_screen NAME: the screen equals tests/e2e/terminal/NAME.txt.
+tmux_expect_screen() {
+    local golden="$E2E_DIR/terminal/$1.txt" actual="$WORK_DIR/screen-$1.txt"
+    tmux_screen | sed -e "${TMUX_MASK:-}" >"$actual"
+    if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
+        cp "$actual" "$golden"
+        return
+    fi
+    diff -u "$golden" "$actual" || fail "screen differs from terminal/$1.txt"
+}

@@ -1,0 +1,195 @@
+// The forward walk over the appended archive: records, names too long for a
+// path, damage at a record boundary, and the reads the walk makes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "archive/archive_walk.h"
+#include "recording_dos_services.h"
+#include "startup_fixture.h"
+
+namespace {
+
+constexpr uint32_t HeaderBytes = 64;
+
+void Put16(Bytes& out, uint32_t value) {
+    out.push_back(value & 0xFF);
+    out.push_back((value >> 8) & 0xFF);
+}
+
+void Put32(Bytes& out, uint32_t value) {
+    Put16(out, value & 0xFFFF);
+    Put16(out, value >> 16);
+}
+
+// An archive written record by record: stored entries, their central
+// headers, and the end record.
+class ArchiveBuilder {
+public:
+    ArchiveBuilder& Entry(const std::string& name, const std::string& data, uint32_t crc) {
+        Bytes& b = local_;
+        Put32(b, 0x04034B50);
+        Put16(b, 20);
+        Put16(b, 0);
+        Put16(b, 0);                                   // stored
+        Put16(b, 0x6000);
+        Put16(b, 0x5A21);
+        Put32(b, crc);
+        Put32(b, static_cast<uint32_t>(data.size()));
+        Put32(b, static_cast<uint32_t>(data.size()));
+        Put16(b, static_cast<uint32_t>(name.size()));
+        Put16(b, 0);
+        b.insert(b.end(), name.begin(), name.end());
+        b.insert(b.end(), data.begin(), data.end());
+
+        Put32(central_, 0x02014B50);
+        central_.insert(central_.end(), 24, 0);
+        Put16(central_, static_cast<uint32_t>(name.size()));
+        central_.insert(central_.end(), 16, 0);
+        central_.insert(central_.end(), name.begin(), name.end());
+        return *this;
+    }
+    ArchiveBuilder& Raw(const Bytes& bytes) {
+        local_.insert(local_.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+    Bytes WithEnd() const {
+        Bytes b = local_;
+        b.insert(b.end(), central_.begin(), central_.end());
+        Put32(b, 0x06054B50);
+        b.insert(b.end(), 18, 0);
+        return b;
+    }
+    Bytes WithoutEnd() const { return local_; }
+
+private:
+    Bytes local_;
+    Bytes central_;
+};
+
+uint32_t Crc(const std::string& data) {
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(data.data()), data.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class ArchiveWalkTest : public StartupTest {
+protected:
+    std::string folder;
+
+    void SetUp() override {
+        StartupTest::SetUp();
+        LoadTexts();
+        folder = ::testing::TempDir() + "walk_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        lstrcpy(state.unzipFolder, folder.c_str());
+        lstrcpy(state.ownPath, "C:\\OWN.SFX");
+    }
+
+    void TearDown() override {
+        std::string command = "rm -rf '" + folder + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        StartupTest::TearDown();
+    }
+
+    // The archive behind a header of HeaderBytes, made the own file.
+    int16_t Walk(const Bytes& archive) {
+        Bytes image(HeaderBytes + archive.size(), 0x20);
+        std::copy(archive.begin(), archive.end(), image.begin() + HeaderBytes);
+        OpenAsOwnFile(image);
+        SetOwnRecord(0, HeaderBytes, 0, 0);
+        return ExtractAll();
+    }
+
+    std::string OnlyBoxText() {
+        EXPECT_EQ(backend.boxes.size(), 1u);
+        return backend.boxes.empty() ? "" : backend.boxes[0].text;
+    }
+};
+
+TEST_F(ArchiveWalkTest, AnEndRecordAloneEndsTheWalk) {
+    EXPECT_EQ(Walk(ArchiveBuilder().WithEnd()), 0);
+    EXPECT_EQ(state.filesUnzipped, 0);
+    EXPECT_TRUE(backend.boxes.empty());
+    struct stat info;
+    EXPECT_NE(stat(folder.c_str(), &info), 0) << "nothing is made for an empty archive";
+}
+
+TEST_F(ArchiveWalkTest, DamageAtARecordBoundaryEndsTheUnzip) {
+    const std::string readError =
+        "Error reading C:\\OWN.SFX.  Possible cause: bad disk or file transfer error.";
+    const std::string invalid = "Invalid ZIP header.  Possible cause: file transfer error.";
+    Bytes shortHeader = ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).WithoutEnd();
+    shortHeader.resize(20);
+    const struct {
+        const char* what;
+        Bytes archive;
+        std::string text;
+    } cases[] = {
+        {"no end record", ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).WithoutEnd(), readError},
+        {"a local header cut short", shortHeader, readError},
+        {"a data descriptor where a record starts",
+         ArchiveBuilder().Raw({0x50, 0x4B, 0x07, 0x08}).WithEnd(), invalid},
+        {"no signature at all", ArchiveBuilder().Raw({'J', 'U', 'N', 'K'}).WithEnd(), invalid},
+    };
+    for (const auto& c : cases) {
+        backend.boxes.clear();
+        EXPECT_EQ(Walk(c.archive), AbortFail) << c.what;
+        EXPECT_EQ(OnlyBoxText(), c.text) << c.what;
+        EXPECT_EQ(state.outHandle, 0) << c.what;
+    }
+}
+
+// A name longer than a path buffer holds is never read into one: the entry
+// is passed over with its data, or, when the name ends in a separator, is a
+// folder entry with no data to pass over.
+TEST_F(ArchiveWalkTest, NamesLongerThanAPathArePassedOver) {
+    const Bytes archive = ArchiveBuilder()
+                              .Entry(std::string(300, 'n'), "skipped data", Crc("skipped data"))
+                              .Entry(std::string(4000, 'd') + "/", "", 0)
+                              .Entry("after.txt", "after", Crc("after"))
+                              .WithEnd();
+    EXPECT_EQ(Walk(archive), 0);
+    EXPECT_TRUE(backend.boxes.empty());
+    EXPECT_EQ(state.filesUnzipped, 1);
+    EXPECT_EQ(ReadFile(folder + "/after.txt"), "after");
+}
+
+// Each record takes a signature read, a fixed-part read and a name read;
+// stored data come in chunks of 2048 bytes; nothing after the end record is
+// read.
+TEST_F(ArchiveWalkTest, TheWalkReadsEachRecordOnceInOrder) {
+    const std::string data(5000, 'x');
+    Bytes archive = ArchiveBuilder().Entry("A.TXT", data, Crc(data)).WithEnd();
+    archive.insert(archive.end(), {'t', 'r', 'a', 'i', 'l'});
+    RecordingDosServices dos;
+    EXPECT_EQ(Walk(archive), 0);
+    std::vector<uint16_t> reads;
+    for (const auto& call : dos.CallsOf(0x3F)) {
+        if (call.in.bx == static_cast<uint16_t>(state.selfHandle)) {
+            reads.push_back(call.in.cx);
+        }
+    }
+    EXPECT_EQ(reads, (std::vector<uint16_t>{4, 26, 5, 2048, 2048, 904, 4, 42, 5, 4, 18}));
+    EXPECT_EQ(ReadFile(folder + "/A.TXT"), data);
+}
+
+TEST_F(ArchiveWalkTest, AnUnwindLeavesNoOutputFileOpen) {
+    EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", "abc", 0x12345678).WithEnd()), AbortFail);
+    EXPECT_EQ(state.outHandle, 0);
+    EXPECT_EQ(OnlyBoxText(), "ZIP damaged: file " + std::string(state.entryPathDisplay) + ": Bad CRC " +
+                                 "352441c2 (should be 12345678).  Possible cause: file transfer error.");
+    EXPECT_EQ(ReadFile(folder + "/A.TXT"), "abc") << "the damaged file stays on disk";
+}
+
+}  // namespace

@@ -1,5 +1,9 @@
 #include "inflate/inflate.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
 #include "inflate/huffman.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
@@ -128,15 +132,245 @@ void CopyMatch(uint16_t distance, uint16_t length) {
 
 }  // namespace
 
+namespace {
+
+// The fast path of DecodeSymbols. It runs while the staged input holds
+// enough bytes for a whole length/distance pair and the window has room
+// for a whole match, and keeps its state in locals: a 64-bit bit buffer
+// filled eight bytes at a time from the staged chunk only, and the window
+// position. It never reads a chunk, drains the window or merges filler, so
+// the reads, writes and pumps stay exactly where the byte-at-a-time path
+// puts them; on its way out it hands back the whole bytes it has not used
+// and stores the exact state back.
+enum FastOutcome { FastNeedsExact, FastEndOfBlock, FastInvalid };
+
+constexpr unsigned FastSymbolBits = 48;  // a length/distance pair: 15 + 5 + 15 + 13
+constexpr uint32_t FastWindowLimit = WindowSize - 258 - 1;
+
+inline uint64_t Load64(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+inline void Copy8(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 8);
+}
+
+inline void Copy4(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 4);
+}
+
+// Copies a match that lies wholly inside the window without wrapping:
+// eight bytes at a time when the source is at least eight bytes behind,
+// with a last piece that ends exactly at the match's end (nothing past it
+// is touched: the bytes ahead are the window's oldest content, still in
+// reach of later matches); a repeated byte by filling; other short
+// distances byte by byte.
+inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
+    const uint8_t* from = to - distance;
+    if (distance >= 8) {
+        if (length >= 8) {
+            uint8_t* const end = to + length;
+            do {
+                Copy8(to, from);
+                to += 8;
+                from += 8;
+            } while (to + 8 < end);
+            Copy8(end - 8, end - 8 - distance);
+        } else if (length >= 4) {
+            Copy4(to, from);
+            Copy4(to + length - 4, from + length - 4);
+        } else {
+            to[0] = from[0];
+            to[1] = from[1];
+            to[2] = from[2];
+        }
+    } else if (distance == 1) {
+        std::memset(to, to[-1], length);
+    } else {
+        for (uint16_t i = 0; i < length; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
+// Lookup views for the fast path, derived from a block's two tables when
+// its codes begin: one word per pattern of the view's input bits, with the
+// code resolved through a subtable when the whole code lies within them.
+//
+//   bits 0-7    the code's whole length (0 in a FastSlow word)
+//   bits 8-15   op as in HuffmanEntry (0..14 a base and its extra bits,
+//               15 end of block, 16 literal, 99 invalid), or FastSlow: the
+//               code is longer than the view, walk the table itself
+//   bits 16-31  value
+constexpr unsigned FastLiteralBits = 11;
+constexpr unsigned FastDistanceBits = 9;
+constexpr uint32_t FastSlow = 0xFF;
+uint32_t fastLiteral[1u << FastLiteralBits];
+uint32_t fastDistance[1u << FastDistanceBits];
+
+inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
+    return static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | length;
+}
+
+inline bool IsCode(const HuffmanEntry& entry) {
+    return entry.op <= OpLiteral || entry.op == OpInvalid;
+}
+
+// Fills a view from a table of lookupBits root bits. A table without codes
+// makes every pattern invalid; a root wider than the view leaves every
+// pattern to the table walk.
+void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* view, unsigned viewBits) {
+    const uint32_t size = 1u << viewBits;
+    if (table == nullptr || lookupBits > viewBits) {
+        std::fill(view, view + size, (table == nullptr ? OpInvalid : FastSlow) << 8);
+        return;
+    }
+    const uint32_t rootSize = 1u << lookupBits;
+    for (uint32_t root = 0; root < rootSize; ++root) {
+        const HuffmanEntry& entry = table[root];
+        const unsigned subBits = IsCode(entry) ? 0 : entry.op - 16u;
+        if (subBits == 0 || lookupBits + subBits > viewBits) {
+            const uint32_t word = subBits == 0 ? FastWord(entry, entry.bitLength) : FastSlow << 8;
+            for (uint32_t i = root; i < size; i += rootSize) {
+                view[i] = word;
+            }
+            continue;
+        }
+        const uint32_t stride = rootSize << subBits;
+        for (uint32_t sub = 0; sub < (1u << subBits); ++sub) {
+            const HuffmanEntry& code = entry.table[sub];
+            const uint32_t word = IsCode(code) ? FastWord(code, lookupBits + code.bitLength) : FastSlow << 8;
+            for (uint32_t i = root | sub << lookupBits; i < size; i += stride) {
+                view[i] = word;
+            }
+        }
+    }
+}
+
+// The word of a code longer than its view, found in the table itself.
+inline uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits) {
+    const HuffmanEntry* entry = &table[bits & BitMask[lookupBits]];
+    unsigned consumed = 0;
+    while (!IsCode(*entry)) {
+        consumed += entry->bitLength;
+        entry = &entry->table[(bits >> consumed) & BitMask[entry->op - 16]];
+    }
+    return FastWord(*entry, consumed + entry->bitLength);
+}
+
+FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                              uint16_t literalBits, uint16_t distanceBits) {
+    const uint8_t* const inStart = inputStage.inNext;
+    const uint8_t* const inEnd = inStart + inputStage.inAvailable;
+    uint32_t pos = slidingWindow.windowPos;
+    if (inEnd - inStart < 8 || pos > FastWindowLimit) {
+        return FastNeedsExact;
+    }
+    uint8_t* const window = slidingWindow.windowBuffer;
+    const uint8_t* in = inStart;
+    uint64_t bits = bitBuffer.bitValue;
+    unsigned count = bitBuffer.bitCount;
+    FastOutcome outcome = FastNeedsExact;
+
+    while (pos <= FastWindowLimit) {
+        if (count < FastSymbolBits) {
+            if (inEnd - in < 8) {
+                break;
+            }
+            bits |= Load64(in) << count;
+            in += (63 - count) >> 3;
+            count |= 56;
+        }
+        uint32_t word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
+        if (((word >> 8) & 0xFF) == FastSlow) {
+            word = WalkTable(literalTable, bits, literalBits);
+        }
+        unsigned op = (word >> 8) & 0xFF;
+        bits >>= word & 0xFF;
+        count -= word & 0xFF;
+        if (op == OpLiteral) {
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            continue;
+        }
+        if (op >= OpEndOfBlock) {
+            outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
+            break;
+        }
+        const auto length = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
+        bits >>= op;
+        count -= op;
+
+        word = fastDistance[bits & ((1u << FastDistanceBits) - 1)];
+        if (((word >> 8) & 0xFF) == FastSlow) {
+            word = WalkTable(distanceTable, bits, distanceBits);
+        }
+        op = (word >> 8) & 0xFF;
+        if (op > 14) {
+            outcome = FastInvalid;
+            break;
+        }
+        bits >>= word & 0xFF;
+        count -= word & 0xFF;
+        const auto distance = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
+        bits >>= op;
+        count -= op;
+
+        if (distance <= pos) {
+            CopyMatchFast(window + pos, distance, length);
+        } else {
+            // The source lies ahead, at the end of the window, and may wrap
+            // around to its start. Ahead of the destination it is read
+            // before it is overwritten, as the byte by byte copy reads it.
+            const uint32_t source = pos + WindowSize - distance;
+            const uint32_t first = std::min<uint32_t>(WindowSize - source, length);
+            std::memmove(window + pos, window + source, first);
+            if (first < length) {
+                CopyMatchFast(window + pos + first, static_cast<uint16_t>(pos + first),
+                              static_cast<uint16_t>(length - first));
+            }
+        }
+        pos += length;
+    }
+
+    // Hand back the whole bytes not used, but never more than this path
+    // took: older bits came from the byte-at-a-time path and stay.
+    const auto unused = static_cast<unsigned>(
+        std::min<ptrdiff_t>(count >> 3, in - inStart));
+    in -= unused;
+    count -= 8 * unused;
+    bits &= (uint64_t{1} << count) - 1;
+    if (in > inStart) {
+        bitBuffer.lastByte = in[-1];
+    }
+    inputStage.inNext = in;
+    inputStage.inAvailable = static_cast<uint16_t>(inEnd - in);
+    bitBuffer.bitValue = static_cast<uint32_t>(bits);
+    bitBuffer.bitCount = static_cast<uint16_t>(count);
+    slidingWindow.windowPos = static_cast<uint16_t>(pos);
+    return outcome;
+}
+
+}  // namespace
+
 // Decodes the codes of one Huffman block up to its end-of-block code.
 // Returns 0 at the end of the block, 1 for an invalid code, a lookup in a
-// table that has no codes, or a stream that must end.
+// table that has no codes, or a stream that must end. The fast path takes
+// what it can; the code by code path below takes the rest, near the end
+// of a staged chunk or of the window.
 uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits) {
     if (literalTable == nullptr) {
         return 1;
     }
+    DeriveFastView(literalTable, literalBits, fastLiteral, FastLiteralBits);
+    DeriveFastView(distanceTable, distanceBits, fastDistance, FastDistanceBits);
     for (;;) {
+        const FastOutcome fast = DecodeSymbolsFast(literalTable, distanceTable, literalBits, distanceBits);
+        if (fast != FastNeedsExact) {
+            return fast == FastEndOfBlock ? 0 : 1;
+        }
         const HuffmanEntry* entry = LookupCode(literalTable, literalBits);
         if (entry == nullptr) {
             return 1;

@@ -27,17 +27,20 @@ tmux_stop() {
     tmux_cmd kill-server 2>/dev/null || true
 }
 
-# tmux_start DIR COMMAND...: runs COMMAND in DIR inside a fresh session; the
-# pane stays after the program ends so that its exit status can be read.
+# tmux_start DIR COMMAND...: runs COMMAND in DIR inside a fresh session. A
+# shell around it writes its exit status to a file when it ends (tmux's own
+# record of a dead pane's status is not always there).
 tmux_start() {
     local dir=$1
     shift
     command -v tmux >/dev/null || fail "tmux is not installed"
     tmux_stop
     trap tmux_stop EXIT
+    TMUX_STATUS="$WORK_DIR/.tmux-status"
+    rm -f "$TMUX_STATUS"
     tmux_cmd start-server \; set-option -g remain-on-exit on \; \
         new-session -d -x 100 -y 30 -c "$dir" -e LANG=C.UTF-8 -e LC_ALL= \
-        "$(printf '%q ' "$@")"
+        "$(printf '%q ' "$@"); echo \$? >$(printf '%q' "$TMUX_STATUS")"
 }
 
 # The screen as text, run-specific paths masked.
@@ -79,12 +82,13 @@ tmux_wait_new_line() {
     fail "no new \"$text\" line on the screen after $TMUX_WAIT_SECONDS s"
 }
 
-# tmux_wait_exit: until the program has ended; prints its exit status.
+# tmux_wait_exit: until the program has ended; prints its exit status
+# (128 + N when signal N ended it).
 tmux_wait_exit() {
     local tries
     for ((tries = 0; tries < TMUX_WAIT_SECONDS * 20; ++tries)); do
-        if [[ $(tmux_cmd display-message -p '#{pane_dead}') == 1 ]]; then
-            tmux_cmd display-message -p '#{pane_dead_status}'
+        if [[ -s $TMUX_STATUS ]]; then
+            cat "$TMUX_STATUS"
             return 0
         fi
         sleep 0.05

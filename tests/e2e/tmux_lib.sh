@@ -125,10 +125,15 @@ tmux_mouse_report() {
     printf '1b 5b 4d %02x %02x %02x' $((32 + $1)) $((33 + $3)) $((33 + $2))
 }
 
-# tmux_click ROW COL: a left click (press and release) at a cell.
+# tmux_click_bytes ROW COL: the bytes of a left click (press and release)
+# at a cell, for send-keys -H; tmux_click ROW COL sends them.
+tmux_click_bytes() {
+    echo "$(tmux_mouse_report 0 "$1" "$2") $(tmux_mouse_report 3 "$1" "$2")"
+}
+
 tmux_click() {
     # shellcheck disable=SC2046
-    tmux_cmd send-keys -H $(tmux_mouse_report 0 "$1" "$2") $(tmux_mouse_report 3 "$1" "$2")
+    tmux_cmd send-keys -H $(tmux_click_bytes "$1" "$2")
 }
 
 # tmux_click_text TEXT [OFFSET]: a click on the cell OFFSET cells into TEXT.

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The terminal around the dialog: a resize re-centres it, a terminal too
+# small for it says so and comes back, Ctrl-C closes the idle dialog, and
+# the terminal is restored (cooked mode, echo, main screen) after a normal
+# end and after SIGTERM.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/tmux_lib.sh"
+e2e_setup
+
+mkdir -p "$WORK_DIR/src"
+echo small >"$WORK_DIR/src/small.txt"
+make_sfx "$WORK_DIR/demo.sfx" "$WORK_DIR/src" --folder out
+
+# The program (its process id in pid.txt), then what the terminal is like
+# once it has gone (stty.txt).
+run_and_probe() {
+    rm -f "$WORK_DIR/stty.txt" "$WORK_DIR/pid.txt"
+    tmux_start "$WORK_DIR" sh -c \
+        'sh -c "echo \$\$ >pid.txt; exec ./demo.sfx"; status=$?; stty -a >stty.txt; exit $status'
+    tmux_wait "Unzip To Directory"
+}
+
+expect_restored() {
+    local stty
+    stty=$(cat "$WORK_DIR/stty.txt")
+    [[ $stty =~ (^|[[:space:]])icanon && $stty =~ (^|[[:space:]])echo[[:space:]] ]] ||
+        fail "terminal left in raw mode: $stty"
+    expect_equal "alternate screen" 0 "$(tmux_cmd display-message -p '#{alternate_on}')"
+}
+
+run_and_probe
+expect_equal "centred at 100 x 30" "7 20" "$(tmux_cell "┌─ Orvane")"
+tmux_cmd resize-window -x 120 -y 40
+tmux_wait "$(printf '%30s')┌─ Orvane"
+expect_equal "centred at 120 x 40" "12 30" "$(tmux_cell "┌─ Orvane")"
+tmux_cmd resize-window -x 40 -y 12
+tmux_wait "The terminal is too small"
+tmux_cmd resize-window -x 100 -y 30
+tmux_wait "Unzip To Directory"
+expect_equal "centred again" "7 20" "$(tmux_cell "┌─ Orvane")"
+tmux_keys C-c
+expect_equal "exit status after Ctrl-C" 0 "$(tmux_wait_exit)"
+expect_restored
+
+run_and_probe
+kill -TERM "$(cat "$WORK_DIR/pid.txt")"
+expect_equal "exit status after SIGTERM" 143 "$(tmux_wait_exit)"
+expect_restored

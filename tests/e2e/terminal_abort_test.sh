@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The abort question during a large unzip (50 MB of random data, stored, in
-# five files): a key typed behind Enter asks it during the first file and No
+# five files): Ctrl-C typed behind Enter asks it during the first file and No
 # lets the unzip go on; a click on the title bar asks it again during the
 # second file and Yes ends the unzip and the program, leaving that file
 # partly written and the later ones unwritten.
@@ -29,9 +29,10 @@ tmux_wait "Unzip To Directory"
 tmux_keys Tab Space
 tmux_wait "[ ] Overwrite"
 
-# Enter on the check box presses the default button; the "x" behind it is
-# read by the first run of the message pump.
-tmux_keys Enter x
+# Enter on the check box presses the default button; the Ctrl-C behind it
+# is read by the first run of the message pump, and while an unzip runs it
+# is a key press like any other.
+tmux_keys Enter C-c
 tmux_wait "Abort unzip operation?"
 tmux_expect_screen abort_question
 tmux_keys n

@@ -161,37 +161,66 @@ inline void Copy4(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 4);
 }
 
-// Copies a match that lies wholly inside the window without wrapping:
-// eight bytes at a time when the source is at least eight bytes behind,
-// with a last piece that ends exactly at the match's end (nothing past it
-// is touched: the bytes ahead are the window's oldest content, still in
-// reach of later matches); a repeated byte by filling; other short
-// distances byte by byte.
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 16);
+}
+
+// Copies a match that lies wholly inside the window without wrapping, in
+// pieces as wide as the distance allows: a source at least 8 (16) bytes
+// behind can be read 8 (16) bytes at a time, since every byte read is
+// final. The last piece ends exactly at the match's end: nothing past it
+// is touched, because the bytes ahead are the window's oldest content and
+// still in reach of later matches. A shorter distance repeats a pattern:
+// once a whole number of patterns at least 8 bytes long has been written
+// byte by byte, the rest is copied from that far behind.
 inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
+    uint8_t* const end = to + length;
+    if (distance < 8) {
+        if (distance == 1) {
+            std::memset(to, to[-1], length);
+            return;
+        }
+        const uint16_t period = static_cast<uint16_t>(distance * ((8 + distance - 1) / distance));
+        if (length <= period + 8) {
+            for (uint16_t i = 0; i < length; ++i) {
+                to[i] = to[i - distance];
+            }
+            return;
+        }
+        for (uint16_t i = 0; i < period; ++i) {
+            to[i] = to[i - distance];
+        }
+        to += period;
+        distance = period;
+    }
     const uint8_t* from = to - distance;
-    if (distance >= 8) {
-        if (length >= 8) {
-            uint8_t* const end = to + length;
-            do {
-                Copy8(to, from);
-                to += 8;
-                from += 8;
-            } while (to + 8 < end);
+    const auto left = static_cast<uint16_t>(end - to);
+    if (left <= 16) {
+        if (left >= 8) {
+            Copy8(to, from);
             Copy8(end - 8, end - 8 - distance);
-        } else if (length >= 4) {
+        } else if (left >= 4) {
             Copy4(to, from);
-            Copy4(to + length - 4, from + length - 4);
+            Copy4(end - 4, end - 4 - distance);
         } else {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
+            for (uint16_t i = 0; i < left; ++i) {
+                to[i] = from[i];
+            }
         }
-    } else if (distance == 1) {
-        std::memset(to, to[-1], length);
+    } else if (distance >= 16) {
+        do {
+            Copy16(to, from);
+            to += 16;
+            from += 16;
+        } while (to + 16 < end);
+        Copy16(end - 16, end - 16 - distance);
     } else {
-        for (uint16_t i = 0; i < length; ++i) {
-            to[i] = from[i];
-        }
+        do {
+            Copy8(to, from);
+            to += 8;
+            from += 8;
+        } while (to + 8 < end);
+        Copy8(end - 8, end - 8 - distance);
     }
 }
 
@@ -203,15 +232,18 @@ inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
 //   bits 8-15   op as in HuffmanEntry (0..14 a base and its extra bits,
 //               15 end of block, 16 literal, 99 invalid), or FastSlow: the
 //               code is longer than the view, walk the table itself
-//   bits 16-31  value
+//   bits 16-30  value (no base needs more than 15 bits)
+//   bit 31      set in a literal's word, so that one test finds literals
 constexpr unsigned FastLiteralBits = 11;
 constexpr unsigned FastDistanceBits = 9;
 constexpr uint32_t FastSlow = 0xFF;
+constexpr uint32_t FastLiteralFlag = 0x80000000u;
 uint32_t fastLiteral[1u << FastLiteralBits];
 uint32_t fastDistance[1u << FastDistanceBits];
 
 inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
-    return static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | length;
+    const uint32_t flag = entry.op == OpLiteral ? FastLiteralFlag : 0;
+    return flag | static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | length;
 }
 
 inline bool IsCode(const HuffmanEntry& entry) {
@@ -274,6 +306,18 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
     unsigned count = bitBuffer.bitCount;
     FastOutcome outcome = FastNeedsExact;
 
+    // The word for the next code of a view; codes longer than the view are
+    // looked up in the table itself.
+    auto lookup = [&bits](const uint32_t* view, unsigned viewBits, const HuffmanEntry* table,
+                          uint16_t lookupBits) {
+        const uint32_t word = view[bits & ((1u << viewBits) - 1)];
+        return ((word >> 8) & 0xFF) == FastSlow ? WalkTable(table, bits, lookupBits) : word;
+    };
+    auto consume = [&bits, &count](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+
     while (pos <= FastWindowLimit) {
         if (count < FastSymbolBits) {
             if (inEnd - in < 8) {
@@ -283,17 +327,28 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             in += (63 - count) >> 3;
             count |= 56;
         }
-        uint32_t word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
-        if (((word >> 8) & 0xFF) == FastSlow) {
-            word = WalkTable(literalTable, bits, literalBits);
-        }
-        unsigned op = (word >> 8) & 0xFF;
-        bits >>= word & 0xFF;
-        count -= word & 0xFF;
-        if (op == OpLiteral) {
+        uint32_t word = lookup(fastLiteral, FastLiteralBits, literalTable, literalBits);
+        if (word & FastLiteralFlag) {
+            // A literal, and up to two more while the bits of this fill
+            // last: each code takes at most 15 of them.
+            consume(word & 0xFF);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
+            if (!(word & FastLiteralFlag)) {
+                continue;
+            }
+            consume(word & 0xFF);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
+            if (!(word & FastLiteralFlag)) {
+                continue;
+            }
+            consume(word & 0xFF);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             continue;
         }
+        unsigned op = (word >> 8) & 0xFF;
+        consume(word & 0xFF);
         if (op >= OpEndOfBlock) {
             outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
             break;
@@ -302,17 +357,13 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         bits >>= op;
         count -= op;
 
-        word = fastDistance[bits & ((1u << FastDistanceBits) - 1)];
-        if (((word >> 8) & 0xFF) == FastSlow) {
-            word = WalkTable(distanceTable, bits, distanceBits);
-        }
+        word = lookup(fastDistance, FastDistanceBits, distanceTable, distanceBits);
         op = (word >> 8) & 0xFF;
         if (op > 14) {
             outcome = FastInvalid;
             break;
         }
-        bits >>= word & 0xFF;
-        count -= word & 0xFF;
+        consume(word & 0xFF);
         const auto distance = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
         bits >>= op;
         count -= op;

@@ -77,7 +77,15 @@ public:
 
     int RunMessageBox(const MessageBoxRequest& request) override;
 
-    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
+    // A program that started shares the terminal, and the dialog ends right
+    // after it: give the terminal back to it now, so that its output lands
+    // on the normal screen. A message box would take the terminal again.
+    void ProgramStarted(std::string_view, std::string_view, UINT result) override {
+        if (result >= 32) {
+            handedOver_ = true;
+            StopTerminal();
+        }
+    }
 
     void DialogEnded(const Window&, int) override {
         dialog_ = nullptr;
@@ -131,6 +139,7 @@ private:
 
     HWND dialog_ = nullptr;
     bool busy_ = false;
+    bool handedOver_ = false;  // a started program has the terminal
     bool shift_ = false;
     bool control_ = false;
     HWND pressed_ = nullptr;  // where the left button went down
@@ -150,6 +159,9 @@ BoxLayout TerminalBackend::LayOut(const OpenBox& box) const {
 }
 
 void TerminalBackend::Redraw(bool repaint) {
+    if (handedOver_) {
+        return;
+    }
     ClearScreen(repaint);
     CursorSpot cursor;
     if (dialog_ != nullptr) {
@@ -315,6 +327,10 @@ int TerminalBackend::RunMessageBox(const MessageBoxRequest& request) {
         }
     }
     boxes_.push_back(opened);
+    if (handedOver_) {
+        handedOver_ = false;
+        StartTerminal();
+    }
     int answer = 0;
     int pressedButton = -1;
     while (answer == 0) {

@@ -93,7 +93,14 @@ void CatchFatalSignals() {
 }  // namespace
 
 bool StartTerminal() {
+    static bool created = false;
     if (active) {
+        return true;
+    }
+    if (created) {  // taken back after StopTerminal
+        active = true;
+        reset_prog_mode();
+        refresh();
         return true;
     }
     ChooseUtf8Locale();
@@ -101,7 +108,7 @@ bool StartTerminal() {
     if (newterm(nullptr, stdout, stdin) == nullptr) {
         return false;
     }
-    active = true;
+    created = active = true;
     std::atexit(StopTerminal);
     CatchFatalSignals();
     raw();

@@ -24,7 +24,8 @@ enum TextStyle : unsigned {
     StyleDim = 8,
 };
 
-// Starts the session; false when standard output is no usable terminal.
+// Starts the session, or takes the terminal back after StopTerminal; false
+// when standard output is no usable terminal.
 bool StartTerminal();
 // Restores the terminal; safe to call more than once.
 void StopTerminal();

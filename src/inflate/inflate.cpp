@@ -144,7 +144,6 @@ namespace {
 // and stores the exact state back.
 enum FastOutcome { FastNeedsExact, FastEndOfBlock, FastInvalid };
 
-constexpr unsigned FastSymbolBits = 48;  // a length/distance pair: 15 + 5 + 15 + 13
 constexpr uint32_t FastWindowLimit = WindowSize - 258 - 1;
 
 inline uint64_t Load64(const uint8_t* at) {
@@ -165,14 +164,38 @@ inline void Copy16(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 16);
 }
 
-// Copies a match that lies wholly inside the window without wrapping, in
-// pieces as wide as the distance allows: a source at least 8 (16) bytes
-// behind can be read 8 (16) bytes at a time, since every byte read is
-// final. The last piece ends exactly at the match's end: nothing past it
-// is touched, because the bytes ahead are the window's oldest content and
-// still in reach of later matches. A shorter distance repeats a pattern:
-// once a whole number of patterns at least 8 bytes long has been written
-// byte by byte, the rest is copied from that far behind.
+// Copies n bytes in 16-, 8- or 4-byte pieces, the last piece ending exactly
+// at the end (nothing past it is touched: the bytes ahead in the window are
+// its oldest content, still in reach of later matches). Right when every
+// byte is final before a piece reads it: the source lies at least 16 bytes
+// behind (8 when n is at most 16), or the two do not overlap.
+inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
+    uint8_t* const end = to + n;
+    const ptrdiff_t behind = to - from;
+    if (n > 16) {
+        do {
+            Copy16(to, from);
+            to += 16;
+            from += 16;
+        } while (to + 16 < end);
+        Copy16(end - 16, end - 16 - behind);
+    } else if (n >= 8) {
+        Copy8(to, from);
+        Copy8(end - 8, end - 8 - behind);
+    } else if (n >= 4) {
+        Copy4(to, from);
+        Copy4(end - 4, end - 4 - behind);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            to[i] = from[i];
+        }
+    }
+}
+
+// Copies a match that lies wholly inside the window without wrapping. A
+// source fewer than 8 bytes behind repeats a pattern: once a whole number
+// of patterns at least 8 bytes long has been written byte by byte, the
+// rest is copied from that far behind.
 inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
     uint8_t* const end = to + length;
     if (distance < 8) {
@@ -193,35 +216,18 @@ inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
         to += period;
         distance = period;
     }
-    const uint8_t* from = to - distance;
-    const auto left = static_cast<uint16_t>(end - to);
-    if (left <= 16) {
-        if (left >= 8) {
-            Copy8(to, from);
-            Copy8(end - 8, end - 8 - distance);
-        } else if (left >= 4) {
-            Copy4(to, from);
-            Copy4(end - 4, end - 4 - distance);
-        } else {
-            for (uint16_t i = 0; i < left; ++i) {
-                to[i] = from[i];
-            }
-        }
-    } else if (distance >= 16) {
-        do {
-            Copy16(to, from);
-            to += 16;
-            from += 16;
-        } while (to + 16 < end);
-        Copy16(end - 16, end - 16 - distance);
-    } else {
-        do {
-            Copy8(to, from);
-            to += 8;
-            from += 8;
-        } while (to + 8 < end);
-        Copy8(end - 8, end - 8 - distance);
+    const auto left = static_cast<uint32_t>(end - to);
+    if (distance >= 16 || left <= 16) {
+        CopyPieces(to, to - distance, left);
+        return;
     }
+    const uint8_t* from = to - distance;
+    do {
+        Copy8(to, from);
+        to += 8;
+        from += 8;
+    } while (to + 8 < end);
+    Copy8(end - 8, end - 8 - distance);
 }
 
 // Lookup views for the fast path, derived from a block's two tables when
@@ -318,15 +324,12 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         count -= n;
     };
 
-    while (pos <= FastWindowLimit) {
-        if (count < FastSymbolBits) {
-            if (inEnd - in < 8) {
-                break;
-            }
-            bits |= Load64(in) << count;
-            in += (63 - count) >> 3;
-            count |= 56;
-        }
+    while (pos <= FastWindowLimit && inEnd - in >= 8) {
+        // Fill to at least 56 bits. The bits loaded above count are the
+        // input's next bits, so loading them again changes nothing.
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
         uint32_t word = lookup(fastLiteral, FastLiteralBits, literalTable, literalBits);
         if (word & FastLiteralFlag) {
             // A literal, and up to two more while the bits of this fill
@@ -376,7 +379,11 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             // before it is overwritten, as the byte by byte copy reads it.
             const uint32_t source = pos + WindowSize - distance;
             const uint32_t first = std::min<uint32_t>(WindowSize - source, length);
-            std::memmove(window + pos, window + source, first);
+            if (source - pos >= first) {
+                CopyPieces(window + pos, window + source, first);
+            } else {
+                std::memmove(window + pos, window + source, first);
+            }
             if (first < length) {
                 CopyMatchFast(window + pos + first, static_cast<uint16_t>(pos + first),
                               static_cast<uint16_t>(length - first));

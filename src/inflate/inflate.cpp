@@ -85,7 +85,8 @@ void PutWindowByte(uint8_t byte) {
 }
 
 // Finds the entry of the next code, walking links into subtables, and drops
-// its bits. Returns none for an invalid code, or when the stream must end.
+// its bits. Returns none for an invalid code, or when the stream must end
+// (a code made of filler is never acted on).
 const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
     EnsureBits(bits);
     const HuffmanEntry* entry = &table[bitBuffer.bitValue & BitMask[bits]];
@@ -98,11 +99,8 @@ const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
         EnsureBits(e);
         entry = &entry->table[bitBuffer.bitValue & BitMask[e]];
     }
-    if (StreamMustEnd()) {
-        return nullptr;
-    }
     DropBits(entry->bitLength);
-    return entry;
+    return StreamMustEnd() ? nullptr : entry;
 }
 
 // Copies a match inside the window, byte by byte in increasing order, so a
@@ -449,10 +447,10 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             return 1;
         }
         const auto distance = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
-        CopyMatch(distance, length);
         if (StreamMustEnd()) {
             return 1;
         }
+        CopyMatch(distance, length);
     }
 }
 
@@ -484,7 +482,8 @@ uint16_t CopyStoredBlock() {
     DropBits(16);
     for (uint16_t i = 0; i < length; ++i) {
         EnsureBits(8);
-        if (StreamMustEnd()) {
+        // A byte of filler is never stored.
+        if (bitBuffer.bitCount - 8 < 8 * streamLimits.fillerBytes || StreamMustEnd()) {
             return InflateDataError;
         }
         PutWindowByte(static_cast<uint8_t>(bitBuffer.bitValue));
@@ -575,12 +574,15 @@ uint16_t DecodeDynamicBlock() {
     const uint16_t literalCount = 257 + ReadBits(5);
     const uint16_t distanceCount = 1 + ReadBits(5);
     const uint16_t codeLengthCount = 4 + ReadBits(4);
-    if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes) {
+    if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes || StreamMustEnd()) {
         return InflateDataError;
     }
     uint16_t lengths[MaxLiteralCodes + MaxDistanceCodes];
     for (uint16_t j = 0; j < CodeLengthCodes; ++j) {
         lengths[CodeLengthOrder[j]] = j < codeLengthCount ? ReadBits(3) : 0;
+    }
+    if (StreamMustEnd()) {
+        return InflateDataError;
     }
     uint16_t width = CodeLengthBits;
     uint16_t result = BuildHuffmanTable(lengths, CodeLengthCodes, CodeLengthCodes, nullptr, nullptr,
@@ -634,7 +636,8 @@ uint16_t DecodeBlock(uint16_t& final) {
 // Blocks until the final one, then the last drain of the window. A block
 // that fails ends the stream at once, and what the window holds since its
 // last drain is not delivered. A stream whose decoded bits ran into the
-// filler is truncated and fails as well. An unwind from inside a block
+// filler is truncated and fails as well, even when its last block ended
+// (StreamMustEnd). An unwind from inside a block
 // (a failed allocation, read or write, a confirmed abort) releases the
 // block's tables on its way out.
 uint16_t InflateStream() {
@@ -656,9 +659,6 @@ uint16_t InflateStream() {
     } catch (const AbortUnwind&) {
         ReleaseBlockTables();
         throw;
-    }
-    if (bitBuffer.bitCount < 8 * streamLimits.fillerBytes) {
-        return InflateDataError;
     }
     DrainWindow(slidingWindow.windowPos);
     return streamLimits.outputFull ? InflateDataError : InflateOk;

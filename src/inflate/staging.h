@@ -51,7 +51,8 @@ extern const uint16_t BitMask[17];
 // stream can ask for filler without end, and MemoryMode output must stay
 // inside its destination. InflateStream clears both at the start of each
 // stream; once StreamMustEnd() holds, the decoder ends the stream with
-// InflateDataError.
+// InflateDataError. Filler sits above the real bits of the bit buffer, so
+// fewer valid bits than filler bits means that filler has been decoded.
 struct StreamLimits {
     uint16_t fillerBytes;  // bytes of filler merged since the input ran out
     bool outputFull;       // MemoryMode output reached outEnd
@@ -64,7 +65,8 @@ extern StreamLimits streamLimits;
 constexpr uint16_t MaxFillerBytes = 2;
 
 inline bool StreamMustEnd() {
-    return streamLimits.fillerBytes > MaxFillerBytes || streamLimits.outputFull;
+    return streamLimits.fillerBytes > MaxFillerBytes || streamLimits.outputFull ||
+           bitBuffer.bitCount < 8 * streamLimits.fillerBytes;
 }
 
 uint16_t NextInputByte(uint16_t& byte);

@@ -3,6 +3,8 @@
 #include <random>
 
 #include "decoder_fixture.h"
+#include "deflate_writer.h"
+#include "platform/abort_frame.h"
 #include "platform/memory.h"
 
 namespace {
@@ -91,6 +93,284 @@ TEST_F(InflateOracleTest, DecodesWhatLibdeflateMakesAtEveryLevel) {
             }
             Check(sample.bytes, libdeflate.Deflate(sample.bytes, level),
                   sample.name + " libdeflate level " + std::to_string(level));
+        }
+    }
+}
+
+// ---------------------------------------------------------------- hand-made
+
+Bytes FixedBlock(const std::vector<std::pair<int, int>>& codes, bool final = true) {
+    // codes: (literal/length symbol, distance code or -1); extra bits 0.
+    BitWriter w;
+    w.Bits(final, 1).Bits(1, 2);
+    for (const auto& [symbol, distance] : codes) {
+        FixedLiteral(w, symbol);
+        if (distance >= 0) {
+            FixedDistance(w, distance);
+        }
+    }
+    return w.Finish();
+}
+
+// A dynamic block with the given header, then symbols coded with the
+// literal/length and distance codes that the header's lengths define.
+Bytes DynamicBlock(const DynamicHeader& header, const std::vector<int>& literal,
+                   const std::vector<int>& distance, const std::vector<std::pair<int, int>>& codes) {
+    BitWriter w;
+    WriteDynamicHeader(w, true, header);
+    const std::vector<uint32_t> literalCodes = CanonicalCodes(literal);
+    const std::vector<uint32_t> distanceCodes = CanonicalCodes(distance);
+    for (const auto& [symbol, code] : codes) {
+        w.Code(literalCodes[symbol], literal[symbol]);
+        if (code >= 0) {
+            w.Code(distanceCodes[code], distance[code]);
+        }
+    }
+    return w.Finish();
+}
+
+std::vector<int> Lengths(int count, std::initializer_list<std::pair<int, int>> set) {
+    std::vector<int> lengths(count, 0);
+    for (const auto& [value, length] : set) {
+        lengths[value] = length;
+    }
+    return lengths;
+}
+
+struct HandMadeCase {
+    const char* name;
+    Bytes stream;
+    uint16_t result;
+    std::string output;
+};
+
+std::vector<HandMadeCase> HandMadeCases() {
+    std::vector<HandMadeCase> cases;
+    cases.push_back({"final stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, InflateOk, ""});
+    {
+        BitWriter w;
+        w.Bits(1, 1).Bits(0, 2).Align().Bits(3, 16).Bits(0xFFFD, 16).Byte('a').Byte('b').Byte('c');
+        cases.push_back({"stored block whose NLEN is not the complement", w.Finish(), InflateDataError, ""});
+    }
+    {
+        BitWriter w;
+        w.Bits(0, 1).Bits(1, 2);
+        FixedLiteral(w, 'A');
+        FixedLiteral(w, 256);
+        w.Bits(1, 1).Bits(0, 2).Align().Bits(3, 16).Bits(0xFFFC, 16).Byte('x').Byte('y').Byte('z');
+        cases.push_back({"stored block after a fixed block starts at a byte boundary", w.Finish(),
+                         InflateOk, "Axyz"});
+    }
+    cases.push_back({"block type 3", BitWriter().Bits(1, 1).Bits(3, 2).Finish(), InflateFormatError, ""});
+    cases.push_back({"fixed literal/length code 286", FixedBlock({{'a', -1}, {286, -1}, {256, -1}}),
+                     InflateDataError, ""});
+    cases.push_back({"fixed literal/length code 287", FixedBlock({{'a', -1}, {287, -1}, {256, -1}}),
+                     InflateDataError, ""});
+    cases.push_back({"fixed distance code 30", FixedBlock({{'a', -1}, {257, 30}, {256, -1}}),
+                     InflateDataError, ""});
+    cases.push_back({"fixed distance code 31", FixedBlock({{'a', -1}, {257, 31}, {256, -1}}),
+                     InflateDataError, ""});
+    cases.push_back({"match of length 258 at distance 1", FixedBlock({{'x', -1}, {285, 0}, {256, -1}}),
+                     InflateOk, std::string(259, 'x')});
+    cases.push_back({"distance beyond the stream reads the window's zeros",
+                     FixedBlock({{257, 0}, {256, -1}}), InflateOk, std::string(3, '\0')});
+    cases.push_back({"HLIT 30 (287 codes)", BitWriter().Bits(1, 1).Bits(2, 2).Bits(30, 5).Bits(0, 5).Bits(0, 4).Finish(),
+                     InflateDataError, ""});
+    cases.push_back({"HDIST 30 (31 codes)", BitWriter().Bits(1, 1).Bits(2, 2).Bits(29, 5).Bits(30, 5).Bits(0, 4).Finish(),
+                     InflateDataError, ""});
+
+    // a, b, end of block and length 3 in two bits each.
+    const std::vector<int> abLiteral = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
+    const std::vector<int> oneDistance = {1};
+    cases.push_back({"single distance code of length 1",
+                     DynamicBlock(PlainHeader(abLiteral, oneDistance), abLiteral, oneDistance,
+                                  {{'a', -1}, {'b', -1}, {257, 0}, {256, -1}}),
+                     InflateOk, "abbbb"});
+    {
+        // Zeros run from the last literal/length lengths into the first
+        // distance length.
+        const std::vector<int> literal = Lengths(260, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
+        const std::vector<int> distance = {0, 1, 1};
+        DynamicHeader header = PlainHeader(literal, distance);
+        header.sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {17, 0}, {1, 0}, {1, 0}};
+        cases.push_back({"repeat across the literal/distance boundary",
+                         DynamicBlock(header, literal, distance, {{'a', -1}, {'b', -1}, {257, 1}, {256, -1}}),
+                         InflateOk, "ababa"});
+        header.sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {17, 0}, {1, 0}, {17, 0}};
+        cases.push_back({"repeat past the last distance length",
+                         DynamicBlock(header, literal, distance, {{256, -1}}), InflateDataError, ""});
+    }
+    {
+        // A first symbol 16 repeats the length 0; no distance codes at all.
+        const std::vector<int> literal = Lengths(257, {{'a', 1}, {256, 1}});
+        const std::vector<int> distance = {0};
+        DynamicHeader header = PlainHeader(literal, distance);
+        header.sequence = {{16, 0}, {18, 83}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {0, 0}};
+        cases.push_back({"first symbol 16 repeats 0; a block without distance codes",
+                         DynamicBlock(header, literal, distance, {{'a', -1}, {'a', -1}, {256, -1}}),
+                         InflateOk, "aa"});
+        const std::vector<int> withLength = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
+        cases.push_back({"length code in a block without distance codes",
+                         DynamicBlock(PlainHeader(withLength, distance), withLength, distance,
+                                      {{'a', -1}, {257, -1}, {256, -1}}),
+                         InflateDataError, ""});
+    }
+    {
+        const std::vector<int> incomplete = Lengths(257, {{'a', 2}, {256, 2}});
+        cases.push_back({"incomplete literal/length code",
+                         DynamicBlock(PlainHeader(incomplete, oneDistance), incomplete, oneDistance, {{256, -1}}),
+                         InflateDataError, ""});
+        const std::vector<int> over = Lengths(257, {{'a', 1}, {'b', 1}, {256, 1}});
+        cases.push_back({"over-subscribed literal/length code",
+                         DynamicBlock(PlainHeader(over, oneDistance), incomplete, oneDistance, {}),
+                         InflateFormatError, ""});
+        const std::vector<int> twoDistances = {1, 2};
+        cases.push_back({"incomplete distance code",
+                         DynamicBlock(PlainHeader(abLiteral, twoDistances), abLiteral, twoDistances, {{256, -1}}),
+                         InflateDataError, ""});
+    }
+    {
+        // A code-length code of a single one-bit code: its other pattern
+        // leads to an invalid entry.
+        DynamicHeader header;
+        header.codeLengthCount = 18;  // up to the place of length 1
+        header.codeLengthLengths = std::vector<int>(19, 0);
+        header.codeLengthLengths[1] = 1;
+        BitWriter w;
+        WriteDynamicHeader(w, true, header);
+        w.Bits(1, 1);
+        cases.push_back({"code-length code met at its free pattern", w.Finish(), InflateDataError, ""});
+        header.codeLengthLengths[1] = 0;
+        BitWriter none;
+        WriteDynamicHeader(none, true, header);
+        none.Bits(0, 8);
+        cases.push_back({"code-length code without codes", none.Finish(), InflateDataError, ""});
+    }
+    return cases;
+}
+
+TEST_F(DecoderFixture, HandMadeStreams) {
+    for (const HandMadeCase& c : HandMadeCases()) {
+        const Decoded decoded = InflateMemory(c.stream, 70000);
+        EXPECT_EQ(decoded.result, c.result) << c.name;
+        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output) << c.name;
+    }
+    EXPECT_EQ(LiveAllocationCount(), 0u) << "a table outlived its block";
+}
+
+// The window keeps what earlier streams left in it: a distance reaching
+// past the bytes of this stream finds them.
+TEST_F(DecoderFixture, DistanceReachesIntoAnEarlierStreamsWindow) {
+    BitWriter stored;
+    stored.Bits(1, 1).Bits(0, 2).Align().Bits(10, 16).Bits(0xFFF5, 16);
+    for (char c : std::string("0123456789")) {
+        stored.Byte(static_cast<uint8_t>(c));
+    }
+    ASSERT_EQ(InflateMemory(stored.Finish(), 100).result, InflateOk);
+    // Length 4 at distance 32762 from position 0: window positions 6 to 9.
+    BitWriter w;
+    w.Bits(1, 1).Bits(1, 2);
+    FixedLiteral(w, 258);
+    FixedDistance(w, 29);
+    w.Bits(32762 - 24577, 13);
+    FixedLiteral(w, 256);
+    const Decoded decoded = InflateMemory(w.Finish(), 100);
+    EXPECT_EQ(decoded.result, InflateOk);
+    EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), "6789");
+}
+
+// Exactly one window of output: drained once inside the block, in sixteen
+// full stages, and the final write is left out because nothing is staged.
+TEST_F(DecoderFixture, OutputOfExactlyOneWindow) {
+    std::vector<std::pair<int, int>> codes = {{'y', -1}};
+    for (int i = 0; i < 127; ++i) {
+        codes.push_back({285, 0});
+    }
+    codes.push_back({'y', -1});
+    codes.push_back({256, -1});
+    const Bytes stream = FixedBlock(codes);
+    QuietBackend backend;
+    MemoryFiles files;
+    files.input = stream;
+    ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
+    EXPECT_EQ(files.output, Bytes(32768, 'y'));
+    std::vector<long> writes;
+    for (long transfer : files.transfers) {
+        if (transfer < 0) {
+            writes.push_back(transfer);
+        }
+    }
+    EXPECT_EQ(writes, std::vector<long>(16, -2048));
+    EXPECT_EQ(backend.pumpRuns, 16);
+}
+
+// Input that ends too early: the stream ends with a data error once filler
+// is decoded or more than two bytes of it are asked for, from a file and from memory; an
+// entry of compressed size 0 reads nothing and writes nothing.
+TEST_F(DecoderFixture, TruncatedStreamsEnd) {
+    Bytes text;
+    for (int i = 0; i < 3000; ++i) {
+        text.push_back(static_cast<uint8_t>("the quick brown fox "[i % 20] + i % 7));
+    }
+    const Bytes whole = ZlibDeflate(text, 6, Z_DEFAULT_STRATEGY);
+    for (size_t keep : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
+        const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(keep));
+        EXPECT_EQ(InflateMemory(cut, 70000).result, InflateDataError) << keep << " bytes kept";
+        QuietBackend backend;
+        MemoryFiles files;
+        files.input = cut;
+        EXPECT_EQ(InflateEntry(files, static_cast<uint32_t>(cut.size())), InflateDataError) << keep;
+        EXPECT_LE(streamLimits.fillerBytes, 8) << "more filler than one header's fields";
+        if (keep == 0) {
+            EXPECT_TRUE(files.transfers.empty());
+        }
+    }
+    // Filler made of a stream's own bytes cannot end a stream of size 0
+    // either, whatever byte came last.
+    for (int last = 0; last < 256; ++last) {
+        bitBuffer.lastByte = static_cast<uint16_t>(last);
+        EXPECT_EQ(InflateMemory({}, 70000).result, InflateDataError) << "filler " << last;
+    }
+}
+
+// Memory output stops at the end of its area.
+TEST_F(DecoderFixture, MemoryOutputStopsAtTheAreasEnd) {
+    Bytes text(5000);
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<uint8_t>(i * 7 % 251);
+    }
+    const Bytes stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
+    const Decoded cut = InflateMemory(stream, 3000);
+    EXPECT_EQ(cut.result, InflateDataError);
+    EXPECT_EQ(cut.output, Bytes(text.begin(), text.begin() + 3000));
+    const Decoded exact = InflateMemory(stream, 5000);
+    EXPECT_EQ(exact.result, InflateOk);
+    EXPECT_EQ(exact.output, text);
+}
+
+// A table that cannot be allocated shows "not enough memory" and unwinds;
+// the tables of the block are released on the way out, whichever
+// allocation of the stream failed (a root, a subtable, a later table).
+TEST_F(DecoderFixture, FailedTableAllocationUnwindsAndReleases) {
+    Bytes text(20000);
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<uint8_t>("abcdefghij"[i % 10] ^ (i / 97));
+    }
+    for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
+        const Bytes stream = ZlibDeflate(text, 6, strategy);
+        for (uint32_t n = 1;; ++n) {
+            QuietBackend backend;
+            FailNthAllocation(n);
+            const int16_t code = Catch([&] { InflateMemory(stream, 70000); });
+            FailNthAllocation(0);
+            EXPECT_EQ(LiveAllocationCount(), 0u) << n;
+            if (code == 0) {
+                EXPECT_GT(n, strategy == Z_FIXED ? 106u : 3u) << "fewer allocations than tables";
+                break;
+            }
+            EXPECT_EQ(code, AbortFail) << n;
+            ASSERT_EQ(backend.boxes.size(), 1u) << n;
+            EXPECT_EQ(backend.boxes[0].text, "not enough memory");
         }
     }
 }

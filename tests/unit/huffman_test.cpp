@@ -1,0 +1,209 @@
+// The table builder: results, clamped widths, the block layout, the codes
+// found by the table read rule, and a failed allocation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "decoder_fixture.h"
+#include "deflate_writer.h"
+#include "inflate/deflate_tables.h"
+#include "inflate/huffman.h"
+#include "platform/abort_frame.h"
+#include "platform/memory.h"
+
+namespace {
+
+struct Built {
+    uint16_t result;
+    HuffmanEntry* table;
+    uint16_t lookupBits;
+    uint32_t blocks;  // allocations the build left behind
+};
+
+Built Build(const std::vector<uint16_t>& lengths, uint16_t simpleCount, uint16_t lookupBits,
+            const uint16_t* baseList = nullptr, const uint16_t* extraList = nullptr) {
+    const uint32_t before = LiveAllocationCount();
+    Built built{0, nullptr, lookupBits, 0};
+    built.result = BuildHuffmanTable(lengths.data(), static_cast<uint16_t>(lengths.size()), simpleCount,
+                                     baseList, extraList, built.table, built.lookupBits);
+    built.blocks = LiveAllocationCount() - before;
+    return built;
+}
+
+// The table read rule: the entry for a code given most significant bit
+// first, and the bits it took in all.
+const HuffmanEntry& Find(const HuffmanEntry* table, uint16_t lookupBits, uint32_t code, int length,
+                         int& used) {
+    uint32_t input = 0;  // the code as the input delivers it: first bit lowest
+    for (int i = 0; i < length; ++i) {
+        input |= ((code >> (length - 1 - i)) & 1) << i;
+    }
+    const HuffmanEntry* entry = &table[input & ((1u << lookupBits) - 1)];
+    used = 0;
+    while (entry->op > OpLiteral && entry->op != OpInvalid) {
+        used += entry->bitLength;
+        entry = &entry->table[(input >> used) & ((1u << (entry->op - 16)) - 1)];
+    }
+    used += entry->bitLength;
+    return *entry;
+}
+
+std::vector<uint16_t> FixedLiteralLengths() {
+    std::vector<uint16_t> lengths(288);
+    for (int v = 0; v < 288; ++v) {
+        lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
+    }
+    return lengths;
+}
+
+TEST(HuffmanTest, SmallSets) {
+    const Built none = Build(std::vector<uint16_t>(19, 0), 19, 7);
+    EXPECT_EQ(none.result, BuildOk);
+    EXPECT_EQ(none.table, nullptr);
+    EXPECT_EQ(none.lookupBits, 0);
+    EXPECT_EQ(none.blocks, 0u);
+    FreeHuffmanTable(nullptr);
+
+    std::vector<uint16_t> single(19, 0);
+    single[4] = 1;
+    const Built one = Build(single, 19, 7);
+    EXPECT_EQ(one.result, BuildOk);
+    EXPECT_EQ(one.lookupBits, 1);
+    EXPECT_EQ(one.blocks, 1u);
+    EXPECT_EQ(one.table[0].op, OpLiteral);
+    EXPECT_EQ(one.table[0].value, 4);
+    EXPECT_EQ(one.table[1].op, OpInvalid);
+    EXPECT_EQ(one.table[-1].table, nullptr) << "the link slot ends the chain";
+    FreeHuffmanTable(one.table);
+
+    std::vector<uint16_t> two(19, 0);
+    two[2] = two[9] = 2;
+    const Built incomplete = Build(two, 19, 7);
+    EXPECT_EQ(incomplete.result, BuildIncomplete);
+    EXPECT_EQ(incomplete.lookupBits, 2);
+    EXPECT_EQ(incomplete.blocks, 1u);
+    // Codes 00 and 01 (first bits 0 0 and 0 1): indexes 0 and 2.
+    EXPECT_EQ(incomplete.table[0].value, 2);
+    EXPECT_EQ(incomplete.table[2].value, 9);
+    EXPECT_EQ(incomplete.table[1].op, OpInvalid);
+    EXPECT_EQ(incomplete.table[3].op, OpInvalid);
+    FreeHuffmanTable(incomplete.table);
+
+    std::vector<uint16_t> three(19, 0);
+    three[0] = three[1] = three[2] = 1;
+    const Built over = Build(three, 19, 7);
+    EXPECT_EQ(over.result, BuildOversubscribed);
+    EXPECT_EQ(over.blocks, 0u);
+    EXPECT_EQ(LiveAllocationCount(), 0u);
+}
+
+TEST(HuffmanTest, FixedCodes) {
+    const Built literal = Build(FixedLiteralLengths(), 257, 7, LengthBase, LengthExtraBits);
+    EXPECT_EQ(literal.result, BuildOk);
+    EXPECT_EQ(literal.lookupBits, 7);
+    EXPECT_EQ(literal.blocks, 105u);
+    int direct = 0, two = 0, four = 0;
+    for (int i = 0; i < 128; ++i) {
+        const HuffmanEntry& e = literal.table[i];
+        direct += e.op <= OpLiteral;
+        two += e.op == 17;
+        four += e.op == 18;
+    }
+    EXPECT_EQ(direct, 24);
+    EXPECT_EQ(two, 76);
+    EXPECT_EQ(four, 28);
+    int used = 0;
+    EXPECT_EQ(Find(literal.table, 7, 0xC0 + 6, 8, used).op, OpInvalid);   // 286
+    EXPECT_EQ(Find(literal.table, 7, 0xC0 + 7, 8, used).op, OpInvalid);   // 287
+    const HuffmanEntry& length258 = Find(literal.table, 7, 0xC0 + 5, 8, used);  // 285
+    EXPECT_EQ(length258.value, 258);
+    EXPECT_EQ(length258.op, 0);
+    EXPECT_EQ(used, 8);
+    FreeHuffmanTable(literal.table);
+
+    const Built distance = Build(std::vector<uint16_t>(30, 5), 0, 5, DistanceBase, DistanceExtraBits);
+    EXPECT_EQ(distance.result, BuildIncomplete);
+    EXPECT_EQ(distance.blocks, 1u);
+    EXPECT_EQ(Find(distance.table, 5, 29, 5, used).value, 24577);
+    EXPECT_EQ(Find(distance.table, 5, 30, 5, used).op, OpInvalid);
+    EXPECT_EQ(Find(distance.table, 5, 31, 5, used).op, OpInvalid);
+    FreeHuffmanTable(distance.table);
+    EXPECT_EQ(LiveAllocationCount(), 0u);
+}
+
+TEST(HuffmanTest, LookupBitsAreClampedToTheLengthsPresent) {
+    std::vector<uint16_t> shortCodes(19, 0);
+    for (int v = 0; v < 8; ++v) {
+        shortCodes[v] = v < 6 ? 3 : 4;  // six of 3 bits, two of 4: complete
+    }
+    shortCodes[8] = 7;
+    shortCodes[9] = 7;
+    Built built = Build(shortCodes, 19, 9);
+    EXPECT_EQ(built.lookupBits, 7);
+    FreeHuffmanTable(built.table);
+
+    std::vector<uint16_t> longCodes(256, 8);
+    built = Build(longCodes, 256, 6);
+    EXPECT_EQ(built.result, BuildOk);
+    EXPECT_EQ(built.lookupBits, 8);
+    EXPECT_EQ(built.blocks, 1u);
+    FreeHuffmanTable(built.table);
+}
+
+// Random complete code sets with codes up to 15 bits, at the widths the
+// decoder asks for: every canonical code finds its value through the read
+// rule and takes exactly its own length.
+TEST(HuffmanTest, EveryCodeIsFoundThroughTheLevels) {
+    std::mt19937 random(1951);
+    for (int round = 0; round < 200; ++round) {
+        // Split the code space at random until 2 to 286 codes remain.
+        std::vector<int> lengths = {1, 1};
+        const size_t target = 2 + random() % 285;
+        while (lengths.size() < target) {
+            const size_t at = random() % lengths.size();
+            if (lengths[at] >= 15) {
+                continue;
+            }
+            ++lengths[at];
+            lengths.push_back(lengths[at]);
+        }
+        std::shuffle(lengths.begin(), lengths.end(), random);
+        const std::vector<uint16_t> table16(lengths.begin(), lengths.end());
+        const std::vector<uint32_t> codes = CanonicalCodes(lengths);
+        for (uint16_t width : {uint16_t{6}, uint16_t{9}}) {
+            const Built built = Build(table16, static_cast<uint16_t>(table16.size()), width);
+            ASSERT_EQ(built.result, BuildOk);
+            for (size_t v = 0; v < lengths.size(); ++v) {
+                int used = 0;
+                const HuffmanEntry& e = Find(built.table, built.lookupBits, codes[v], lengths[v], used);
+                ASSERT_EQ(e.value, v) << "round " << round;
+                ASSERT_EQ(e.op, v < 256 ? OpLiteral : OpEndOfBlock);
+                ASSERT_EQ(used, lengths[v]);
+            }
+            FreeHuffmanTable(built.table);
+        }
+    }
+    EXPECT_EQ(LiveAllocationCount(), 0u);
+}
+
+TEST(HuffmanTest, ThirdBlockFailing) {
+    QuietBackend backend;
+    const uint32_t before = LiveAllocationCount();
+    FailNthAllocation(3);
+    HuffmanEntry* table = nullptr;
+    const int16_t code = Catch([&] {
+        uint16_t bits = 7;
+        const std::vector<uint16_t> lengths = FixedLiteralLengths();
+        BuildHuffmanTable(lengths.data(), 288, 257, LengthBase, LengthExtraBits, table, bits);
+    });
+    FailNthAllocation(0);
+    EXPECT_EQ(code, AbortFail);
+    EXPECT_EQ(LiveAllocationCount(), before) << "the first two blocks are released";
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "not enough memory");
+    EXPECT_EQ(backend.boxes[0].title, "Orvane Self-Extractor");
+    EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
+}
+
+}  // namespace

@@ -23,6 +23,7 @@
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
 #include "startup/extractor_state.h"
+#include "startup/text_slots.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -128,6 +129,16 @@ protected:
         outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
         bitBuffer = BitBuffer{};
     }
+
+    void TearDown() override {
+        if (state.textBlock != nullptr) {
+            LocalFree(state.textBlock);
+            state.textBlock = nullptr;
+        }
+    }
+
+    // Decodes the built-in texts, for tests of messages that use them.
+    void LoadTextSlots() { LoadTexts(); }
 
     struct Decoded {
         uint16_t result;

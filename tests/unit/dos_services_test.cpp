@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -297,3 +299,76 @@ TEST(DosServices, DrivePrefixNamesTheHostRoot) {
 }
 
 }  // namespace
+
+// A handle opened for reading serves its reads from a read-ahead buffer;
+// reads, relative and absolute seeks, pieces that cross the buffer's end and
+// the end of the file must give exactly the bytes and results of the file.
+TEST(DosServices, ReadOnlyHandleGivesTheFileBytesThroughItsBuffer) {
+    ScratchFolder folder;
+    std::string content(200000, '\0');
+    for (size_t i = 0; i < content.size(); ++i) {
+        content[i] = static_cast<char>(i * 7 + i / 251);
+    }
+    ScratchFolder::WriteFile(folder / "data", content);
+    const DosRegisters opened = PathCall(0x3D00, folder / "data");
+    ASSERT_FALSE(opened.carry);
+    const uint16_t handle = opened.ax;
+    int64_t position = 0;
+
+    struct Step {
+        uint8_t origin;    // 0 start, 1 current, 2 end; 9: a read instead
+        int32_t offset;    // seek offset, or the read's count
+    };
+    const Step steps[] = {{9, 2048}, {1, 26}, {9, 30}, {0, 65530}, {9, 2048}, {1, -5000},
+                          {9, 4096}, {2, -100}, {9, 2048}, {9, 16}, {0, 300000}, {9, 10}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.origin) + " " + std::to_string(step.offset));
+        if (step.origin == 9) {
+            std::vector<uint8_t> buffer(static_cast<size_t>(step.offset));
+            const DosRegisters r = HandleCall(0x3F00, handle, static_cast<uint16_t>(step.offset), buffer.data());
+            ASSERT_FALSE(r.carry);
+            const int64_t expected = std::max<int64_t>(
+                0, std::min<int64_t>(step.offset, static_cast<int64_t>(content.size()) - position));
+            ASSERT_EQ(r.ax, expected);
+            EXPECT_EQ(std::memcmp(buffer.data(), content.data() + position, r.ax), 0);
+            position += r.ax;
+            continue;
+        }
+        const auto offset = static_cast<uint32_t>(step.offset);
+        DosRegisters r = HandleCall(static_cast<uint16_t>(0x4200 | step.origin), handle,
+                                    static_cast<uint16_t>(offset >> 16), nullptr, static_cast<uint16_t>(offset));
+        ASSERT_FALSE(r.carry);
+        position = (step.origin == 0 ? 0 : step.origin == 1 ? position : static_cast<int64_t>(content.size())) +
+                   step.offset;
+        EXPECT_EQ((static_cast<uint32_t>(r.dx) << 16) | r.ax, static_cast<uint32_t>(position));
+    }
+    // A seek before the start fails and leaves the position alone.
+    const DosRegisters before = HandleCall(0x4200, handle, 0xFFFF, nullptr, 0xFFFF);
+    EXPECT_TRUE(before.carry);
+    const DosRegisters here = HandleCall(0x4201, handle, 0, nullptr, 0);
+    EXPECT_EQ((static_cast<uint32_t>(here.dx) << 16) | here.ax, static_cast<uint32_t>(position));
+    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+}
+
+// Folders found or made are remembered; a relative name must still be
+// looked up afresh once the current folder has changed.
+TEST(DosServices, RememberedFoldersFollowTheCurrentFolder) {
+    const std::string previous = std::filesystem::current_path();
+    ScratchFolder first;
+    ScratchFolder second;
+    const std::string relative = "made";
+    ASSERT_FALSE(PathCall(0x713B, first.Path()).carry);
+    ASSERT_FALSE(PathCall(0x7139, relative).carry);
+    std::vector<uint8_t> record(318);
+    DosRegisters find;
+    find.ax = 0x714E;
+    find.cx = 0x10;
+    find.dsDx = const_cast<char*>(relative.c_str());
+    find.esDi = record.data();
+    const DosRegisters found = Call(find);
+    ASSERT_FALSE(found.carry);
+    HandleCall(0x71A1, found.ax);
+    ASSERT_FALSE(PathCall(0x713B, second.Path()).carry);
+    EXPECT_TRUE(Call(find).carry);
+    std::filesystem::current_path(previous);
+}

@@ -4,21 +4,22 @@
 // the executable of /proc/PID/exe, or an executable mapping in
 // /proc/PID/maps. The list is gathered lazily and kept for a few seconds
 // (an unzip looks up every entry in a burst), or until RefreshModuleList.
-// A look-up resolves its path to the canonical host path the kernel shows;
-// the handle it returns gives back the spelling it was asked with, so that
-// the caller's comparison of the two matches.
+// Modules are kept as file identities (device and inode), so a look-up costs
+// one stat of the path it is given, and a path that names no file costs no
+// gathering at all. The handle it returns gives back the spelling it was
+// asked with, so that the caller's comparison of the two matches.
 #include "platform/host/module_list.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "platform/host/host_paths.h"
@@ -28,13 +29,22 @@ namespace {
 constexpr HMODULE FirstModuleHandle = 0x1000;
 constexpr auto ListLifetime = std::chrono::seconds(5);
 
-std::set<std::string> moduleFiles;
+using FileIdentity = std::pair<dev_t, ino_t>;
+
+std::set<FileIdentity> moduleFiles;
 std::chrono::steady_clock::time_point gatheredAt;
 bool gathered = false;
 std::vector<std::string> spellings;  // handle - FirstModuleHandle -> spelling
 std::map<std::string, HMODULE> handleOfSpelling;
 
-void AddExecutableMappings(const std::string& mapsPath) {
+void AddModuleFile(const std::string& path, std::set<std::string>& seen) {
+    struct stat info;
+    if (seen.insert(path).second && stat(path.c_str(), &info) == 0) {
+        moduleFiles.emplace(info.st_dev, info.st_ino);
+    }
+}
+
+void AddExecutableMappings(const std::string& mapsPath, std::set<std::string>& seen) {
     std::ifstream maps(mapsPath);
     std::string line;
     while (std::getline(maps, line)) {
@@ -48,25 +58,22 @@ void AddExecutableMappings(const std::string& mapsPath) {
         std::string path;
         std::getline(fields >> std::ws, path);
         if (!path.empty() && path[0] == '/' && path.find(" (deleted)") == std::string::npos) {
-            moduleFiles.insert(path);
+            AddModuleFile(path, seen);
         }
     }
 }
 
 void GatherModules() {
     moduleFiles.clear();
+    std::set<std::string> seen;  // mapped files stat'ed already
     if (DIR* proc = opendir("/proc")) {
         while (const dirent* entry = readdir(proc)) {
             if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
                 continue;
             }
             const std::string base = std::string("/proc/") + entry->d_name;
-            char exe[PATH_MAX];
-            const ssize_t length = readlink((base + "/exe").c_str(), exe, sizeof exe - 1);
-            if (length > 0) {
-                moduleFiles.insert(std::string(exe, static_cast<size_t>(length)));
-            }
-            AddExecutableMappings(base + "/maps");
+            AddModuleFile(base + "/exe", seen);
+            AddExecutableMappings(base + "/maps", seen);
         }
         closedir(proc);
     }
@@ -75,14 +82,14 @@ void GatherModules() {
 }
 
 bool IsModuleFile(const std::string& hostPath) {
-    char canonical[PATH_MAX];
-    if (!realpath(hostPath.c_str(), canonical)) {
+    struct stat info;
+    if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;  // a file that is not there is nobody's module
     }
     if (!gathered || std::chrono::steady_clock::now() - gatheredAt > ListLifetime) {
         GatherModules();
     }
-    return moduleFiles.count(canonical) != 0;
+    return moduleFiles.count({info.st_dev, info.st_ino}) != 0;
 }
 
 }  // namespace

@@ -20,10 +20,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -144,6 +146,13 @@ bool Qualifies(const struct stat& info, uint8_t allowed, uint8_t& attributes) {
     return true;
 }
 
+// Folders that a search has found or that were made, by host path, as a
+// disk cache would keep them: folder creation tests every folder above
+// every file it writes, and nothing in the program removes a folder. The
+// cache is emptied when the current folder changes, since paths may be
+// relative.
+std::set<std::string> knownFolders;
+
 // Searches for the first entry that matches a DOS-form path whose last
 // component may hold the wildcards * and ?. Returns 0 or the DOS error.
 uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found) {
@@ -154,8 +163,13 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
         if (host.empty()) {
             return ErrorPathNotFound;
         }
-        if (stat(host.c_str(), &found.info) != 0) {
+        if (knownFolders.count(host) != 0) {
+            found.info = {};
+            found.info.st_mode = S_IFDIR | 0755;
+        } else if (stat(host.c_str(), &found.info) != 0) {
             return DosErrorFromErrno(errno, host);
+        } else if (S_ISDIR(found.info.st_mode)) {
+            knownFolders.insert(host);
         }
         found.name = Utf8ToOem(name);
         return Qualifies(found.info, allowed, found.attributes) ? 0 : ErrorFileNotFound;
@@ -208,10 +222,22 @@ public:
     }
 
 private:
+    // A handle opened for reading only keeps a read-ahead buffer, as a disk
+    // cache would: the program reads its own file in pieces of 2 KiB and
+    // skips fields with relative seeks, and the buffer turns most of those
+    // calls into copies. Such a handle keeps its position itself and reads
+    // with pread, so every result is the one the plain calls would give.
+    // Handles that write go straight to the file: a full disk must show on
+    // the very write that meets it.
     struct OpenFile {
         int fd = -1;
         uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+        off_t position = 0;  // read-only handles: the file position
+        std::unique_ptr<uint8_t[]> ahead;
+        off_t aheadStart = 0;   // file offset of ahead[0]
+        size_t aheadLength = 0; // valid bytes in ahead
     };
+    static constexpr size_t ReadAheadSize = 64 * 1024;
 
     void LongName(DosRegisters& r) {
         if (LongNamesWithdrawn()) {
@@ -239,8 +265,10 @@ private:
     }
 
     // Opens hostPath with the host flags and gives it a DOS handle: the
-    // handle in AX, or the DOS error. A folder cannot be opened.
-    bool OpenHandle(DosRegisters& r, const std::string& hostPath, int flags, mode_t mode, uint8_t access) {
+    // handle in AX, or the DOS error (and the host's errno in *error). A
+    // folder cannot be opened: for writing the host refuses it itself.
+    bool OpenHandle(DosRegisters& r, const std::string& hostPath, int flags, mode_t mode, uint8_t access,
+                    int* error = nullptr) {
         uint16_t handle = FirstFileHandle;
         while (handle < HandleSlots && files_[handle].fd >= 0) {
             ++handle;
@@ -255,16 +283,21 @@ private:
         }
         const int fd = open(hostPath.c_str(), flags | O_CLOEXEC, mode);
         if (fd < 0) {
+            if (error) {
+                *error = errno;
+            }
             Fail(r, DosErrorFromErrno(errno, hostPath));
             return false;
         }
         struct stat info;
-        if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        if (access == 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
             close(fd);
             Fail(r, ErrorAccessDenied);
             return false;
         }
-        files_[handle] = {fd, access};
+        files_[handle] = OpenFile{};
+        files_[handle].fd = fd;
+        files_[handle].access = access;
         Succeed(r, handle);
         return true;
     }
@@ -295,10 +328,21 @@ private:
         } else if (ifExists == 2) {
             flags |= O_TRUNC;
         }
-        struct stat before;
-        const bool existed = stat(host.c_str(), &before) == 0;
-        if (OpenHandle(r, host, flags, (r.cx & AttributeReadOnly) ? 0444 : 0666, access)) {
-            r.cx = !existed ? 2 : ifExists == 2 ? 3 : 1;
+        const mode_t mode = (r.cx & AttributeReadOnly) ? 0444 : 0666;
+        if (create) {
+            // Most opens that may create make a new file: try that first,
+            // and open the existing file only when there is one.
+            int error = 0;
+            if (OpenHandle(r, host, flags | O_EXCL, mode, access, &error)) {
+                r.cx = 2;
+                return;
+            }
+            if (error != EEXIST || ifExists == 0) {
+                return;
+            }
+        }
+        if (OpenHandle(r, host, flags, mode, access)) {
+            r.cx = ifExists == 2 ? 3 : 1;
         }
     }
 
@@ -328,7 +372,7 @@ private:
             return;
         }
         const int result = close(file->fd);
-        file->fd = -1;
+        *file = OpenFile{};
         if (result != 0 && errno != EINTR) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
@@ -345,6 +389,10 @@ private:
             return;
         }
         auto* buffer = static_cast<uint8_t*>(r.dsDx);
+        if (file->access == 0) {
+            ReadAhead(r, *file, buffer);
+            return;
+        }
         size_t done = 0;
         while (done < r.cx) {
             const ssize_t got = read(file->fd, buffer + done, r.cx - done);
@@ -359,6 +407,58 @@ private:
                 break;
             }
             done += static_cast<size_t>(got);
+        }
+        Succeed(r, static_cast<uint16_t>(done));
+    }
+
+    // Reads count bytes at offset, fewer only at the end of the file; -1 on
+    // failure with errno set.
+    static ssize_t PreadFully(int fd, uint8_t* buffer, size_t count, off_t offset) {
+        size_t done = 0;
+        while (done < count) {
+            const ssize_t got = pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                return -1;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += static_cast<size_t>(got);
+        }
+        return static_cast<ssize_t>(done);
+    }
+
+    // The read of a read-only handle: from the buffer where it holds the
+    // bytes, refilled at the position when it does not.
+    void ReadAhead(DosRegisters& r, OpenFile& file, uint8_t* buffer) {
+        size_t done = 0;
+        while (done < r.cx) {
+            const off_t at = file.position;
+            if (at >= file.aheadStart && at < file.aheadStart + static_cast<off_t>(file.aheadLength)) {
+                const size_t offset = static_cast<size_t>(at - file.aheadStart);
+                const size_t piece = std::min<size_t>(r.cx - done, file.aheadLength - offset);
+                std::memcpy(buffer + done, file.ahead.get() + offset, piece);
+                done += piece;
+                file.position += static_cast<off_t>(piece);
+                continue;
+            }
+            if (!file.ahead) {
+                file.ahead = std::make_unique<uint8_t[]>(ReadAheadSize);
+            }
+            const ssize_t got = PreadFully(file.fd, file.ahead.get(), ReadAheadSize, at);
+            if (got < 0) {
+                file.aheadLength = 0;
+                Fail(r, DosErrorFromErrno(errno, ""));
+                return;
+            }
+            file.aheadStart = at;
+            file.aheadLength = static_cast<size_t>(got);
+            if (got == 0) {
+                break;  // the end of the file
+            }
         }
         Succeed(r, static_cast<uint16_t>(done));
     }
@@ -411,13 +511,35 @@ private:
         }
         const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
         static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-        const off_t position = lseek(file->fd, offset, whence[origin]);
+        const off_t position = file->access == 0 ? SeekReadOnly(*file, offset, origin)
+                                                 : lseek(file->fd, offset, whence[origin]);
         if (position < 0) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
         }
         r.dx = static_cast<uint16_t>(static_cast<uint32_t>(position) >> 16);
         Succeed(r, static_cast<uint16_t>(position));
+    }
+
+    // The seek of a read-only handle, which keeps its own position: the new
+    // position, or -1 with errno set as lseek would.
+    static off_t SeekReadOnly(OpenFile& file, int32_t offset, uint8_t origin) {
+        off_t base = 0;
+        if (origin == 1) {
+            base = file.position;
+        } else if (origin == 2) {
+            struct stat info;
+            if (fstat(file.fd, &info) != 0) {
+                return -1;
+            }
+            base = info.st_size;
+        }
+        if (base + offset < 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        file.position = base + offset;
+        return file.position;
     }
 
     // 5701h: BX handle, CX time, DX date (DOS packed format, local time).
@@ -454,6 +576,7 @@ private:
         } else if (mkdir(host.c_str(), 0777) != 0) {
             Fail(r, DosErrorFromErrno(errno, host));
         } else {
+            knownFolders.insert(host);
             Succeed(r, 0);
         }
     }
@@ -464,6 +587,7 @@ private:
         if (host.empty() || chdir(host.c_str()) != 0) {
             Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
         } else {
+            knownFolders.clear();
             Succeed(r, 0);
         }
     }

@@ -9,6 +9,14 @@ namespace {
 constexpr int MaxCodeLength = 16;
 constexpr int MaxCodes = 288;
 
+// The widest block one local allocation can hold. Only an incomplete set
+// asks for more: a block is never wider than the root, a root wider than
+// the 9 bits any caller asks for has a shortest code longer than 9 bits,
+// and no set of at most 288 such codes is complete.
+constexpr int MaxTableBits = 11;
+static_assert(((1u << (MaxTableBits + 1)) + 1) * sizeof(HuffmanEntry) > 0xFFFF);
+static_assert(((1u << MaxTableBits) + 1) * sizeof(HuffmanEntry) <= 0xFFFF);
+
 // Allocates one zero-filled block of 2^bits + 1 entries, chains it behind
 // the block that linkPlace belongs to and returns its table. On failure
 // the blocks of this build (rooted at root) are released first.
@@ -123,6 +131,14 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                         }
                         patterns -= counts[consumed + bits];
                     }
+                }
+                if (bits > MaxTableBits) {
+                    // Incomplete: reported without a table.
+                    if (level > 0) {
+                        FreeHuffmanTable(table);
+                    }
+                    table = nullptr;
+                    return BuildIncomplete;
                 }
                 levelTable[level] = AllocateTable(bits, table, linkPlace, level);
                 levelSize[level] = 1 << bits;

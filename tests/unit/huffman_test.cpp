@@ -187,6 +187,21 @@ TEST(HuffmanTest, EveryCodeIsFoundThroughTheLevels) {
     EXPECT_EQ(LiveAllocationCount(), 0u);
 }
 
+// Damaged data can ask for an incomplete set of long codes only, whose root
+// would be wider than one allocation can hold: it is reported incomplete
+// without a table.
+TEST(HuffmanTest, RootTooWideForOneBlock) {
+    const Built built = Build(std::vector<uint16_t>(200, 12), 257, 9);
+    EXPECT_EQ(built.result, BuildIncomplete);
+    EXPECT_EQ(built.table, nullptr);
+    EXPECT_EQ(built.blocks, 0u);
+    const Built widest = Build(std::vector<uint16_t>(200, 11), 257, 9);
+    EXPECT_EQ(widest.result, BuildIncomplete);
+    EXPECT_EQ(widest.lookupBits, 11);
+    EXPECT_EQ(widest.blocks, 1u);
+    FreeHuffmanTable(widest.table);
+}
+
 TEST(HuffmanTest, ThirdBlockFailing) {
     QuietBackend backend;
     const uint32_t before = LiveAllocationCount();

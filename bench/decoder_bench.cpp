@@ -22,9 +22,9 @@
 #include "inflate/crc32.h"
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
-#include "platform/backend.h"
 #include "platform/dos_services.h"
 #include "startup/extractor_state.h"
+#include "silent_backend.h"
 
 namespace {
 
@@ -83,23 +83,6 @@ public:
             r.carry = true;
         }
     }
-};
-
-class SilentBackend : public Backend {
-public:
-    void DialogOpened(const Window&) override {}
-    void WindowChanged(const Window&, WindowChange) override {}
-    void Paint(const Window&) override {}
-    void CursorChanged(StockCursor) override {}
-    int RunMessageBox(const MessageBoxRequest& box) override { return MessageBoxDefaultAnswer(box.type); }
-    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
-    void DialogEnded(const Window&, int) override {}
-    void ProcessExit(int) override {}
-    void WaitForInput(Window&) override {}
-    void PollInput() override {}
-    void PumpRunStarting(int) override {}
-    bool KeyDown(int) override { return false; }
-    ScreenSize Screen() override { return {640, 480}; }
 };
 
 void OurInflate(benchmark::State& run, int level) {

@@ -15,10 +15,10 @@
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
-#include "platform/backend.h"
 #include "platform/dos_services.h"
 #include "platform/memory.h"
 #include "startup/extractor_state.h"
+#include "../bench/silent_backend.h"
 #include "startup/text_slots.h"
 
 namespace {
@@ -57,23 +57,6 @@ public:
             r.carry = true;
         }
     }
-};
-
-class SilentBackend : public Backend {
-public:
-    void DialogOpened(const Window&) override {}
-    void WindowChanged(const Window&, WindowChange) override {}
-    void Paint(const Window&) override {}
-    void CursorChanged(StockCursor) override {}
-    int RunMessageBox(const MessageBoxRequest& box) override { return MessageBoxDefaultAnswer(box.type); }
-    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
-    void DialogEnded(const Window&, int) override {}
-    void ProcessExit(int) override {}
-    void WaitForInput(Window&) override {}
-    void PollInput() override {}
-    void PumpRunStarting(int) override {}
-    bool KeyDown(int) override { return false; }
-    ScreenSize Screen() override { return {640, 480}; }
 };
 
 struct Decoder {

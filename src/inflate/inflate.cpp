@@ -285,17 +285,12 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
     unsigned count = bitBuffer.bitCount;
     FastOutcome outcome = FastNeedsExact;
 
-    // The word for the next code of a view; codes longer than the view are
-    // looked up in the table itself.
-    auto lookup = [&bits](const uint32_t* view, unsigned viewBits, const HuffmanEntry* table,
-                          uint16_t lookupBits) {
-        const uint32_t word = view[bits & ((1u << viewBits) - 1)];
-        return ((word >> 8) & 0xFF) == FastSlow ? WalkTable(table, bits, lookupBits) : word;
-    };
     auto consume = [&bits, &count](unsigned n) {
         bits >>= n;
         count -= n;
     };
+    constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
+    constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
 
     while (pos <= FastWindowLimit && inEnd - in >= 8) {
         // Fill to at least 56 bits. The bits loaded above count are the
@@ -303,19 +298,26 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         bits |= Load64(in) << count;
         in += (63 - count) >> 3;
         count |= 56;
-        uint32_t word = lookup(fastLiteral, FastLiteralBits, literalTable, literalBits);
+
+        uint32_t word = fastLiteral[bits & LiteralViewMask];
+        unsigned op = (word >> 8) & 0xFF;
+        if (op == FastSlow) {
+            // A code longer than the view: found in the table itself.
+            word = WalkTable(literalTable, bits, literalBits);
+            op = (word >> 8) & 0xFF;
+        }
         if (word & FastLiteralFlag) {
-            // A literal, and up to two more while the bits of this fill
-            // last: each code takes at most 15 of them.
+            // A literal, and up to two more from the view while the bits of
+            // this fill last: a code takes at most 15 of them.
             consume(word & 0xFF);
             window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
+            word = fastLiteral[bits & LiteralViewMask];
             if (!(word & FastLiteralFlag)) {
                 continue;
             }
             consume(word & 0xFF);
             window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & ((1u << FastLiteralBits) - 1)];
+            word = fastLiteral[bits & LiteralViewMask];
             if (!(word & FastLiteralFlag)) {
                 continue;
             }
@@ -323,26 +325,27 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             window[pos++] = static_cast<uint8_t>(word >> 16);
             continue;
         }
-        unsigned op = (word >> 8) & 0xFF;
         consume(word & 0xFF);
         if (op >= OpEndOfBlock) {
             outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
             break;
         }
         const auto length = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
-        bits >>= op;
-        count -= op;
+        consume(op);
 
-        word = lookup(fastDistance, FastDistanceBits, distanceTable, distanceBits);
+        word = fastDistance[bits & DistanceViewMask];
         op = (word >> 8) & 0xFF;
+        if (op == FastSlow) {
+            word = WalkTable(distanceTable, bits, distanceBits);
+            op = (word >> 8) & 0xFF;
+        }
         if (op > 14) {
             outcome = FastInvalid;
             break;
         }
         consume(word & 0xFF);
         const auto distance = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
-        bits >>= op;
-        count -= op;
+        consume(op);
 
         if (distance <= pos) {
             CopyMatchFast(window + pos, distance, length);

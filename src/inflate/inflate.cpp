@@ -347,19 +347,24 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         const auto distance = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
         consume(op);
 
-        if (distance <= pos) {
+        // The source: behind the destination, or, wrapped around, ahead of
+        // it at the end of the window. Most matches are copied in plain
+        // pieces: those at least 16 bytes behind, and those ahead whose
+        // source neither overlaps the destination nor crosses the end.
+        const uint32_t wrap = distance > pos ? WindowSize : 0;
+        const uint32_t source = pos + wrap - distance;
+        const bool plain = wrap == 0 ? distance >= 16
+                                     : WindowSize - distance >= length && source + length <= WindowSize;
+        if (plain) {
+            CopyPieces(window + pos, window + source, length);
+        } else if (wrap == 0) {
             CopyMatchFast(window + pos, distance, length);
         } else {
-            // The source lies ahead, at the end of the window, and may wrap
-            // around to its start. Ahead of the destination it is read
-            // before it is overwritten, as the byte by byte copy reads it.
-            const uint32_t source = pos + WindowSize - distance;
+            // Ahead of the destination the source is read before it is
+            // overwritten, as the byte by byte copy reads it; at the end of
+            // the window it goes on from the start.
             const uint32_t first = std::min<uint32_t>(WindowSize - source, length);
-            if (source - pos >= first) {
-                CopyPieces(window + pos, window + source, first);
-            } else {
-                std::memmove(window + pos, window + source, first);
-            }
+            std::memmove(window + pos, window + source, first);
             if (first < length) {
                 CopyMatchFast(window + pos + first, static_cast<uint16_t>(pos + first),
                               static_cast<uint16_t>(length - first));
@@ -448,7 +453,10 @@ uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits) {
 }  // namespace
 
 // A stored block: LEN bytes from the next byte boundary on, after LEN and
-// its ones' complement NLEN.
+// its ones' complement NLEN. The bytes are taken as the bit reader would
+// take them one by one: first those still in the bit buffer, then straight
+// from the staged chunk in runs that stop where the chunk or the window
+// ends; the window is drained, and the next chunk read, at the same points.
 uint16_t CopyStoredBlock() {
     DropBits(bitBuffer.bitCount % 8);
     const uint16_t length = ReadBits(16);
@@ -458,7 +466,23 @@ uint16_t CopyStoredBlock() {
         return InflateDataError;
     }
     DropBits(16);
-    for (uint16_t i = 0; i < length; ++i) {
+    uint16_t left = length;
+    while (left > 0) {
+        if (bitBuffer.bitCount == 0 && inputStage.inAvailable > 0) {
+            const uint16_t room = static_cast<uint16_t>(WindowSize - slidingWindow.windowPos);
+            const uint16_t run = std::min({left, inputStage.inAvailable, room});
+            std::memcpy(slidingWindow.windowBuffer + slidingWindow.windowPos, inputStage.inNext, run);
+            inputStage.inNext += run;
+            inputStage.inAvailable -= run;
+            bitBuffer.lastByte = inputStage.inNext[-1];
+            slidingWindow.windowPos += run;
+            left -= run;
+            if (slidingWindow.windowPos == WindowSize) {
+                DrainWindow(static_cast<uint16_t>(WindowSize));
+                slidingWindow.windowPos = 0;
+            }
+            continue;
+        }
         EnsureBits(8);
         // A byte of filler is never stored.
         if (bitBuffer.bitCount - 8 < 8 * streamLimits.fillerBytes || StreamMustEnd()) {
@@ -466,6 +490,7 @@ uint16_t CopyStoredBlock() {
         }
         PutWindowByte(static_cast<uint8_t>(bitBuffer.bitValue));
         DropBits(8);
+        --left;
     }
     return InflateOk;
 }

@@ -4,6 +4,10 @@
 #include <cstddef>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "inflate/deflate_tables.h"
 #include "inflate/huffman.h"
 #include "inflate/staging.h"
@@ -136,6 +140,25 @@ inline void Copy4(uint8_t* to, const uint8_t* from) {
 inline void Copy16(uint8_t* to, const uint8_t* from) {
     std::memcpy(to, from, 16);
 }
+
+#if defined(__SSE2__)
+// Copies n bytes, 1 to 16, with one 16-byte store: the bytes of the piece
+// past n are stored back as they were. Right when the 16 bytes from the
+// source are final before the store (at least 16 behind, or not
+// overlapping the n bytes) and both 16-byte ranges lie in the window block.
+inline void CopyShortPiece(uint8_t* to, const uint8_t* from, uint32_t n) {
+    // Sixteen 0xFF bytes, then sixteen zeros: the mask of the first n bytes
+    // starts at 16 - n.
+    static const uint8_t PieceMask[32] = {
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    };
+    const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(PieceMask + 16 - n));
+    const __m128i source = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i kept = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to),
+                     _mm_or_si128(_mm_and_si128(mask, source), _mm_andnot_si128(mask, kept)));
+}
+#endif
 
 // Copies n bytes in 16-, 8- or 4-byte pieces, the last piece ending exactly
 // at the end (nothing past it is touched: the bytes ahead in the window are
@@ -356,7 +379,15 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         const bool plain = wrap == 0 ? distance >= 16
                                      : WindowSize - distance >= length && source + length <= WindowSize;
         if (plain) {
+#if defined(__SSE2__)
+            if (length <= 16 && source + 16 <= WindowBufferSize) {
+                CopyShortPiece(window + pos, window + source, length);
+            } else {
+                CopyPieces(window + pos, window + source, length);
+            }
+#else
             CopyPieces(window + pos, window + source, length);
+#endif
         } else if (wrap == 0) {
             CopyMatchFast(window + pos, distance, length);
         } else {

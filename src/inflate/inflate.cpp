@@ -353,7 +353,7 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
             break;
         }
-        const auto length = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
+        const auto length = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
         consume(op);
 
         word = fastDistance[bits & DistanceViewMask];
@@ -367,7 +367,7 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             break;
         }
         consume(word & 0xFF);
-        const auto distance = static_cast<uint16_t>((word >> 16) + (bits & BitMask[op]));
+        const auto distance = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
         consume(op);
 
         // The source: behind the destination, or, wrapped around, ahead of

@@ -20,16 +20,23 @@ inline uint64_t Load64(const uint8_t* at) {
     return word;
 }
 
-inline void Copy8(uint8_t* to, const uint8_t* from) {
-    std::memcpy(to, from, 8);
+// Copies one piece of Width bytes.
+template <int Width>
+inline void CopyPiece(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, Width);
 }
 
-inline void Copy4(uint8_t* to, const uint8_t* from) {
-    std::memcpy(to, from, 4);
-}
-
-inline void Copy16(uint8_t* to, const uint8_t* from) {
-    std::memcpy(to, from, 16);
+// Copies the n bytes up to end, n > Width, in pieces of Width bytes, the
+// last one ending exactly at end.
+template <int Width>
+inline void CopyRun(uint8_t* to, const uint8_t* from, uint8_t* end) {
+    const ptrdiff_t behind = to - from;
+    do {
+        CopyPiece<Width>(to, from);
+        to += Width;
+        from += Width;
+    } while (to + Width < end);
+    CopyPiece<Width>(end - Width, end - Width - behind);
 }
 
 #if defined(__SSE2__)
@@ -60,18 +67,13 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
     uint8_t* const end = to + n;
     const ptrdiff_t behind = to - from;
     if (n > 16) {
-        do {
-            Copy16(to, from);
-            to += 16;
-            from += 16;
-        } while (to + 16 < end);
-        Copy16(end - 16, end - 16 - behind);
+        CopyRun<16>(to, from, end);
     } else if (n >= 8) {
-        Copy8(to, from);
-        Copy8(end - 8, end - 8 - behind);
+        CopyPiece<8>(to, from);
+        CopyPiece<8>(end - 8, end - 8 - behind);
     } else if (n >= 4) {
-        Copy4(to, from);
-        Copy4(end - 4, end - 4 - behind);
+        CopyPiece<4>(to, from);
+        CopyPiece<4>(end - 4, end - 4 - behind);
     } else {
         for (uint32_t i = 0; i < n; ++i) {
             to[i] = from[i];
@@ -108,13 +110,7 @@ inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
         CopyPieces(to, to - distance, left);
         return;
     }
-    const uint8_t* from = to - distance;
-    do {
-        Copy8(to, from);
-        to += 8;
-        from += 8;
-    } while (to + 8 < end);
-    Copy8(end - 8, end - 8 - distance);
+    CopyRun<8>(to, to - distance, end);
 }
 
 // Lookup views for the fast path, derived from a block's two tables when

@@ -121,12 +121,26 @@ echo "old" >"$WORK_DIR/overwrite-long-path/out/$long_folder80/first.txt"
 crafted_case overwrite-long-path "[{\"name\": \"$long_folder80/first.txt\", \"data\": \"new\"}]" "check 102 0" "answer yes"
 existing overwrite-cancel
 unzip_case overwrite-cancel "$WORK_DIR/tree.sfx" "check 102 0" "answer cancel"
-existing read-only
-chmod 444 "$WORK_DIR/read-only/out/first.txt"
-if [[ -w $WORK_DIR/read-only/out/first.txt ]]; then
-    echo "skip read-only: file permissions do not bind this user"
-else
+# Root is not bound by file permissions: as root the case runs as the
+# unprivileged user nobody, in a scratch folder that user can reach.
+if [[ $(id -u) != 0 ]]; then
+    existing read-only
+    chmod 444 "$WORK_DIR/read-only/out/first.txt"
     unzip_case read-only "$WORK_DIR/tree.sfx"
+elif command -v setpriv >/dev/null; then
+    (
+        sfx="$WORK_DIR/tree.sfx"
+        WORK_DIR=$(mktemp -d /tmp/sfx-read-only.XXXXXX)
+        trap 'rm -rf "$WORK_DIR"' EXIT
+        chmod 755 "$WORK_DIR"
+        cp "$sfx" "$WORK_DIR/tree.sfx"
+        existing read-only
+        chown -R 65534:65534 "$WORK_DIR/read-only"
+        chmod 444 "$WORK_DIR/read-only/out/first.txt"
+        RUN_AS="setpriv --reuid=65534 --regid=65534 --clear-groups" unzip_case read-only "$WORK_DIR/tree.sfx"
+    )
+else
+    echo "skip read-only: running as root without setpriv"
 fi
 # A folder where the file should go: the file cannot be created.
 mkdir -p "$WORK_DIR/target-is-folder/out/first.txt"

@@ -58,11 +58,12 @@ craft_sfx() {
 
 # run_sfx SFX TRANSCRIPT: runs SFX headless with the script on standard
 # input and the transcript in TRANSCRIPT. Extra environment: put it before
-# the call (VAR=value run_sfx ...). Fails when the program does not exit 0,
+# the call (VAR=value run_sfx ...); RUN_AS may name a command that runs it
+# as another user. Fails when the program does not exit 0,
 # and when the script had a problem (unless ALLOW_SCRIPT_ERRORS=1).
 run_sfx() {
     local sfx=$1 transcript=$2
-    SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || fail "$sfx exited with $?"
+    ${RUN_AS:-} env SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || fail "$sfx exited with $?"
     if [[ ${ALLOW_SCRIPT_ERRORS:-0} != 1 ]] && grep -q '"event":"error"' "$transcript"; then
         fail "script problem: $(grep '"event":"error"' "$transcript" | head -n 1)"
     fi

@@ -5,6 +5,8 @@
 #include "decoder_fixture.h"
 #include "deflate_writer.h"
 #include "platform/abort_frame.h"
+#include "platform/dialog_manager.h"
+#include "platform/message_queue.h"
 #include "platform/memory.h"
 
 namespace {
@@ -373,6 +375,33 @@ TEST_F(DecoderFixture, FailedTableAllocationUnwindsAndReleases) {
             EXPECT_EQ(backend.boxes[0].text, "not enough memory");
         }
     }
+}
+
+// The abort question confirmed in the pump after the first write: the
+// decode unwinds from the middle of a block and leaves no table behind.
+TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
+    Bytes text(100000);
+    for (size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<uint8_t>("lorem ipsum dolor sit amet "[i % 27] + (i / 1000) % 3);
+    }
+    const Bytes stream = ZlibDeflate(text, 6, Z_DEFAULT_STRATEGY);
+    LoadTextSlots();
+    Window dialog;
+    state.dialogWindow = &dialog;
+    ResetMessageQueue();
+    PostMessage(&dialog, WM_NCLBUTTONDOWN, 0, 0);
+    QuietBackend backend;
+    backend.answers = {IDYES};
+    MemoryFiles files;
+    files.input = stream;
+    const uint32_t live = LiveAllocationCount();
+    const int16_t code = Catch([&] { InflateEntry(files, static_cast<uint32_t>(stream.size())); });
+    EXPECT_EQ(code, AbortFail);
+    EXPECT_EQ(files.output, Bytes(text.begin(), text.begin() + 2048));
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Abort unzip operation?");
+    EXPECT_EQ(LiveAllocationCount(), live);
+    ResetMessageQueue();
 }
 
 }  // namespace

@@ -107,7 +107,6 @@ void CopyMatch(uint16_t distance, uint16_t length) {
 
 }  // namespace
 
-
 // Decodes the codes of one Huffman block up to its end-of-block code.
 // Returns 0 at the end of the block, 1 for an invalid code, a lookup in a
 // table that has no codes, or a stream that must end. The fast path takes

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -202,8 +203,10 @@ protected:
     // Writes bytes to a scratch file and makes it the own file.
     void OpenAsOwnFile(const Bytes& bytes) {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string path = ::testing::TempDir() + "startup_" + test->test_suite_name() + "_" +
-                           std::to_string(files.size()) + ".sfx";
+        // ctest runs every test as a process of its own, side by side: the
+        // name carries the test and the process, so no two share a file.
+        std::string path = ::testing::TempDir() + "startup_" + test->test_suite_name() + "_" + test->name() +
+                           "_" + std::to_string(getpid()) + "_" + std::to_string(files.size()) + ".sfx";
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         files.push_back(path);

@@ -77,4 +77,29 @@ for stub in "${STUBS[@]:1}"; do
     cmp "$TREE/sub/café.txt" "$target/sub/café.txt" || fail "real stub: sub/café.txt not unzipped"
     cmp "$TREE/sub/numbers.txt" "$target/sub/numbers.txt" || fail "real stub: sub/numbers.txt not unzipped"
 done
+# A name without the UTF-8 flag whose Unicode path extra block (7075h)
+# gives it in UTF-8 goes in under its DOS-set form; a block whose CRC-32 no
+# longer matches the name is ignored.
+python3 - "$W/unicode-path.zip" <<'PY'
+import struct, sys, zipfile, zlib
+def unicode_path(raw, utf8):
+    data = b"\x01" + struct.pack("<I", zlib.crc32(raw)) + utf8
+    return struct.pack("<HH", 0x7075, len(data)) + data
+# zipfile flags every non-ASCII name as UTF-8, so the entry is written under
+# a placeholder of the same length whose bytes are then replaced.
+raw = b"caf\xc3\xa9.txt"
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    for name, block in (("cafXY.txt", unicode_path(raw, "café.txt".encode())),
+                        ("old.txt", unicode_path(b"stale", b"new.txt"))):
+        info = zipfile.ZipInfo(name, (2021, 6, 15, 10, 20, 30))
+        info.extra = block
+        z.writestr(info, "data")
+archive = open(sys.argv[1], "rb").read().replace(b"cafXY.txt", raw)
+open(sys.argv[1], "wb").write(archive)
+PY
+"$MKSFX" --stub "$FAKE_STUB" "$W/unicode-path.zip" -o "$W/unicode-path.exe"
+"$MKSFX" --info "$W/unicode-path.exe" > "$W/unicode-path.txt" || fail "unicode path: --info reports a fault"
+grep -q ' café\.txt$' "$W/unicode-path.txt" || fail "unicode path: café.txt not listed: $(cat "$W/unicode-path.txt")"
+grep -q ' old\.txt$' "$W/unicode-path.txt" || fail "unicode path: a stale block was used: $(cat "$W/unicode-path.txt")"
+unzip -tq "$W/unicode-path.exe" > /dev/null || fail "unzip -t rejects the unicode-path self-extractor"
 echo "mksfx info: ok"

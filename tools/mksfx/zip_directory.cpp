@@ -1,5 +1,7 @@
 #include "zip_directory.h"
 
+#include <zlib.h>
+
 #include "byte_order.h"
 #include "platform/charsets.h"
 #include "refusal.h"
@@ -15,6 +17,7 @@ constexpr size_t CentralHeaderSize = 46;
 constexpr size_t EndRecordSize = 22;
 constexpr size_t Zip64LocatorSize = 20;
 constexpr uint16_t Zip64ExtraId = 0x0001;
+constexpr uint16_t UnicodePathExtraId = 0x7075;
 
 std::string Text(Bytes bytes) {
     return std::string(bytes.begin(), bytes.end());
@@ -48,13 +51,20 @@ size_t FindEndRecord(Bytes file) {
 
 // Whether an extra field holds a Zip64 block. An extra field is a run of
 // blocks, each a 16-bit id, a 16-bit length and that many bytes.
-bool HasZip64Block(Bytes extra) {
+// The data of the first extra-field block with this id, or nothing. A
+// block is a 16-bit id, a 16-bit size and that many bytes of data.
+std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id) {
     for (size_t at = 0; at + 4 <= extra.size(); at += 4 + Get16(&extra[at + 2])) {
-        if (Get16(&extra[at]) == Zip64ExtraId) {
-            return true;
+        const size_t size = Get16(&extra[at + 2]);
+        if (Get16(&extra[at]) == id && at + 4 + size <= extra.size()) {
+            return extra.subspan(at + 4, size);
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+bool HasZip64Block(Bytes extra) {
+    return FindExtraBlock(extra, Zip64ExtraId).has_value();
 }
 
 struct Reader {
@@ -133,8 +143,28 @@ size_t ReadCentralHeader(const Reader& in, size_t at, size_t end, size_t base, Z
 
 }  // namespace
 
+// A name is UTF-8 when its flag says so, or when an Info-ZIP Unicode path
+// block (id 7075h: version 1, the CRC-32 of the header's name, then the name
+// in UTF-8) goes with it; a block whose CRC-32 does not match the header's
+// name is out of date and is ignored, as the block's definition asks.
+std::optional<std::string> Utf8Name(const ZipEntry& entry) {
+    if (entry.flags & FlagUtf8Name) {
+        return Text(entry.name);
+    }
+    const std::optional<Bytes> block = FindExtraBlock(entry.extra, UnicodePathExtraId);
+    if (!block || block->size() < 5 || (*block)[0] != 1) {
+        return std::nullopt;
+    }
+    const uLong nameCrc = crc32(0, entry.name.data(), static_cast<uInt>(entry.name.size()));
+    if (Get32(block->data() + 1) != nameCrc) {
+        return std::nullopt;
+    }
+    return Text(block->subspan(5));
+}
+
 std::string DisplayName(const ZipEntry& entry) {
-    return (entry.flags & FlagUtf8Name) ? Text(entry.name) : OemToUtf8(Text(entry.name));
+    const std::optional<std::string> utf8 = Utf8Name(entry);
+    return utf8 ? *utf8 : OemToUtf8(Text(entry.name));
 }
 
 ZipDirectory ReadZipDirectory(Bytes file, const std::string& what) {

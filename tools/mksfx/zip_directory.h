@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -54,6 +55,10 @@ constexpr uint16_t FlagUtf8Name = 1 << 11;
 // Zip64 archives included.
 ZipDirectory ReadZipDirectory(Bytes file, const std::string& what);
 
-// The entry's name as it may be shown on a UTF-8 terminal: UTF-8 when it is
-// flagged so, else taken as the DOS set.
+// The entry's name in UTF-8 when the archive gives it so: flagged as UTF-8,
+// or carried in an up-to-date Unicode path extra block; otherwise nothing
+// (the name is then in the DOS set).
+std::optional<std::string> Utf8Name(const ZipEntry& entry);
+
+// The entry's name as it may be shown on a UTF-8 terminal.
 std::string DisplayName(const ZipEntry& entry);

@@ -37,7 +37,8 @@ std::string StubProblem(const ZipEntry& entry) {
         return "uses compression method " + std::to_string(entry.method) + (name.empty() ? "" : " (" + name + ")") +
                "; only stored (0) and deflated (8) entries can be unzipped";
     }
-    if ((entry.flags & FlagUtf8Name) && !Utf8FitsOem(Text(entry.name))) {
+    const std::optional<std::string> utf8 = Utf8Name(entry);
+    if (utf8 && !Utf8FitsOem(*utf8)) {
         return "has a name with characters that the DOS character set lacks";
     }
     if (IsFolderName(entry.name) && entry.uncompressedSize != 0) {
@@ -46,9 +47,12 @@ std::string StubProblem(const ZipEntry& entry) {
     return "";
 }
 
-// The name as the stub reads it: in the DOS set.
+// The name as the stub reads it: in the DOS set. A Unicode path block
+// that stays behind no longer matches the new name, so other tools read the
+// name as the DOS-set name it now is.
 std::string StubName(const ZipEntry& entry) {
-    return (entry.flags & FlagUtf8Name) ? Utf8ToOem(Text(entry.name)) : Text(entry.name);
+    const std::optional<std::string> utf8 = Utf8Name(entry);
+    return utf8 ? Utf8ToOem(*utf8) : Text(entry.name);
 }
 
 // The entry as the stub reads it: no data descriptor, and no UTF-8 flag,

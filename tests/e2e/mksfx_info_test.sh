@@ -102,4 +102,17 @@ PY
 grep -q ' café\.txt$' "$W/unicode-path.txt" || fail "unicode path: café.txt not listed: $(cat "$W/unicode-path.txt")"
 grep -q ' old\.txt$' "$W/unicode-path.txt" || fail "unicode path: a stale block was used: $(cat "$W/unicode-path.txt")"
 unzip -tq "$W/unicode-path.exe" > /dev/null || fail "unzip -t rejects the unicode-path self-extractor"
+
+# Info-ZIP zip on Unix stores the file system's UTF-8 names without saying
+# so; they go in under their DOS-set form, and the real stub unzips them
+# back under the same names.
+(cd "$TREE" && zip -q -r "$W/unix-names.zip" .)
+"$MKSFX" --stub "$FAKE_STUB" "$W/unix-names.zip" -o "$W/unix-names.exe"
+"$MKSFX" --info "$W/unix-names.exe" | grep -q ' sub/café\.txt$' || fail "unix names: sub/café.txt not listed"
+for stub in "${STUBS[@]:1}"; do
+    "$MKSFX" --stub "$stub" "$W/unix-names.zip" -o "$W/unix-names-real.exe" --folder "$W/unix-names-out"
+    headless_env
+    echo "press 1" | SFX_SCRIPT=- SFX_TRANSCRIPT="$W/unix-names.jsonl" timeout 120 "$W/unix-names-real.exe"
+    cmp "$TREE/sub/café.txt" "$W/unix-names-out/sub/café.txt" || fail "unix names: sub/café.txt not unzipped"
+done
 echo "mksfx info: ok"

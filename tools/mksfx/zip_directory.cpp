@@ -143,23 +143,54 @@ size_t ReadCentralHeader(const Reader& in, size_t at, size_t end, size_t base, Z
 
 }  // namespace
 
-// A name is UTF-8 when its flag says so, or when an Info-ZIP Unicode path
-// block (id 7075h: version 1, the CRC-32 of the header's name, then the name
-// in UTF-8) goes with it; a block whose CRC-32 does not match the header's
-// name is out of date and is ignored, as the block's definition asks.
+// Whether bytes are well-formed UTF-8 with at least one character beyond
+// ASCII (shortest forms only, no surrogates, nothing above U+10FFFF).
+bool IsNonAsciiUtf8(Bytes text) {
+    bool beyondAscii = false;
+    for (size_t at = 0; at < text.size();) {
+        const uint8_t lead = text[at];
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+        if (length == 0 || at + length > text.size()) {
+            return false;
+        }
+        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (size_t i = 1; i < length; ++i) {
+            if ((text[at + i] & 0xC0) != 0x80) {
+                return false;
+            }
+            code = code << 6 | (text[at + i] & 0x3F);
+        }
+        static constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        beyondAscii |= length > 1;
+        at += length;
+    }
+    return beyondAscii;
+}
+
+// A name is UTF-8 when its flag says so; when an Info-ZIP Unicode path block
+// (id 7075h: version 1, the CRC-32 of the header's name, then the name in
+// UTF-8) goes with it, a block whose CRC-32 does not match the header's name
+// being out of date and ignored, as the block's definition asks; or when the
+// archive was made on Unix and the name is well-formed UTF-8 beyond ASCII:
+// zip tools there store the file system's names, which are UTF-8, without
+// saying so.
 std::optional<std::string> Utf8Name(const ZipEntry& entry) {
+    constexpr uint8_t MadeOnUnix = 3;
     if (entry.flags & FlagUtf8Name) {
         return Text(entry.name);
     }
     const std::optional<Bytes> block = FindExtraBlock(entry.extra, UnicodePathExtraId);
-    if (!block || block->size() < 5 || (*block)[0] != 1) {
-        return std::nullopt;
+    if (block && block->size() >= 5 && (*block)[0] == 1 &&
+        Get32(block->data() + 1) == crc32(0, entry.name.data(), static_cast<uInt>(entry.name.size()))) {
+        return Text(block->subspan(5));
     }
-    const uLong nameCrc = crc32(0, entry.name.data(), static_cast<uInt>(entry.name.size()));
-    if (Get32(block->data() + 1) != nameCrc) {
-        return std::nullopt;
+    if ((entry.versionMadeBy >> 8) == MadeOnUnix && IsNonAsciiUtf8(entry.name)) {
+        return Text(entry.name);
     }
-    return Text(block->subspan(5));
+    return std::nullopt;
 }
 
 std::string DisplayName(const ZipEntry& entry) {

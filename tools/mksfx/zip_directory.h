@@ -56,8 +56,9 @@ constexpr uint16_t FlagUtf8Name = 1 << 11;
 ZipDirectory ReadZipDirectory(Bytes file, const std::string& what);
 
 // The entry's name in UTF-8 when the archive gives it so: flagged as UTF-8,
-// or carried in an up-to-date Unicode path extra block; otherwise nothing
-// (the name is then in the DOS set).
+// carried in an up-to-date Unicode path extra block, or well-formed UTF-8
+// from an archive made on Unix; otherwise nothing (the name is then in the
+// DOS set).
 std::optional<std::string> Utf8Name(const ZipEntry& entry);
 
 // The entry's name as it may be shown on a UTF-8 terminal.

@@ -117,8 +117,7 @@ inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
 // its codes begin: one word per pattern of the view's input bits, with the
 // code resolved through a subtable when the whole code lies within them.
 //
-//   bits 0-7    the bits to drop: the code's whole length, and for a base
-//               its extra bits as well (0 in a FastSlow word)
+//   bits 0-7    the code's whole length (0 in a FastSlow word)
 //   bits 8-15   op as in HuffmanEntry (0..14 a base and its extra bits,
 //               15 end of block, 16 literal, 99 invalid), or FastSlow: the
 //               code is longer than the view, walk the table itself
@@ -133,16 +132,7 @@ uint32_t fastDistance[1u << FastDistanceBits];
 
 inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
     const uint32_t flag = entry.op == OpLiteral ? FastLiteralFlag : 0;
-    const unsigned drop = length + (entry.op < OpEndOfBlock ? entry.op : 0);
-    return flag | static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | drop;
-}
-
-// The value of a base word: its base plus the extra bits that follow the
-// code in bits, the bit buffer as it was before the word's bits were dropped.
-inline uint16_t BaseValue(uint32_t word, uint64_t bits) {
-    const unsigned extra = (word >> 8) & 0xFF;
-    const unsigned codeLength = (word & 0xFF) - extra;
-    return static_cast<uint16_t>((word >> 16) + ((bits >> codeLength) & ((1u << extra) - 1)));
+    return flag | static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | length;
 }
 
 inline bool IsCode(const HuffmanEntry& entry) {
@@ -217,22 +207,17 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         bits >>= n;
         count -= n;
     };
-    // Fill to at least 56 bits. The bits loaded above count are the input's
-    // next bits, so loading them again changes nothing; below count nothing
-    // changes, so a word looked up before a fill stays right.
-    auto refill = [&bits, &count, &in] {
-        bits |= Load64(in) << count;
-        in += (63 - count) >> 3;
-        count |= 56;
-    };
     constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
     constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
 
-    // Each turn starts filled, with the word of the next code looked up,
-    // and ends with one fill, so the input check at its top covers it.
-    refill();
-    uint32_t word = fastLiteral[bits & LiteralViewMask];
     while (pos <= FastWindowLimit && inEnd - in >= 8) {
+        // Fill to at least 56 bits. The bits loaded above count are the
+        // input's next bits, so loading them again changes nothing.
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+
+        uint32_t word = fastLiteral[bits & LiteralViewMask];
         unsigned op = (word >> 8) & 0xFF;
         if (op == FastSlow) {
             // A code longer than the view: found in the table itself.
@@ -241,32 +226,30 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
         }
         if (word & FastLiteralFlag) {
             // A literal, and up to two more from the view while the bits of
-            // this fill last: the first code takes at most 15 of them, one
-            // from the view at most 11, and every lookup sees at least 19
-            // of the input's bits.
+            // this fill last: a code takes at most 15 of them.
             consume(word & 0xFF);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             word = fastLiteral[bits & LiteralViewMask];
-            if (word & FastLiteralFlag) {
-                consume(word & 0xFF);
-                window[pos++] = static_cast<uint8_t>(word >> 16);
-                word = fastLiteral[bits & LiteralViewMask];
-                if (word & FastLiteralFlag) {
-                    consume(word & 0xFF);
-                    window[pos++] = static_cast<uint8_t>(word >> 16);
-                    word = fastLiteral[bits & LiteralViewMask];
-                }
+            if (!(word & FastLiteralFlag)) {
+                continue;
             }
-            refill();
+            consume(word & 0xFF);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            word = fastLiteral[bits & LiteralViewMask];
+            if (!(word & FastLiteralFlag)) {
+                continue;
+            }
+            consume(word & 0xFF);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
             continue;
         }
+        consume(word & 0xFF);
         if (op >= OpEndOfBlock) {
-            consume(word & 0xFF);
             outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
             break;
         }
-        const uint16_t length = BaseValue(word, bits);
-        consume(word & 0xFF);
+        const auto length = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
+        consume(op);
 
         word = fastDistance[bits & DistanceViewMask];
         op = (word >> 8) & 0xFF;
@@ -278,11 +261,9 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
             outcome = FastInvalid;
             break;
         }
-        const uint16_t distance = BaseValue(word, bits);
         consume(word & 0xFF);
-        // The next code's word is looked up before the copy.
-        refill();
-        word = fastLiteral[bits & LiteralViewMask];
+        const auto distance = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
+        consume(op);
 
         // The source: behind the destination, or, wrapped around, ahead of
         // it at the end of the window. Most matches are copied in plain

@@ -150,8 +150,18 @@ bool Qualifies(const struct stat& info, uint8_t allowed, uint8_t& attributes) {
 // disk cache would keep them: folder creation tests every folder above
 // every file it writes, and nothing in the program removes a folder. The
 // cache is emptied when the current folder changes, since paths may be
-// relative.
+// relative, and when it is full, so that memory does not grow with the
+// archive: entries come in folder order, so the folders in use are found
+// again at once.
 std::set<std::string> knownFolders;
+constexpr size_t KnownFoldersLimit = 256;
+
+void RememberFolder(const std::string& hostPath) {
+    if (knownFolders.size() >= KnownFoldersLimit) {
+        knownFolders.clear();
+    }
+    knownFolders.insert(hostPath);
+}
 
 // Searches for the first entry that matches a DOS-form path whose last
 // component may hold the wildcards * and ?. Returns 0 or the DOS error.
@@ -169,7 +179,7 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
         } else if (stat(host.c_str(), &found.info) != 0) {
             return DosErrorFromErrno(errno, host);
         } else if (S_ISDIR(found.info.st_mode)) {
-            knownFolders.insert(host);
+            RememberFolder(host);
         }
         found.name = Utf8ToOem(name);
         return Qualifies(found.info, allowed, found.attributes) ? 0 : ErrorFileNotFound;
@@ -576,7 +586,7 @@ private:
         } else if (mkdir(host.c_str(), 0777) != 0) {
             Fail(r, DosErrorFromErrno(errno, host));
         } else {
-            knownFolders.insert(host);
+            RememberFolder(host);
             Succeed(r, 0);
         }
     }

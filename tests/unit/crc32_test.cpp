@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -18,6 +19,15 @@ uint32_t ByteByByte(const std::vector<uint8_t>& bytes, size_t from, size_t count
     return crc;
 }
 
+std::vector<uint8_t> RandomBytes(size_t count) {
+    std::vector<uint8_t> data(count);
+    std::mt19937 random(32);
+    for (auto& byte : data) {
+        byte = static_cast<uint8_t>(random());
+    }
+    return data;
+}
+
 TEST(Crc32Test, TableAndCheckValue) {
     BuildCrcTable();
     EXPECT_EQ(CrcTable[0], 0u);
@@ -30,16 +40,14 @@ TEST(Crc32Test, TableAndCheckValue) {
     EXPECT_EQ(~state.runningCrc, 0xCBF43926u);
 }
 
-// Every length up to a few stages, at every alignment, in pieces: the
-// register must be what the one-byte step gives and what zlib gives.
+// Every length up to past four 256-byte steps, at every alignment within a
+// word, from a starting register that is not all ones: every mix of wide
+// steps, 64-byte and 16-byte blocks and a last few bytes that the slicing
+// step takes must give what the one-byte step gives.
 TEST(Crc32Test, FastPathsGiveTheTableStepsValue) {
     BuildCrcTable();
-    std::vector<uint8_t> data(9000);
-    std::mt19937 random(32);
-    for (auto& byte : data) {
-        byte = static_cast<uint8_t>(random());
-    }
-    for (size_t count = 0; count < 300; ++count) {
+    const std::vector<uint8_t> data = RandomBytes(9000);
+    for (size_t count = 0; count <= 1100; ++count) {
         for (size_t from = 0; from < 8; ++from) {
             state.runningCrc = 0x12345678u + static_cast<uint32_t>(count);
             const uint32_t expected = ByteByByte(data, from, count, state.runningCrc);
@@ -47,10 +55,34 @@ TEST(Crc32Test, FastPathsGiveTheTableStepsValue) {
             ASSERT_EQ(state.runningCrc, expected) << count << " bytes from " << from;
         }
     }
-    for (size_t count : {2048u, 2047u, 4099u, 8991u}) {
+}
+
+// Longer runs around the stage size and past several wide steps, at odd
+// offsets, against zlib's CRC-32 of the same bytes.
+TEST(Crc32Test, LongRunsAgreeWithZlib) {
+    BuildCrcTable();
+    const std::vector<uint8_t> data = RandomBytes(9000);
+    for (size_t count : {2047u, 2048u, 2049u, 2063u, 2111u, 4099u, 8191u, 8936u}) {
+        for (size_t from : {0u, 1u, 3u, 63u}) {
+            state.runningCrc = 0xFFFFFFFF;
+            CrcAccumulate(data.data() + from, static_cast<uint32_t>(count));
+            ASSERT_EQ(~state.runningCrc, crc32(0, data.data() + from, static_cast<uInt>(count)))
+                << count << " bytes from " << from;
+        }
+    }
+}
+
+// As extraction sums a file: 2048-byte pieces, then the shorter last one,
+// each piece going on from the register the one before left.
+TEST(Crc32Test, StagePiecesGiveTheWholeFilesValue) {
+    BuildCrcTable();
+    const std::vector<uint8_t> data = RandomBytes(9000);
+    for (size_t size : {2048u, 6144u, 6145u, 8999u}) {
         state.runningCrc = 0xFFFFFFFF;
-        CrcAccumulate(data.data() + 3, static_cast<uint32_t>(count));
-        ASSERT_EQ(~state.runningCrc, crc32(0, data.data() + 3, static_cast<uInt>(count))) << count;
+        for (size_t at = 0; at < size; at += 2048) {
+            CrcAccumulate(data.data() + at, static_cast<uint32_t>(std::min<size_t>(2048, size - at)));
+        }
+        ASSERT_EQ(~state.runningCrc, crc32(0, data.data(), static_cast<uInt>(size))) << size;
     }
 }
 

@@ -54,6 +54,7 @@ uint16_t ReadBits(uint16_t n) {
 void DrainWhenFull() {
     if (slidingWindow.windowPos == WindowSize) {
         DrainWindow(static_cast<uint16_t>(WindowSize));
+        KeepWindowHistory();
         slidingWindow.windowPos = 0;
     }
 }
@@ -357,6 +358,7 @@ uint16_t InflateStream() {
     bitBuffer.bitValue = 0;
     bitBuffer.bitCount = 0;
     slidingWindow.windowPos = 0;
+    ForgetWindowHistory();
     streamLimits = StreamLimits{};
     try {
         uint16_t final = 0;

@@ -53,6 +53,18 @@ uint16_t RefillInput() {
     return chunk;
 }
 
+namespace {
+
+// Sums the bytes of a full stage, writes them to the entry's file, then
+// checks the write (against the stage's count, which still holds them).
+void WriteStage(const uint8_t* bytes) {
+    const uint16_t count = static_cast<uint16_t>(outputStage.outCount);
+    CrcAccumulate(bytes, count);
+    CheckOutputWrite(FileWrite(state.outHandle, bytes, count));
+}
+
+}  // namespace
+
 // In FileMode the staged bytes are summed, then written, then checked (the
 // check still sees the staged count), and only then is the stage cleared.
 // In MemoryMode the bytes already stand in the destination.
@@ -61,21 +73,29 @@ void EmptyOutputStage() {
         outputStage.outCount = 0;
         return;
     }
-    const uint16_t count = static_cast<uint16_t>(outputStage.outCount);
-    CrcAccumulate(outputStage.outBuffer, count);
-    CheckOutputWrite(FileWrite(state.outHandle, outputStage.outBuffer, count));
+    WriteStage(outputStage.outBuffer);
     outputStage.outPos = outputStage.outBuffer;
     outputStage.outCount = 0;
 }
 
 // Moves the first n bytes of the window into the output stage in pieces
-// that fill the stage exactly, emptying it each time it is full. MemoryMode
-// output stops at outEnd: what would not fit is not written, and the
-// stream is marked to end.
+// that fill the stage exactly, emptying it each time it is full. A piece
+// that fills an empty stage in FileMode is written from the window itself,
+// with the same sum, write and check as from the stage. MemoryMode output
+// stops at outEnd: what would not fit is not written, and the stream is
+// marked to end.
 void DrainWindow(uint16_t n) {
     const uint8_t* source = slidingWindow.windowBuffer;
     uint32_t left = n;
     while (left > 0) {
+        if (outputStage.outMode == FileMode && outputStage.outCount == 0 && left >= StageChunk) {
+            outputStage.outCount = StageChunk;
+            WriteStage(source);
+            outputStage.outCount = 0;
+            source += StageChunk;
+            left -= StageChunk;
+            continue;
+        }
         uint32_t piece = StageChunk - static_cast<uint32_t>(outputStage.outCount);
         if (left < piece) {
             piece = left;

@@ -12,7 +12,24 @@
 
 namespace {
 
-constexpr uint32_t FastWindowLimit = WindowSize - 258 - 1;
+// A match copied by the fast path may store up to CopySlack bytes past its
+// end (whole pieces are faster than an exact tail). The fast path stops
+// where the longest match and its slack would pass the window block.
+constexpr uint32_t CopySlack = 32;
+constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
+
+// Each turn of the fast loop fills the bit buffer once, eight bytes read
+// from the staged chunk.
+constexpr ptrdiff_t FastInputMargin = 8;
+
+// The window as it stood when it was last drained: while the window fills
+// again, its bytes from the write position on are still the ones here, so
+// the fast path may store past a match's end in the window and read the
+// oldest bytes from this copy instead. It is right only from the first
+// drain of a stream on (historyValid); before that the fast path copies
+// exactly. The slack lets a piece read run past its end.
+uint8_t windowHistory[WindowSize + CopySlack];
+bool historyValid;
 
 inline uint64_t Load64(const uint8_t* at) {
     uint64_t word;
@@ -37,6 +54,18 @@ inline void CopyRun(uint8_t* to, const uint8_t* from, uint8_t* end) {
         from += Width;
     } while (to + Width < end);
     CopyPiece<Width>(end - Width, end - Width - behind);
+}
+
+// Copies pieces of Width bytes from to up to at least end (so up to
+// Width - 1 bytes past it). Right when the source lies at least Width
+// bytes behind: every piece reads only bytes already final.
+template <int Width>
+inline void CopyOver(uint8_t* to, const uint8_t* from, const uint8_t* end) {
+    do {
+        CopyPiece<Width>(to, from);
+        to += Width;
+        from += Width;
+    } while (to < end);
 }
 
 #if defined(__SSE2__)
@@ -81,62 +110,137 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
     }
 }
 
-// Copies a match that lies wholly inside the window without wrapping. A
-// source fewer than 8 bytes behind repeats a pattern: once a whole number
-// of patterns at least 8 bytes long has been written byte by byte, the
-// rest is copied from that far behind.
-inline void CopyMatchFast(uint8_t* to, uint16_t distance, uint16_t length) {
+// Copies a match whose source lies distance bytes behind it in the window,
+// without wrapping. A source fewer than 8 bytes behind repeats a pattern:
+// once a whole number of patterns at least 8 bytes long has been written
+// byte by byte, the rest is copied from that far behind. Past is whether
+// the copy may store past the match's end (up to CopySlack bytes).
+template <bool Past>
+inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
     uint8_t* const end = to + length;
+    if (Past && distance >= 16) {
+        // Two pieces cover the usual match; longer ones go on in pieces.
+        CopyPiece<16>(to, to - distance);
+        CopyPiece<16>(to + 16, to + 16 - distance);
+        if (length > 32) {
+            CopyOver<16>(to + 32, to + 32 - distance, end);
+        }
+        return;
+    }
+#if defined(__SSE2__)
+    if (!Past && distance >= 16 && length <= 16) {
+        CopyShortPiece(to, to - distance, length);
+        return;
+    }
+#endif
+    if (distance >= 16) {
+        CopyPieces(to, to - distance, length);
+        return;
+    }
     if (distance < 8) {
         if (distance == 1) {
             std::memset(to, to[-1], length);
             return;
         }
-        const uint16_t period = static_cast<uint16_t>(distance * ((8 + distance - 1) / distance));
+        const uint8_t* const from = to - distance;
+        const uint32_t period = distance * ((8 + distance - 1) / distance);
         if (length <= period + 8) {
-            for (uint16_t i = 0; i < length; ++i) {
-                to[i] = to[i - distance];
+            for (uint32_t i = 0; i < length; ++i) {
+                to[i] = from[i];
             }
             return;
         }
-        for (uint16_t i = 0; i < period; ++i) {
-            to[i] = to[i - distance];
+        for (uint32_t i = 0; i < period; ++i) {
+            to[i] = from[i];
         }
         to += period;
         distance = period;
     }
-    const auto left = static_cast<uint32_t>(end - to);
-    if (distance >= 16 || left <= 16) {
-        CopyPieces(to, to - distance, left);
+    if (Past) {
+        CopyOver<8>(to, to - distance, end);
+    } else if (end - to <= 16) {
+        CopyPieces(to, to - distance, static_cast<uint32_t>(end - to));
+    } else {
+        CopyRun<8>(to, to - distance, end);
+    }
+}
+
+// Copies a match into the window at pos. Its source lies behind, or,
+// wrapped around, ahead of pos at the end of the window; ahead it is read
+// from the window itself or, when the copies may store past a match's end,
+// from windowHistory, and at the end of the window it goes on from the
+// start, behind pos.
+template <bool Past>
+inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+    uint8_t* const to = window + pos;
+    if (distance <= pos) {
+        CopyBehind<Past>(to, distance, length);
         return;
     }
-    CopyRun<8>(to, to - distance, end);
+    const uint32_t source = pos + WindowSize - distance;
+    const uint32_t first = std::min(WindowSize - source, length);
+    if (Past) {
+        // Whole pieces from the other block: what they store past the
+        // first part is stored again by the rest, or is slack.
+        CopyOver<16>(to, windowHistory + source, to + first);
+    } else {
+        // Ahead of the destination the source is read before it is
+        // overwritten, as the byte by byte copy reads it.
+        std::memmove(to, window + source, first);
+    }
+    if (first < length) {
+        CopyBehind<Past>(to + first, distance, length - first);
+    }
 }
 
 // Lookup views for the fast path, derived from a block's two tables when
 // its codes begin: one word per pattern of the view's input bits, with the
 // code resolved through a subtable when the whole code lies within them.
 //
-//   bits 0-7    the code's whole length (0 in a FastSlow word)
-//   bits 8-15   op as in HuffmanEntry (0..14 a base and its extra bits,
-//               15 end of block, 16 literal, 99 invalid), or FastSlow: the
-//               code is longer than the view, walk the table itself
-//   bits 16-30  value (no base needs more than 15 bits)
-//   bit 31      set in a literal's word, so that one test finds literals
+//   bits 0-5    the bits to drop: the code's length, and for a base its
+//               extra bits as well (0 in a word that walks the table)
+//   bits 8-11   a base's code length: its extra bits follow that many bits
+//   bits 12-13  in a Special word: end of block, invalid, or walk the table
+//               (the code is longer than the view)
+//   bit 14      Special
+//   bits 16-30  value: the literal or the base (no base needs 16 bits)
+//   bit 31      Literal
 constexpr unsigned FastLiteralBits = 11;
 constexpr unsigned FastDistanceBits = 9;
-constexpr uint32_t FastSlow = 0xFF;
-constexpr uint32_t FastLiteralFlag = 0x80000000u;
+constexpr uint32_t WordLiteral = 0x80000000u;
+constexpr uint32_t WordSpecial = 0x4000u;
+constexpr uint32_t WordEndOfBlock = WordSpecial | 0x1000u;
+constexpr uint32_t WordInvalid = WordSpecial | 0x2000u;
+constexpr uint32_t WordWalk = WordSpecial | 0x3000u;
+constexpr uint32_t WordKind = 0x7000u;
 uint32_t fastLiteral[1u << FastLiteralBits];
 uint32_t fastDistance[1u << FastDistanceBits];
 
-inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
-    const uint32_t flag = entry.op == OpLiteral ? FastLiteralFlag : 0;
-    return flag | static_cast<uint32_t>(entry.value) << 16 | static_cast<uint32_t>(entry.op) << 8 | length;
-}
-
 inline bool IsCode(const HuffmanEntry& entry) {
     return entry.op <= OpLiteral || entry.op == OpInvalid;
+}
+
+// The word of a code entry whose code is length bits long in all.
+inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
+    const uint32_t value = static_cast<uint32_t>(entry.value) << 16;
+    if (entry.op == OpLiteral) {
+        return WordLiteral | value | length;
+    }
+    if (entry.op == OpEndOfBlock) {
+        return WordEndOfBlock | length;
+    }
+    if (entry.op == OpInvalid) {
+        return WordInvalid;
+    }
+    return value | length << 8 | (length + entry.op);
+}
+
+// The value of a base word: its base plus the extra bits that follow its
+// code in bits, the bit buffer as it stood before the word's bits were
+// dropped.
+inline uint32_t BaseValue(uint32_t word, uint64_t bits) {
+    const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 63)) - 1);
+    return (word >> 16) + (low >> ((word >> 8) & 15));
 }
 
 // Fills a view from a table of lookupBits root bits. A table without codes
@@ -145,7 +249,7 @@ inline bool IsCode(const HuffmanEntry& entry) {
 void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* view, unsigned viewBits) {
     const uint32_t size = 1u << viewBits;
     if (table == nullptr || lookupBits > viewBits) {
-        std::fill(view, view + size, (table == nullptr ? OpInvalid : FastSlow) << 8);
+        std::fill(view, view + size, table == nullptr ? WordInvalid : WordWalk);
         return;
     }
     const uint32_t rootSize = 1u << lookupBits;
@@ -153,7 +257,7 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
         const HuffmanEntry& entry = table[root];
         const unsigned subBits = IsCode(entry) ? 0 : entry.op - 16u;
         if (subBits == 0 || lookupBits + subBits > viewBits) {
-            const uint32_t word = subBits == 0 ? FastWord(entry, entry.bitLength) : FastSlow << 8;
+            const uint32_t word = subBits == 0 ? FastWord(entry, entry.bitLength) : WordWalk;
             for (uint32_t i = root; i < size; i += rootSize) {
                 view[i] = word;
             }
@@ -162,7 +266,7 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
         const uint32_t stride = rootSize << subBits;
         for (uint32_t sub = 0; sub < (1u << subBits); ++sub) {
             const HuffmanEntry& code = entry.table[sub];
-            const uint32_t word = IsCode(code) ? FastWord(code, lookupBits + code.bitLength) : FastSlow << 8;
+            const uint32_t word = IsCode(code) ? FastWord(code, lookupBits + code.bitLength) : WordWalk;
             for (uint32_t i = root | sub << lookupBits; i < size; i += stride) {
                 view[i] = word;
             }
@@ -171,7 +275,7 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
 }
 
 // The word of a code longer than its view, found in the table itself.
-inline uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits) {
+uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits) {
     const HuffmanEntry* entry = &table[bits & BitMask[lookupBits]];
     unsigned consumed = 0;
     while (!IsCode(*entry)) {
@@ -179,6 +283,109 @@ inline uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t loo
         entry = &entry->table[(bits >> consumed) & BitMask[entry->op - 16]];
     }
     return FastWord(*entry, consumed + entry->bitLength);
+}
+
+// The fast loop itself; Past as in CopyBehind.
+template <bool Past>
+FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                       uint16_t literalBits, uint16_t distanceBits) {
+    const uint8_t* const inStart = inputStage.inNext;
+    const uint8_t* const inLimit = inStart + inputStage.inAvailable - FastInputMargin;
+    uint8_t* const window = slidingWindow.windowBuffer;
+    uint32_t pos = slidingWindow.windowPos;
+    const uint8_t* in = inStart;
+    uint64_t bits = bitBuffer.bitValue;
+    unsigned count = bitBuffer.bitCount;
+    FastOutcome outcome = FastNeedsExact;
+
+    auto drop = [&bits, &count](uint32_t word) {
+        bits >>= word & 63;
+        count -= word & 63;
+    };
+    constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
+    constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
+
+    do {
+        // Fill to at least 56 bits. The bits loaded above count are the
+        // input's next bits, so loading them again changes nothing.
+        bits |= Load64(in) << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+
+        uint32_t word = fastLiteral[bits & LiteralViewMask];
+        if (word & WordLiteral) {
+            // A literal, and up to two more from the view while the bits of
+            // this fill last: three codes take at most 45 of them, and the
+            // view's 11 bits are still there for the last lookup.
+            drop(word);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            word = fastLiteral[bits & LiteralViewMask];
+            if (!(word & WordLiteral)) {
+                continue;
+            }
+            drop(word);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            word = fastLiteral[bits & LiteralViewMask];
+            if (!(word & WordLiteral)) {
+                continue;
+            }
+            drop(word);
+            window[pos++] = static_cast<uint8_t>(word >> 16);
+            continue;
+        }
+        if (word & WordSpecial) {
+            if ((word & WordKind) == (WordWalk & WordKind)) {
+                word = WalkTable(literalTable, bits, literalBits);
+            }
+            if (word & WordLiteral) {
+                drop(word);
+                window[pos++] = static_cast<uint8_t>(word >> 16);
+                continue;
+            }
+            if (word & WordSpecial) {
+                drop(word);
+                outcome = (word & WordKind) == (WordEndOfBlock & WordKind) ? FastEndOfBlock : FastInvalid;
+                break;
+            }
+        }
+        // A length and its distance: at most 20 and 28 bits of this fill.
+        const uint32_t length = BaseValue(word, bits);
+        drop(word);
+        word = fastDistance[bits & DistanceViewMask];
+        if (word & WordSpecial) {
+            if ((word & WordKind) == (WordWalk & WordKind)) {
+                word = WalkTable(distanceTable, bits, distanceBits);
+            }
+            if (word & (WordSpecial | WordLiteral)) {
+                outcome = FastInvalid;
+                break;
+            }
+        }
+        const uint32_t distance = BaseValue(word, bits);
+        drop(word);
+        CopyMatchFast<Past>(window, pos, distance, length);
+        pos += length;
+    } while (pos <= FastWindowLimit && in <= inLimit);
+
+    if (Past) {
+        // The bytes stored past the last match go back to what they were.
+        std::memcpy(window + pos, windowHistory + pos, std::min(CopySlack, WindowSize - pos));
+    }
+    // Hand back the whole bytes not used, but never more than this path
+    // took: older bits came from the byte-at-a-time path and stay.
+    const auto unused = static_cast<unsigned>(std::min<ptrdiff_t>(count >> 3, in - inStart));
+    in -= unused;
+    count -= 8 * unused;
+    bits &= (uint64_t{1} << count) - 1;
+    if (in > inStart) {
+        bitBuffer.lastByte = in[-1];
+    }
+    inputStage.inNext = in;
+    inputStage.inAvailable = static_cast<uint16_t>(inLimit + FastInputMargin - in);
+    bitBuffer.bitValue = static_cast<uint32_t>(bits);
+    bitBuffer.bitCount = static_cast<uint16_t>(count);
+    slidingWindow.windowPos = static_cast<uint16_t>(pos);
+    return outcome;
 }
 
 }  // namespace
@@ -189,130 +396,20 @@ void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
     DeriveFastView(distanceTable, distanceBits, fastDistance, FastDistanceBits);
 }
 
+void ForgetWindowHistory() {
+    historyValid = false;
+}
+
+void KeepWindowHistory() {
+    std::memcpy(windowHistory, slidingWindow.windowBuffer, WindowSize);
+    historyValid = true;
+}
+
 FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                               uint16_t literalBits, uint16_t distanceBits) {
-    const uint8_t* const inStart = inputStage.inNext;
-    const uint8_t* const inEnd = inStart + inputStage.inAvailable;
-    uint32_t pos = slidingWindow.windowPos;
-    if (inEnd - inStart < 8 || pos > FastWindowLimit) {
+    if (inputStage.inAvailable < FastInputMargin || slidingWindow.windowPos > FastWindowLimit) {
         return FastNeedsExact;
     }
-    uint8_t* const window = slidingWindow.windowBuffer;
-    const uint8_t* in = inStart;
-    uint64_t bits = bitBuffer.bitValue;
-    unsigned count = bitBuffer.bitCount;
-    FastOutcome outcome = FastNeedsExact;
-
-    auto consume = [&bits, &count](unsigned n) {
-        bits >>= n;
-        count -= n;
-    };
-    constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
-    constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
-
-    while (pos <= FastWindowLimit && inEnd - in >= 8) {
-        // Fill to at least 56 bits. The bits loaded above count are the
-        // input's next bits, so loading them again changes nothing.
-        bits |= Load64(in) << count;
-        in += (63 - count) >> 3;
-        count |= 56;
-
-        uint32_t word = fastLiteral[bits & LiteralViewMask];
-        unsigned op = (word >> 8) & 0xFF;
-        if (op == FastSlow) {
-            // A code longer than the view: found in the table itself.
-            word = WalkTable(literalTable, bits, literalBits);
-            op = (word >> 8) & 0xFF;
-        }
-        if (word & FastLiteralFlag) {
-            // A literal, and up to two more from the view while the bits of
-            // this fill last: a code takes at most 15 of them.
-            consume(word & 0xFF);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & LiteralViewMask];
-            if (!(word & FastLiteralFlag)) {
-                continue;
-            }
-            consume(word & 0xFF);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & LiteralViewMask];
-            if (!(word & FastLiteralFlag)) {
-                continue;
-            }
-            consume(word & 0xFF);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
-            continue;
-        }
-        consume(word & 0xFF);
-        if (op >= OpEndOfBlock) {
-            outcome = op == OpEndOfBlock ? FastEndOfBlock : FastInvalid;
-            break;
-        }
-        const auto length = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
-        consume(op);
-
-        word = fastDistance[bits & DistanceViewMask];
-        op = (word >> 8) & 0xFF;
-        if (op == FastSlow) {
-            word = WalkTable(distanceTable, bits, distanceBits);
-            op = (word >> 8) & 0xFF;
-        }
-        if (op > 14) {
-            outcome = FastInvalid;
-            break;
-        }
-        consume(word & 0xFF);
-        const auto distance = static_cast<uint16_t>((word >> 16) + (bits & ((1u << op) - 1)));
-        consume(op);
-
-        // The source: behind the destination, or, wrapped around, ahead of
-        // it at the end of the window. Most matches are copied in plain
-        // pieces: those at least 16 bytes behind, and those ahead whose
-        // source neither overlaps the destination nor crosses the end.
-        const uint32_t wrap = distance > pos ? WindowSize : 0;
-        const uint32_t source = pos + wrap - distance;
-        const bool plain = wrap == 0 ? distance >= 16
-                                     : WindowSize - distance >= length && source + length <= WindowSize;
-        if (plain) {
-#if defined(__SSE2__)
-            if (length <= 16 && source + 16 <= WindowBufferSize) {
-                CopyShortPiece(window + pos, window + source, length);
-            } else {
-                CopyPieces(window + pos, window + source, length);
-            }
-#else
-            CopyPieces(window + pos, window + source, length);
-#endif
-        } else if (wrap == 0) {
-            CopyMatchFast(window + pos, distance, length);
-        } else {
-            // Ahead of the destination the source is read before it is
-            // overwritten, as the byte by byte copy reads it; at the end of
-            // the window it goes on from the start.
-            const uint32_t first = std::min<uint32_t>(WindowSize - source, length);
-            std::memmove(window + pos, window + source, first);
-            if (first < length) {
-                CopyMatchFast(window + pos + first, static_cast<uint16_t>(pos + first),
-                              static_cast<uint16_t>(length - first));
-            }
-        }
-        pos += length;
-    }
-
-    // Hand back the whole bytes not used, but never more than this path
-    // took: older bits came from the byte-at-a-time path and stay.
-    const auto unused = static_cast<unsigned>(
-        std::min<ptrdiff_t>(count >> 3, in - inStart));
-    in -= unused;
-    count -= 8 * unused;
-    bits &= (uint64_t{1} << count) - 1;
-    if (in > inStart) {
-        bitBuffer.lastByte = in[-1];
-    }
-    inputStage.inNext = in;
-    inputStage.inAvailable = static_cast<uint16_t>(inEnd - in);
-    bitBuffer.bitValue = static_cast<uint32_t>(bits);
-    bitBuffer.bitCount = static_cast<uint16_t>(count);
-    slidingWindow.windowPos = static_cast<uint16_t>(pos);
-    return outcome;
+    return historyValid ? DecodeFast<true>(literalTable, distanceTable, literalBits, distanceBits)
+                        : DecodeFast<false>(literalTable, distanceTable, literalBits, distanceBits);
 }

@@ -6,7 +6,7 @@
 // the staged chunk only, and the window position. It never reads a chunk, drains the window or merges filler, so
 // the reads, writes and pumps stay exactly where the byte-at-a-time path
 // puts them; on its way out it hands back the whole bytes it has not used
-// and stores the exact state back.
+// and stores the exact state back, the window included.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +19,12 @@ enum FastOutcome { FastNeedsExact, FastEndOfBlock, FastInvalid };
 // once when the block's codes begin.
 void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
                      const HuffmanEntry* distanceTable, uint16_t distanceBits);
+
+// The fast path keeps a copy of the window as it stood when it was last
+// drained (KeepWindowHistory, called after each drain of a full window); a
+// new stream starts without one (ForgetWindowHistory).
+void KeepWindowHistory();
+void ForgetWindowHistory();
 
 // Decodes codes while the conditions hold. FastNeedsExact: the code by code
 // path must take the next code (near the end of the staged chunk or of the

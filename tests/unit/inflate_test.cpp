@@ -306,6 +306,80 @@ TEST_F(DecoderFixture, OutputOfExactlyOneWindow) {
     EXPECT_EQ(backend.pumpRuns, 16);
 }
 
+// A match in the fixed code: the length's symbol and extra bits, then the
+// distance's code and extra bits (RFC 1951, 3.2.5).
+void FixedMatch(BitWriter& w, int length, int distance) {
+    static const int lengthBase[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                       31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int lengthExtra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                        2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int distanceBase[30] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,
+                                         33,   49,   65,   97,   129,  193,   257,   385,   513,   769,
+                                         1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
+    int i = 28;
+    while (lengthBase[i] > length) {
+        --i;
+    }
+    FixedLiteral(w, 257 + i);
+    w.Bits(static_cast<uint32_t>(length - lengthBase[i]), lengthExtra[i]);
+    int k = 29;
+    while (distanceBase[k] > distance) {
+        --k;
+    }
+    FixedDistance(w, k);
+    w.Bits(static_cast<uint32_t>(distance - distanceBase[k]), k < 4 ? 0 : k / 2 - 1);
+}
+
+// Many windows of output made of matches at every kind of distance: from
+// the byte just written, from the last 16 bytes, and from the far end of
+// the window, where the oldest bytes lie just ahead of the write position,
+// and through the window's end. The stream is read in chunks and written
+// in stages, so the fast path stops and starts again around every chunk
+// end and every drain. Checked against zlib.
+TEST_F(DecoderFixture, MatchesAtEveryDistanceOverManyWindows) {
+    std::mt19937 random(20261220);
+    Bytes expected;
+    BitWriter w;
+    w.Bits(1, 1).Bits(1, 2);
+    while (expected.size() < 300000) {
+        const uint32_t pick = random() % 10;
+        if (pick < 3 || expected.size() < 32768) {
+            const auto literal = static_cast<uint8_t>(random());
+            FixedLiteral(w, literal);
+            expected.push_back(literal);
+            continue;
+        }
+        const int length = pick == 3 ? 258 : 3 + static_cast<int>(random() % (pick < 7 ? 30 : 256));
+        const int distance = pick < 5   ? 1 + static_cast<int>(random() % 16)
+                             : pick < 8 ? 32768 - static_cast<int>(random() % 64)
+                                        : 17 + static_cast<int>(random() % 32000);
+        FixedMatch(w, length, distance);
+        for (int n = 0; n < length; ++n) {
+            expected.push_back(expected[expected.size() - static_cast<size_t>(distance)]);
+        }
+    }
+    FixedLiteral(w, 256);
+    const Bytes stream = w.Finish();
+
+    Bytes oracle(expected.size());
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = const_cast<Bytef*>(stream.data());
+    z.avail_in = static_cast<uInt>(stream.size());
+    z.next_out = oracle.data();
+    z.avail_out = static_cast<uInt>(oracle.size());
+    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+    inflateEnd(&z);
+    ASSERT_EQ(oracle, expected) << "the test's own stream is wrong";
+
+    QuietBackend backend;
+    MemoryFiles files;
+    files.input = stream;
+    ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
+    EXPECT_TRUE(files.output == expected);
+    EXPECT_EQ(state.runningCrc, ZlibCrc(expected));
+}
+
 // Input that ends too early: the stream ends with a data error once filler
 // is decoded or more than two bytes of it are asked for, from a file and from memory; an
 // entry of compressed size 0 reads nothing and writes nothing.

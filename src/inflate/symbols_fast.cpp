@@ -113,8 +113,9 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
 // Copies a match whose source lies distance bytes behind it in the window,
 // without wrapping. A source fewer than 8 bytes behind repeats a pattern:
 // once a whole number of patterns at least 8 bytes long has been written
-// byte by byte, the rest is copied from that far behind. Past is whether
-// the copy may store past the match's end (up to CopySlack bytes).
+// byte by byte, the rest is copied from that far behind (a pattern of one
+// byte is a fill). Past is whether the copy may store past the match's end
+// (up to CopySlack bytes).
 template <bool Past>
 inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
     uint8_t* const end = to + length;
@@ -137,24 +138,36 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
         CopyPieces(to, to - distance, length);
         return;
     }
+    if (distance == 1) {
+#if defined(__SSE2__)
+        if (Past) {
+            const __m128i run = _mm_set1_epi8(static_cast<char>(to[-1]));
+            uint8_t* at = to;
+            do {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), run);
+                at += 16;
+            } while (at < end);
+            return;
+        }
+#endif
+        std::memset(to, to[-1], length);
+        return;
+    }
     if (distance < 8) {
-        if (distance == 1) {
-            std::memset(to, to[-1], length);
-            return;
-        }
+        // The span of a pattern: the fewest whole patterns that make at
+        // least 8 bytes.
+        static const uint8_t PatternSpan[8] = {0, 8, 8, 9, 8, 10, 12, 14};
+        const uint32_t span = PatternSpan[distance];
         const uint8_t* const from = to - distance;
-        const uint32_t period = distance * ((8 + distance - 1) / distance);
-        if (length <= period + 8) {
-            for (uint32_t i = 0; i < length; ++i) {
-                to[i] = from[i];
-            }
-            return;
-        }
-        for (uint32_t i = 0; i < period; ++i) {
+        const uint32_t first = Past ? span : std::min(span, length);
+        for (uint32_t i = 0; i < first; ++i) {
             to[i] = from[i];
         }
-        to += period;
-        distance = period;
+        if (length <= span) {
+            return;
+        }
+        to += span;
+        distance = span;
     }
     if (Past) {
         CopyOver<8>(to, to - distance, end);
@@ -298,9 +311,12 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     unsigned count = bitBuffer.bitCount;
     FastOutcome outcome = FastNeedsExact;
 
+    // Only the low six bits of count are kept right: a whole word is taken
+    // from it, and bits 6 and 7 of a word are clear, so what the word's
+    // higher bits take never reaches them.
     auto drop = [&bits, &count](uint32_t word) {
         bits >>= word & 63;
-        count -= word & 63;
+        count -= word;
     };
     constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
     constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
@@ -308,8 +324,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     do {
         // Fill to at least 56 bits. The bits loaded above count are the
         // input's next bits, so loading them again changes nothing.
-        bits |= Load64(in) << count;
-        in += (63 - count) >> 3;
+        bits |= Load64(in) << (count & 63);
+        in += 7 - ((count >> 3) & 7);
         count |= 56;
 
         uint32_t word = fastLiteral[bits & LiteralViewMask];
@@ -373,6 +389,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     }
     // Hand back the whole bytes not used, but never more than this path
     // took: older bits came from the byte-at-a-time path and stay.
+    count &= 63;
     const auto unused = static_cast<unsigned>(std::min<ptrdiff_t>(count >> 3, in - inStart));
     in -= unused;
     count -= 8 * unused;

@@ -15,7 +15,7 @@ namespace {
 // A match copied by the fast path may store up to CopySlack bytes past its
 // end (whole pieces are faster than an exact tail). The fast path stops
 // where the longest match and its slack would pass the window block.
-constexpr uint32_t CopySlack = 32;
+constexpr uint32_t CopySlack = 64;
 constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
 
 // Each turn of the fast loop fills the bit buffer once, eight bytes read
@@ -123,8 +123,10 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
         // Two pieces cover the usual match; longer ones go on in pieces.
         CopyPiece<16>(to, to - distance);
         CopyPiece<16>(to + 16, to + 16 - distance);
-        if (length > 32) {
-            CopyOver<16>(to + 32, to + 32 - distance, end);
+        CopyPiece<16>(to + 32, to + 32 - distance);
+        CopyPiece<16>(to + 48, to + 48 - distance);
+        if (length > 64) {
+            CopyOver<16>(to + 64, to + 64 - distance, end);
         }
         return;
     }

@@ -120,7 +120,7 @@ template <bool Past>
 inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
     uint8_t* const end = to + length;
     if (Past && distance >= 16) {
-        // Two pieces cover the usual match; longer ones go on in pieces.
+        // Four pieces cover nearly every match; longer ones go on in pieces.
         CopyPiece<16>(to, to - distance);
         CopyPiece<16>(to + 16, to + 16 - distance);
         CopyPiece<16>(to + 32, to + 32 - distance);

@@ -11,4 +11,8 @@ data=$(mktemp "${TMPDIR:-/tmp}/decoder-bench.XXXXXX")
 trap 'rm -f "$data"' EXIT
 tar -cf - /usr/include /usr/share/doc 2>/dev/null | head -c 150000000 >"$data" || true
 echo "data: $(wc -c <"$data") bytes; $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores"
-SFX_BENCH_DATA=$data "$build/bench/decoder_bench" --benchmark_min_time=1 "$@"
+# Nine runs of each benchmark in random order, so that a change in the
+# machine's load falls on all of them alike; the medians are the figures.
+SFX_BENCH_DATA=$data "$build/bench/decoder_bench" --benchmark_min_time=0.3 \
+    --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true "$@"

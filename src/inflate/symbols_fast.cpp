@@ -18,9 +18,9 @@ namespace {
 constexpr uint32_t CopySlack = 64;
 constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
 
-// Each turn of the fast loop fills the bit buffer once, eight bytes read
-// from the staged chunk.
-constexpr ptrdiff_t FastInputMargin = 8;
+// A turn of the fast loop fills the bit buffer at most twice, each fill
+// reading eight bytes from the staged chunk and taking at most seven.
+constexpr ptrdiff_t FastInputMargin = 16;
 
 // The window as it stood when it was last drained: while the window fills
 // again, its bytes from the write position on are still the ones here, so
@@ -323,32 +323,38 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
     constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
 
-    do {
-        // Fill to at least 56 bits. The bits loaded above count are the
-        // input's next bits, so loading them again changes nothing.
+    // Fills to at least 56 bits. The bits loaded above count are the
+    // input's next bits, so loading them again changes nothing; below count
+    // nothing changes, so a word looked up before a fill stays right and the
+    // fill need not wait for the lookup.
+    auto refill = [&bits, &count, &in] {
         bits |= Load64(in) << (count & 63);
         in += 7 - ((count >> 3) & 7);
         count |= 56;
+    };
 
-        uint32_t word = fastLiteral[bits & LiteralViewMask];
+    // Each turn starts filled, with the word of its first code looked up.
+    refill();
+    uint32_t word = fastLiteral[bits & LiteralViewMask];
+    do {
         if (word & WordLiteral) {
             // A literal, and up to two more from the view while the bits of
             // this fill last: three codes take at most 45 of them, and the
-            // view's 11 bits are still there for the last lookup.
+            // view's 11 bits are still there for the next lookup.
             drop(word);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             word = fastLiteral[bits & LiteralViewMask];
-            if (!(word & WordLiteral)) {
-                continue;
+            if (word & WordLiteral) {
+                drop(word);
+                window[pos++] = static_cast<uint8_t>(word >> 16);
+                word = fastLiteral[bits & LiteralViewMask];
+                if (word & WordLiteral) {
+                    drop(word);
+                    window[pos++] = static_cast<uint8_t>(word >> 16);
+                    word = fastLiteral[bits & LiteralViewMask];
+                }
             }
-            drop(word);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & LiteralViewMask];
-            if (!(word & WordLiteral)) {
-                continue;
-            }
-            drop(word);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
+            refill();
             continue;
         }
         if (word & WordSpecial) {
@@ -358,6 +364,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             if (word & WordLiteral) {
                 drop(word);
                 window[pos++] = static_cast<uint8_t>(word >> 16);
+                word = fastLiteral[bits & LiteralViewMask];
+                refill();
                 continue;
             }
             if (word & WordSpecial) {
@@ -366,10 +374,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 break;
             }
         }
-        // A length and its distance: at most 20 and 28 bits of this fill.
+        // A length (at most 20 bits), its distance's word looked up from
+        // the rest of this fill, a fill, the distance (at most 28 bits), the
+        // next code's word, and a fill again.
         const uint32_t length = BaseValue(word, bits);
         drop(word);
         word = fastDistance[bits & DistanceViewMask];
+        refill();
         if (word & WordSpecial) {
             if ((word & WordKind) == (WordWalk & WordKind)) {
                 word = WalkTable(distanceTable, bits, distanceBits);
@@ -381,6 +392,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         }
         const uint32_t distance = BaseValue(word, bits);
         drop(word);
+        word = fastLiteral[bits & LiteralViewMask];
+        refill();
         CopyMatchFast<Past>(window, pos, distance, length);
         pos += length;
     } while (pos <= FastWindowLimit && in <= inLimit);

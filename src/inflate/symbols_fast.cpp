@@ -300,12 +300,57 @@ uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits
     return FastWord(*entry, consumed + entry->bitLength);
 }
 
-// The fast loop itself; Past as in CopyBehind.
-template <bool Past>
+// What the code-by-code path asks of the bit buffer for the code at the
+// start of bits: the most bits it ensures at any step (each lookup ensures
+// its table's index width, a subtable's after the bits of the level
+// above), the code's whole length, and the entry it ends at.
+struct CodeNeed {
+    unsigned ensured;
+    unsigned length;
+    const HuffmanEntry* entry;
+};
+
+CodeNeed NeedOfCode(const HuffmanEntry* table, uint16_t lookupBits, uint64_t bits) {
+    CodeNeed need{lookupBits, 0, &table[bits & BitMask[lookupBits]]};
+    while (!IsCode(*need.entry)) {
+        need.length += need.entry->bitLength;
+        const unsigned width = need.entry->op - 16u;
+        need.ensured = std::max(need.ensured, need.length + width);
+        need.entry = &need.entry->table[(bits >> need.length) & BitMask[width]];
+    }
+    need.length += need.entry->bitLength;
+    return need;
+}
+
+// The most bits the code-by-code path ensures while it decodes the next
+// symbol: a literal's or the end's code, or a length's code, its extra
+// bits, the distance's code and its extra bits. With that many real bits
+// staged it reads no chunk for the symbol.
+unsigned NeedOfSymbol(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                      uint16_t literalBits, uint16_t distanceBits, uint64_t bits) {
+    const CodeNeed literal = NeedOfCode(literalTable, literalBits, bits);
+    if (literal.entry->op >= OpEndOfBlock) {
+        return literal.ensured;
+    }
+    const unsigned used = literal.length + literal.entry->op;
+    if (distanceTable == nullptr) {
+        return std::max(literal.ensured, used);
+    }
+    const CodeNeed distance = NeedOfCode(distanceTable, distanceBits, bits >> used);
+    const unsigned extra = distance.entry->op <= 14 ? distance.entry->op : 0;
+    return std::max({literal.ensured, used + distance.ensured, used + distance.length + extra});
+}
+
+// The fast loop itself, over the bytes from inStart to inEnd; Past as in
+// CopyBehind. In the Tail loop inEnd is followed by zeros that fill the
+// bit buffer but are not input: it takes one code a turn, and only while
+// the real bits hold all that the code by code path would ensure for it,
+// so that path still reads the next chunk at the same point.
+template <bool Past, bool Tail>
 FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                       uint16_t literalBits, uint16_t distanceBits) {
-    const uint8_t* const inStart = inputStage.inNext;
-    const uint8_t* const inLimit = inStart + inputStage.inAvailable - FastInputMargin;
+                       uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
+                       const uint8_t* const inEnd) {
+    const uint8_t* const inLimit = inEnd - FastInputMargin;
     uint8_t* const window = slidingWindow.windowBuffer;
     uint32_t pos = slidingWindow.windowPos;
     const uint8_t* in = inStart;
@@ -337,6 +382,12 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     refill();
     uint32_t word = fastLiteral[bits & LiteralViewMask];
     do {
+        if (Tail) {
+            const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
+            if ((count & 63) - 8 * zeros < NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits)) {
+                break;
+            }
+        }
         if (word & WordLiteral) {
             // A literal, and up to two more from the view while the bits of
             // this fill last: three codes take at most 45 of them, and the
@@ -344,7 +395,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             drop(word);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             word = fastLiteral[bits & LiteralViewMask];
-            if (word & WordLiteral) {
+            if (!Tail && (word & WordLiteral)) {
                 drop(word);
                 window[pos++] = static_cast<uint8_t>(word >> 16);
                 word = fastLiteral[bits & LiteralViewMask];
@@ -396,7 +447,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         refill();
         CopyMatchFast<Past>(window, pos, distance, length);
         pos += length;
-    } while (pos <= FastWindowLimit && in <= inLimit);
+    } while (pos <= FastWindowLimit && (Tail || in <= inLimit));
 
     if (Past) {
         // The bytes stored past the last match go back to what they were.
@@ -412,8 +463,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     if (in > inStart) {
         bitBuffer.lastByte = in[-1];
     }
-    inputStage.inNext = in;
-    inputStage.inAvailable = static_cast<uint16_t>(inLimit + FastInputMargin - in);
+    inputStage.inNext += in - inStart;
+    inputStage.inAvailable = static_cast<uint16_t>(inputStage.inAvailable - (in - inStart));
     bitBuffer.bitValue = static_cast<uint32_t>(bits);
     bitBuffer.bitCount = static_cast<uint16_t>(count);
     slidingWindow.windowPos = static_cast<uint16_t>(pos);
@@ -439,9 +490,29 @@ void KeepWindowHistory() {
 
 FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                               uint16_t literalBits, uint16_t distanceBits) {
-    if (inputStage.inAvailable < FastInputMargin || slidingWindow.windowPos > FastWindowLimit) {
+    const uint8_t* const in = inputStage.inNext;
+    const uint16_t available = inputStage.inAvailable;
+    if (slidingWindow.windowPos > FastWindowLimit) {
         return FastNeedsExact;
     }
-    return historyValid ? DecodeFast<true>(literalTable, distanceTable, literalBits, distanceBits)
-                        : DecodeFast<false>(literalTable, distanceTable, literalBits, distanceBits);
+    if (available >= FastInputMargin) {
+        return historyValid ? DecodeFast<true, false>(literalTable, distanceTable, literalBits, distanceBits,
+                                                      in, in + available)
+                            : DecodeFast<false, false>(literalTable, distanceTable, literalBits, distanceBits,
+                                                       in, in + available);
+    }
+    // The last bytes of the staged chunk, from a copy followed by zeros.
+    // Filler in the bit buffer is not input: that is left to the code by
+    // code path.
+    if (streamLimits.fillerBytes > 0) {
+        return FastNeedsExact;
+    }
+    uint8_t tail[4 * FastInputMargin] = {};
+    if (available > 0) {
+        std::memcpy(tail, in, available);
+    }
+    return historyValid ? DecodeFast<true, true>(literalTable, distanceTable, literalBits, distanceBits,
+                                                 tail, tail + available)
+                        : DecodeFast<false, true>(literalTable, distanceTable, literalBits, distanceBits,
+                                                  tail, tail + available);
 }

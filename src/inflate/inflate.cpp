@@ -87,21 +87,30 @@ const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
 // Copies a match inside the window, byte by byte in increasing order, so a
 // source fewer bytes behind than the length repeats what was just written.
 // The copy goes in pieces that stop where the source or the destination
-// reaches the end of the window; the source wraps around to its start.
+// reaches the end of the window; the source wraps around to its start. A
+// piece whose source lies ahead, or wholly behind, gives the same bytes
+// moved in one go.
 void CopyMatch(uint16_t distance, uint16_t length) {
     uint8_t* window = slidingWindow.windowBuffer;
     uint16_t source = static_cast<uint16_t>(slidingWindow.windowPos - distance);
     while (length > 0) {
         source &= WindowSize - 1;
-        const uint16_t higher = source > slidingWindow.windowPos ? source : slidingWindow.windowPos;
+        const uint16_t pos = slidingWindow.windowPos;
+        const uint16_t higher = source > pos ? source : pos;
         uint16_t piece = static_cast<uint16_t>(WindowSize - higher);
         if (length < piece) {
             piece = length;
         }
         length -= piece;
-        while (piece-- > 0) {
-            window[slidingWindow.windowPos++] = window[source++];
+        if (source > pos || pos - source >= piece) {
+            std::memmove(window + pos, window + source, piece);
+        } else {
+            for (uint16_t i = 0; i < piece; ++i) {
+                window[pos + i] = window[source + i];
+            }
         }
+        slidingWindow.windowPos = static_cast<uint16_t>(pos + piece);
+        source = static_cast<uint16_t>(source + piece);
         DrainWhenFull();
     }
 }

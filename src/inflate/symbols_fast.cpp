@@ -110,14 +110,25 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
     }
 }
 
+// How the fast path copies matches.
+//   Past       from the first drain of a stream on: pieces may store up to
+//              CopySlack bytes past a match's end (the oldest bytes are
+//              read from windowHistory)
+//   Exact      before it: nothing past a match's end changes, but a short
+//              match may be stored as a 16-byte piece that keeps the bytes
+//              past its end
+//   WindowEnd  near the end of the window block: nothing past a match's end
+//              is touched at all
+enum class CopyMode { Past, Exact, WindowEnd };
+
 // Copies a match whose source lies distance bytes behind it in the window,
 // without wrapping. A source fewer than 8 bytes behind repeats a pattern:
 // once a whole number of patterns at least 8 bytes long has been written
 // byte by byte, the rest is copied from that far behind (a pattern of one
-// byte is a fill). Past is whether the copy may store past the match's end
-// (up to CopySlack bytes).
-template <bool Past>
+// byte is a fill).
+template <CopyMode Mode>
 inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
+    constexpr bool Past = Mode == CopyMode::Past;
     uint8_t* const end = to + length;
     if (Past && distance >= 16) {
         // Four pieces cover nearly every match; longer ones go on in pieces.
@@ -131,7 +142,7 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
         return;
     }
 #if defined(__SSE2__)
-    if (!Past && distance >= 16 && length <= 16) {
+    if (Mode == CopyMode::Exact && distance >= 16 && length <= 16) {
         CopyShortPiece(to, to - distance, length);
         return;
     }
@@ -185,16 +196,16 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
 // from the window itself or, when the copies may store past a match's end,
 // from windowHistory, and at the end of the window it goes on from the
 // start, behind pos.
-template <bool Past>
+template <CopyMode Mode>
 inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
     uint8_t* const to = window + pos;
     if (distance <= pos) {
-        CopyBehind<Past>(to, distance, length);
+        CopyBehind<Mode>(to, distance, length);
         return;
     }
     const uint32_t source = pos + WindowSize - distance;
     const uint32_t first = std::min(WindowSize - source, length);
-    if (Past) {
+    if (Mode == CopyMode::Past) {
         // Whole pieces from the other block: what they store past the
         // first part is stored again by the rest, or is slack.
         CopyOver<16>(to, windowHistory + source, to + first);
@@ -204,7 +215,7 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
         std::memmove(to, window + source, first);
     }
     if (first < length) {
-        CopyBehind<Past>(to + first, distance, length - first);
+        CopyBehind<Mode>(to + first, distance, length - first);
     }
 }
 
@@ -341,15 +352,20 @@ unsigned NeedOfSymbol(const HuffmanEntry* literalTable, const HuffmanEntry* dist
     return std::max({literal.ensured, used + distance.ensured, used + distance.length + extra});
 }
 
-// The fast loop itself, over the bytes from inStart to inEnd; Past as in
-// CopyBehind. In the Tail loop inEnd is followed by zeros that fill the
+// The fast loop itself, over the bytes from inStart to inEnd, copying as
+// Mode says. Near the end of the window (WindowEnd) it takes one code a
+// turn, and only a literal or a match that leaves the window short of
+// full: the code by code path drains it when it fills. In the Tail loop inEnd is followed by zeros that fill the
 // bit buffer but are not input: it takes one code a turn, and only while
 // the real bits hold all that the code by code path would ensure for it,
 // so that path still reads the next chunk at the same point.
-template <bool Past, bool Tail>
+template <CopyMode Mode, bool Tail>
 FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
                        const uint8_t* const inEnd) {
+    constexpr bool AtEnd = Mode == CopyMode::WindowEnd;
+    constexpr bool OneByOne = AtEnd || Tail;
+    constexpr uint32_t PosLimit = AtEnd ? WindowSize - 2 : FastWindowLimit;
     const uint8_t* const inLimit = inEnd - FastInputMargin;
     uint8_t* const window = slidingWindow.windowBuffer;
     uint32_t pos = slidingWindow.windowPos;
@@ -395,7 +411,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             drop(word);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             word = fastLiteral[bits & LiteralViewMask];
-            if (!Tail && (word & WordLiteral)) {
+            if (!OneByOne && (word & WordLiteral)) {
                 drop(word);
                 window[pos++] = static_cast<uint8_t>(word >> 16);
                 word = fastLiteral[bits & LiteralViewMask];
@@ -429,6 +445,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         // the rest of this fill, a fill, the distance (at most 28 bits), the
         // next code's word, and a fill again.
         const uint32_t length = BaseValue(word, bits);
+        if (AtEnd && pos + length >= WindowSize) {
+            break;
+        }
         drop(word);
         word = fastDistance[bits & DistanceViewMask];
         refill();
@@ -445,11 +464,11 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         drop(word);
         word = fastLiteral[bits & LiteralViewMask];
         refill();
-        CopyMatchFast<Past>(window, pos, distance, length);
+        CopyMatchFast<Mode>(window, pos, distance, length);
         pos += length;
-    } while (pos <= FastWindowLimit && (Tail || in <= inLimit));
+    } while (pos <= PosLimit && (Tail || in <= inLimit));
 
-    if (Past) {
+    if (Mode == CopyMode::Past) {
         // The bytes stored past the last match go back to what they were.
         std::memcpy(window + pos, windowHistory + pos, std::min(CopySlack, WindowSize - pos));
     }
@@ -492,27 +511,32 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
                               uint16_t literalBits, uint16_t distanceBits) {
     const uint8_t* const in = inputStage.inNext;
     const uint16_t available = inputStage.inAvailable;
-    if (slidingWindow.windowPos > FastWindowLimit) {
+    const uint16_t pos = slidingWindow.windowPos;
+    if (pos >= WindowSize - 1) {
         return FastNeedsExact;
     }
     if (available >= FastInputMargin) {
-        return historyValid ? DecodeFast<true, false>(literalTable, distanceTable, literalBits, distanceBits,
-                                                      in, in + available)
-                            : DecodeFast<false, false>(literalTable, distanceTable, literalBits, distanceBits,
-                                                       in, in + available);
+        if (pos > FastWindowLimit) {
+            return DecodeFast<CopyMode::WindowEnd, false>(literalTable, distanceTable, literalBits,
+                                                          distanceBits, in, in + available);
+        }
+        return historyValid ? DecodeFast<CopyMode::Past, false>(literalTable, distanceTable, literalBits,
+                                                                distanceBits, in, in + available)
+                            : DecodeFast<CopyMode::Exact, false>(literalTable, distanceTable, literalBits,
+                                                                 distanceBits, in, in + available);
     }
     // The last bytes of the staged chunk, from a copy followed by zeros.
     // Filler in the bit buffer is not input: that is left to the code by
     // code path.
-    if (streamLimits.fillerBytes > 0) {
+    if (streamLimits.fillerBytes > 0 || pos > FastWindowLimit) {
         return FastNeedsExact;
     }
     uint8_t tail[4 * FastInputMargin] = {};
     if (available > 0) {
         std::memcpy(tail, in, available);
     }
-    return historyValid ? DecodeFast<true, true>(literalTable, distanceTable, literalBits, distanceBits,
-                                                 tail, tail + available)
-                        : DecodeFast<false, true>(literalTable, distanceTable, literalBits, distanceBits,
-                                                  tail, tail + available);
+    return historyValid ? DecodeFast<CopyMode::Past, true>(literalTable, distanceTable, literalBits,
+                                                           distanceBits, tail, tail + available)
+                        : DecodeFast<CopyMode::Exact, true>(literalTable, distanceTable, literalBits,
+                                                            distanceBits, tail, tail + available);
 }

@@ -405,9 +405,10 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             }
         }
         if (word & WordLiteral) {
-            // A literal, and up to two more from the view while the bits of
-            // this fill last: three codes take at most 45 of them, and the
-            // view's 11 bits are still there for the next lookup.
+            // A literal, and up to three more while the bits of this fill
+            // last: a literal found in the view takes at most its 11 bits,
+            // so four take at most 44, and the view's 11 bits are still
+            // there for the next lookup.
             drop(word);
             window[pos++] = static_cast<uint8_t>(word >> 16);
             word = fastLiteral[bits & LiteralViewMask];
@@ -419,6 +420,11 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                     drop(word);
                     window[pos++] = static_cast<uint8_t>(word >> 16);
                     word = fastLiteral[bits & LiteralViewMask];
+                    if (word & WordLiteral) {
+                        drop(word);
+                        window[pos++] = static_cast<uint8_t>(word >> 16);
+                        word = fastLiteral[bits & LiteralViewMask];
+                    }
                 }
             }
             refill();
@@ -441,16 +447,19 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 break;
             }
         }
-        // A length (at most 20 bits), its distance's word looked up from
-        // the rest of this fill, a fill, the distance (at most 28 bits), the
-        // next code's word, and a fill again.
+        // A length, its distance (at most 28 bits) and the next code's word
+        // (the view's 11 bits), then a fill. A length found in the view
+        // takes at most 16 bits of this fill, which leaves enough; a longer
+        // one, taken from the table, is followed by a fill of its own.
         const uint32_t length = BaseValue(word, bits);
         if (AtEnd && pos + length >= WindowSize) {
             break;
         }
         drop(word);
+        if ((count & 63) < 28 + FastLiteralBits) {
+            refill();
+        }
         word = fastDistance[bits & DistanceViewMask];
-        refill();
         if (word & WordSpecial) {
             if ((word & WordKind) == (WordWalk & WordKind)) {
                 word = WalkTable(distanceTable, bits, distanceBits);

@@ -512,7 +512,13 @@ void ForgetWindowHistory() {
 }
 
 void KeepWindowHistory() {
-    std::memcpy(windowHistory, slidingWindow.windowBuffer, WindowSize);
+    const uint8_t* from = slidingWindow.windowBuffer;
+    for (uint32_t at = 0; at < WindowSize; at += 64) {
+        CopyPiece<16>(windowHistory + at, from + at);
+        CopyPiece<16>(windowHistory + at + 16, from + at + 16);
+        CopyPiece<16>(windowHistory + at + 32, from + at + 32);
+        CopyPiece<16>(windowHistory + at + 48, from + at + 48);
+    }
     historyValid = true;
 }
 

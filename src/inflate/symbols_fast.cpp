@@ -206,9 +206,17 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
     const uint32_t source = pos + WindowSize - distance;
     const uint32_t first = std::min(WindowSize - source, length);
     if (Mode == CopyMode::Past) {
-        // Whole pieces from the other block: what they store past the
-        // first part is stored again by the rest, or is slack.
-        CopyOver<16>(to, windowHistory + source, to + first);
+        // Whole pieces from the other block, four of them whatever the
+        // length: what they store past the first part is stored again by
+        // the rest, or is slack.
+        const uint8_t* const from = windowHistory + source;
+        CopyPiece<16>(to, from);
+        CopyPiece<16>(to + 16, from + 16);
+        CopyPiece<16>(to + 32, from + 32);
+        CopyPiece<16>(to + 48, from + 48);
+        if (first > 64) {
+            CopyOver<16>(to + 64, from + 64, to + first);
+        }
     } else {
         // Ahead of the destination the source is read before it is
         // overwritten, as the byte by byte copy reads it.

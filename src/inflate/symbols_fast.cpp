@@ -290,17 +290,22 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
     for (uint32_t root = 0; root < rootSize; ++root) {
         const HuffmanEntry& entry = table[root];
         const unsigned subBits = IsCode(entry) ? 0 : entry.op - 16u;
-        if (subBits == 0 || lookupBits + subBits > viewBits) {
-            const uint32_t word = subBits == 0 ? FastWord(entry, entry.bitLength) : WordWalk;
+        if (subBits == 0) {
+            const uint32_t word = FastWord(entry, entry.bitLength);
             for (uint32_t i = root; i < size; i += rootSize) {
                 view[i] = word;
             }
             continue;
         }
-        const uint32_t stride = rootSize << subBits;
-        for (uint32_t sub = 0; sub < (1u << subBits); ++sub) {
+        // The view holds the subtable's first `known` index bits. A code no
+        // longer than that fills every subtable entry with those low bits,
+        // the one at them alone included; a longer code walks the table.
+        const unsigned known = std::min(subBits, viewBits - lookupBits);
+        const uint32_t stride = rootSize << known;
+        for (uint32_t sub = 0; sub < (1u << known); ++sub) {
             const HuffmanEntry& code = entry.table[sub];
-            const uint32_t word = IsCode(code) ? FastWord(code, lookupBits + code.bitLength) : WordWalk;
+            const uint32_t word =
+                IsCode(code) && code.bitLength <= known ? FastWord(code, lookupBits + code.bitLength) : WordWalk;
             for (uint32_t i = root | sub << lookupBits; i < size; i += stride) {
                 view[i] = word;
             }

@@ -18,9 +18,9 @@ namespace {
 constexpr uint32_t CopySlack = 64;
 constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
 
-// A turn of the fast loop fills the bit buffer at most twice, each fill
-// reading eight bytes from the staged chunk and taking at most seven.
-constexpr ptrdiff_t FastInputMargin = 16;
+// Each turn of the fast loop fills the bit buffer once, eight bytes read
+// from the staged chunk.
+constexpr ptrdiff_t FastInputMargin = 8;
 
 // The window as it stood when it was last drained: while the window fills
 // again, its bytes from the write position on are still the ones here, so
@@ -407,10 +407,11 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         count |= 56;
     };
 
-    // Each turn starts filled, with the word of its first code looked up.
+    // Each turn starts filled, with the word of its first code looked up,
+    // and ends with one fill, which the input check before a turn covers.
     refill();
     uint32_t word = fastLiteral[bits & LiteralViewMask];
-    do {
+    while (pos <= PosLimit && (Tail || in <= inLimit)) {
         if (Tail) {
             const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
             if ((count & 63) - 8 * zeros < NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits)) {
@@ -459,19 +460,18 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 outcome = (word & WordKind) == (WordEndOfBlock & WordKind) ? FastEndOfBlock : FastInvalid;
                 break;
             }
+            // A length code longer than the view is rare: the code by code
+            // path takes it, so that every match here fits one fill.
+            break;
         }
-        // A length, its distance (at most 28 bits) and the next code's word
-        // (the view's 11 bits), then a fill. A length found in the view
-        // takes at most 16 bits of this fill, which leaves enough; a longer
-        // one, taken from the table, is followed by a fill of its own.
+        // A length found in the view (at most 16 bits with its extra bits),
+        // its distance (at most 28 bits) and the next code's word (the
+        // view's 11 bits) fit in this fill; then a fill.
         const uint32_t length = BaseValue(word, bits);
         if (AtEnd && pos + length >= WindowSize) {
             break;
         }
         drop(word);
-        if ((count & 63) < 28 + FastLiteralBits) {
-            refill();
-        }
         word = fastDistance[bits & DistanceViewMask];
         if (word & WordSpecial) {
             if ((word & WordKind) == (WordWalk & WordKind)) {
@@ -488,7 +488,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         refill();
         CopyMatchFast<Mode>(window, pos, distance, length);
         pos += length;
-    } while (pos <= PosLimit && (Tail || in <= inLimit));
+    }
 
     if (Mode == CopyMode::Past) {
         // The bytes stored past the last match go back to what they were.

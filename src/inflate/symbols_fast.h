@@ -1,12 +1,16 @@
 // The fast path of the Huffman-block decoder.
 //
-// It runs while the staged input holds enough bytes for a whole
-// length/distance pair and the window has room for a whole match, and keeps
-// its state in locals: a 64-bit bit buffer filled eight bytes at a time from
-// the staged chunk only, and the window position. It never reads a chunk, drains the window or merges filler, so
-// the reads, writes and pumps stay exactly where the byte-at-a-time path
-// puts them; on its way out it hands back the whole bytes it has not used
-// and stores the exact state back, the window included.
+// It keeps its state in locals: a 64-bit bit buffer filled eight bytes at
+// a time from the staged chunk only, and the window position. While the
+// chunk holds eight bytes more and the window has room for a whole match
+// and its slack, it decodes freely; over the chunk's last bytes, and near
+// the end of the window, it goes on a code at a time, and only with codes
+// that the code by code path would decode without reading a chunk or
+// draining the window. So it never reads a chunk, drains the window or
+// merges filler, and the reads, writes and pumps stay exactly where the
+// code by code path puts them. On its way out it hands back the whole
+// bytes it has not used and stores the exact state back, the window
+// included.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +31,7 @@ void KeepWindowHistory();
 void ForgetWindowHistory();
 
 // Decodes codes while the conditions hold. FastNeedsExact: the code by code
-// path must take the next code (near the end of the staged chunk or of the
-// window); the others end the block.
+// path must take the next code (it reads the next chunk, fills the window,
+// or is a length code longer than the view); the others end the block.
 FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                               uint16_t literalBits, uint16_t distanceBits);

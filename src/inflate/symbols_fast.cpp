@@ -368,10 +368,11 @@ unsigned NeedOfSymbol(const HuffmanEntry* literalTable, const HuffmanEntry* dist
 // The fast loop itself, over the bytes from inStart to inEnd, copying as
 // Mode says. Near the end of the window (WindowEnd) it takes one code a
 // turn, and only a literal or a match that leaves the window short of
-// full: the code by code path drains it when it fills. In the Tail loop inEnd is followed by zeros that fill the
-// bit buffer but are not input: it takes one code a turn, and only while
-// the real bits hold all that the code by code path would ensure for it,
-// so that path still reads the next chunk at the same point.
+// full: the code by code path drains it when it fills. In the Tail loop
+// inEnd is followed by zeros that fill the bit buffer but are not input:
+// it takes one code a turn, and only while the real bits hold all that the
+// code by code path would ensure for it, so that path still reads the next
+// chunk at the same point.
 template <CopyMode Mode, bool Tail>
 FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
@@ -414,7 +415,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     while (pos <= PosLimit && (Tail || in <= inLimit)) {
         if (Tail) {
             const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
-            if ((count & 63) - 8 * zeros < NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits)) {
+            const unsigned need = NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits);
+            if ((count & 63) - 8 * zeros < need) {
                 break;
             }
         }

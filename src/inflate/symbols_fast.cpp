@@ -68,6 +68,19 @@ inline void CopyOver(uint8_t* to, const uint8_t* from, const uint8_t* end) {
     } while (to < end);
 }
 
+// Copies from to up to end as four 16-byte pieces whatever the length, then
+// on in pieces past 64 bytes: up to CopySlack bytes past end change. Right
+// when the source lies at least 16 bytes behind or in another block.
+inline void CopyFourPieces(uint8_t* to, const uint8_t* from, const uint8_t* end) {
+    CopyPiece<16>(to, from);
+    CopyPiece<16>(to + 16, from + 16);
+    CopyPiece<16>(to + 32, from + 32);
+    CopyPiece<16>(to + 48, from + 48);
+    if (end > to + 64) {
+        CopyOver<16>(to + 64, from + 64, end);
+    }
+}
+
 #if defined(__SSE2__)
 // Copies n bytes, 1 to 16, with one 16-byte store: the bytes of the piece
 // past n are stored back as they were. Right when the 16 bytes from the
@@ -131,14 +144,8 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
     constexpr bool Past = Mode == CopyMode::Past;
     uint8_t* const end = to + length;
     if (Past && distance >= 16) {
-        // Four pieces cover nearly every match; longer ones go on in pieces.
-        CopyPiece<16>(to, to - distance);
-        CopyPiece<16>(to + 16, to + 16 - distance);
-        CopyPiece<16>(to + 32, to + 32 - distance);
-        CopyPiece<16>(to + 48, to + 48 - distance);
-        if (length > 64) {
-            CopyOver<16>(to + 64, to + 64 - distance, end);
-        }
+        // Four pieces cover nearly every match.
+        CopyFourPieces(to, to - distance, end);
         return;
     }
 #if defined(__SSE2__)
@@ -206,17 +213,9 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
     const uint32_t source = pos + WindowSize - distance;
     const uint32_t first = std::min(WindowSize - source, length);
     if (Mode == CopyMode::Past) {
-        // Whole pieces from the other block, four of them whatever the
-        // length: what they store past the first part is stored again by
-        // the rest, or is slack.
-        const uint8_t* const from = windowHistory + source;
-        CopyPiece<16>(to, from);
-        CopyPiece<16>(to + 16, from + 16);
-        CopyPiece<16>(to + 32, from + 32);
-        CopyPiece<16>(to + 48, from + 48);
-        if (first > 64) {
-            CopyOver<16>(to + 64, from + 64, to + first);
-        }
+        // Whole pieces from the other block: what they store past the
+        // first part is stored again by the rest, or is slack.
+        CopyFourPieces(to, windowHistory + source, to + first);
     } else {
         // Ahead of the destination the source is read before it is
         // overwritten, as the byte by byte copy reads it.
@@ -313,17 +312,6 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
     }
 }
 
-// The word of a code longer than its view, found in the table itself.
-uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits) {
-    const HuffmanEntry* entry = &table[bits & BitMask[lookupBits]];
-    unsigned consumed = 0;
-    while (!IsCode(*entry)) {
-        consumed += entry->bitLength;
-        entry = &entry->table[(bits >> consumed) & BitMask[entry->op - 16]];
-    }
-    return FastWord(*entry, consumed + entry->bitLength);
-}
-
 // What the code-by-code path asks of the bit buffer for the code at the
 // start of bits: the most bits it ensures at any step (each lookup ensures
 // its table's index width, a subtable's after the bits of the level
@@ -344,6 +332,12 @@ CodeNeed NeedOfCode(const HuffmanEntry* table, uint16_t lookupBits, uint64_t bit
     }
     need.length += need.entry->bitLength;
     return need;
+}
+
+// The word of a code longer than its view, found in the table itself.
+uint32_t WalkTable(const HuffmanEntry* table, uint64_t bits, uint16_t lookupBits) {
+    const CodeNeed code = NeedOfCode(table, lookupBits, bits);
+    return FastWord(*code.entry, code.length);
 }
 
 // The most bits the code-by-code path ensures while it decodes the next
@@ -387,6 +381,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     uint64_t bits = bitBuffer.bitValue;
     unsigned count = bitBuffer.bitCount;
     FastOutcome outcome = FastNeedsExact;
+    uint32_t word;
 
     // Only the low six bits of count are kept right: a whole word is taken
     // from it, and bits 6 and 7 of a word are clear, so what the word's
@@ -397,6 +392,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     };
     constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
     constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;
+
+    // Puts the literal of word into the window and looks up the next code.
+    auto putLiteral = [&](uint32_t literal) {
+        drop(literal);
+        window[pos++] = static_cast<uint8_t>(literal >> 16);
+        word = fastLiteral[bits & LiteralViewMask];
+    };
 
     // Fills to at least 56 bits. The bits loaded above count are the
     // input's next bits, so loading them again changes nothing; below count
@@ -411,7 +413,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     // Each turn starts filled, with the word of its first code looked up,
     // and ends with one fill, which the input check before a turn covers.
     refill();
-    uint32_t word = fastLiteral[bits & LiteralViewMask];
+    word = fastLiteral[bits & LiteralViewMask];
     while (pos <= PosLimit && (Tail || in <= inLimit)) {
         if (Tail) {
             const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
@@ -425,21 +427,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             // last: a literal found in the view takes at most its 11 bits,
             // so four take at most 44, and the view's 11 bits are still
             // there for the next lookup.
-            drop(word);
-            window[pos++] = static_cast<uint8_t>(word >> 16);
-            word = fastLiteral[bits & LiteralViewMask];
+            putLiteral(word);
             if (!OneByOne && (word & WordLiteral)) {
-                drop(word);
-                window[pos++] = static_cast<uint8_t>(word >> 16);
-                word = fastLiteral[bits & LiteralViewMask];
+                putLiteral(word);
                 if (word & WordLiteral) {
-                    drop(word);
-                    window[pos++] = static_cast<uint8_t>(word >> 16);
-                    word = fastLiteral[bits & LiteralViewMask];
+                    putLiteral(word);
                     if (word & WordLiteral) {
-                        drop(word);
-                        window[pos++] = static_cast<uint8_t>(word >> 16);
-                        word = fastLiteral[bits & LiteralViewMask];
+                        putLiteral(word);
                     }
                 }
             }
@@ -451,9 +445,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 word = WalkTable(literalTable, bits, literalBits);
             }
             if (word & WordLiteral) {
-                drop(word);
-                window[pos++] = static_cast<uint8_t>(word >> 16);
-                word = fastLiteral[bits & LiteralViewMask];
+                putLiteral(word);
                 refill();
                 continue;
             }
@@ -542,18 +534,18 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
     const uint8_t* const in = inputStage.inNext;
     const uint16_t available = inputStage.inAvailable;
     const uint16_t pos = slidingWindow.windowPos;
+    auto run = [&]<CopyMode Mode, bool Tail>(const uint8_t* from, const uint8_t* end) {
+        return DecodeFast<Mode, Tail>(literalTable, distanceTable, literalBits, distanceBits, from, end);
+    };
     if (pos >= WindowSize - 1) {
         return FastNeedsExact;
     }
     if (available >= FastInputMargin) {
         if (pos > FastWindowLimit) {
-            return DecodeFast<CopyMode::WindowEnd, false>(literalTable, distanceTable, literalBits,
-                                                          distanceBits, in, in + available);
+            return run.operator()<CopyMode::WindowEnd, false>(in, in + available);
         }
-        return historyValid ? DecodeFast<CopyMode::Past, false>(literalTable, distanceTable, literalBits,
-                                                                distanceBits, in, in + available)
-                            : DecodeFast<CopyMode::Exact, false>(literalTable, distanceTable, literalBits,
-                                                                 distanceBits, in, in + available);
+        return historyValid ? run.operator()<CopyMode::Past, false>(in, in + available)
+                            : run.operator()<CopyMode::Exact, false>(in, in + available);
     }
     // The last bytes of the staged chunk, from a copy followed by zeros.
     // Filler in the bit buffer is not input: that is left to the code by
@@ -565,8 +557,6 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
     if (available > 0) {
         std::memcpy(tail, in, available);
     }
-    return historyValid ? DecodeFast<CopyMode::Past, true>(literalTable, distanceTable, literalBits,
-                                                           distanceBits, tail, tail + available)
-                        : DecodeFast<CopyMode::Exact, true>(literalTable, distanceTable, literalBits,
-                                                            distanceBits, tail, tail + available);
+    return historyValid ? run.operator()<CopyMode::Past, true>(tail, tail + available)
+                        : run.operator()<CopyMode::Exact, true>(tail, tail + available);
 }

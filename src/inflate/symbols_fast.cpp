@@ -22,6 +22,13 @@ constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
 // from the staged chunk.
 constexpr ptrdiff_t FastInputMargin = 8;
 
+// The free run stops fewer than FastInputMargin bytes from the chunk's end
+// and hands back up to seven whole bytes: the last TailBytes or fewer are
+// decoded from a copy followed by zeros, which the Tail run's fills read
+// up to 15 bytes past the copied bytes.
+constexpr uint16_t TailBytes = 2 * FastInputMargin;
+constexpr size_t TailCopySize = TailBytes + 2 * FastInputMargin;
+
 // The window as it stood when it was last drained: while the window fills
 // again, its bytes from the write position on are still the ones here, so
 // the fast path may store past a match's end in the window and read the
@@ -359,6 +366,10 @@ unsigned NeedOfSymbol(const HuffmanEntry* literalTable, const HuffmanEntry* dist
     return std::max({literal.ensured, used + distance.ensured, used + distance.length + extra});
 }
 
+// No symbol asks for more: each of its two codes ensures at most 15 bits
+// (no table looks past the longest code), then come 5 and 13 extra bits.
+constexpr unsigned MaxSymbolNeed = 15 + 5 + 15 + 13;
+
 // The fast loop itself, over the bytes from inStart to inEnd, copying as
 // Mode says. Near the end of the window (WindowEnd) it takes one code a
 // turn, and only a literal or a match that leaves the window short of
@@ -417,8 +428,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     while (pos <= PosLimit && (Tail || in <= inLimit)) {
         if (Tail) {
             const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
-            const unsigned need = NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits);
-            if ((count & 63) - 8 * zeros < need) {
+            const unsigned real = (count & 63) - 8 * static_cast<unsigned>(zeros);
+            if (real < MaxSymbolNeed &&
+                real < NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits)) {
                 break;
             }
         }
@@ -454,13 +466,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 outcome = (word & WordKind) == (WordEndOfBlock & WordKind) ? FastEndOfBlock : FastInvalid;
                 break;
             }
-            // A length code longer than the view is rare: the code by code
-            // path takes it, so that every match here fits one fill.
-            break;
+            // Otherwise a length code longer than the view, found in the
+            // table: it goes on as any other.
         }
-        // A length found in the view (at most 16 bits with its extra bits),
-        // its distance (at most 28 bits) and the next code's word (the
-        // view's 11 bits) fit in this fill; then a fill.
+        // A length (at most 20 bits with its extra bits), its distance (at
+        // most 28) and the next code's word (the view's 11 bits) take at
+        // most 59 bits: the fill counts 56 and holds 64 bits of input, so
+        // the count never runs out and the lookup sees input. Then a fill.
         const uint32_t length = BaseValue(word, bits);
         if (AtEnd && pos + length >= WindowSize) {
             break;
@@ -531,32 +543,39 @@ void KeepWindowHistory() {
 
 FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                               uint16_t literalBits, uint16_t distanceBits) {
-    const uint8_t* const in = inputStage.inNext;
-    const uint16_t available = inputStage.inAvailable;
-    const uint16_t pos = slidingWindow.windowPos;
     auto run = [&]<CopyMode Mode, bool Tail>(const uint8_t* from, const uint8_t* end) {
         return DecodeFast<Mode, Tail>(literalTable, distanceTable, literalBits, distanceBits, from, end);
     };
+    const uint8_t* const in = inputStage.inNext;
+    const uint16_t available = inputStage.inAvailable;
+    const uint16_t pos = slidingWindow.windowPos;
     if (pos >= WindowSize - 1) {
         return FastNeedsExact;
     }
-    if (available >= FastInputMargin) {
-        if (pos > FastWindowLimit) {
-            return run.operator()<CopyMode::WindowEnd, false>(in, in + available);
+    if (pos > FastWindowLimit) {
+        return available >= FastInputMargin ? run.operator()<CopyMode::WindowEnd, false>(in, in + available)
+                                            : FastNeedsExact;
+    }
+    if (available >= TailBytes) {
+        const FastOutcome outcome = historyValid ? run.operator()<CopyMode::Past, false>(in, in + available)
+                                                 : run.operator()<CopyMode::Exact, false>(in, in + available);
+        // The run stops near the window's end, or at the chunk's end,
+        // where the tail follows.
+        if (outcome != FastNeedsExact || slidingWindow.windowPos > FastWindowLimit) {
+            return outcome;
         }
-        return historyValid ? run.operator()<CopyMode::Past, false>(in, in + available)
-                            : run.operator()<CopyMode::Exact, false>(in, in + available);
     }
     // The last bytes of the staged chunk, from a copy followed by zeros.
     // Filler in the bit buffer is not input: that is left to the code by
     // code path.
-    if (streamLimits.fillerBytes > 0 || pos > FastWindowLimit) {
+    const uint16_t left = inputStage.inAvailable;
+    if (streamLimits.fillerBytes > 0 || left >= TailBytes) {
         return FastNeedsExact;
     }
-    uint8_t tail[4 * FastInputMargin] = {};
-    if (available > 0) {
-        std::memcpy(tail, in, available);
+    uint8_t tail[TailCopySize] = {};
+    if (left > 0) {
+        std::memcpy(tail, inputStage.inNext, left);
     }
-    return historyValid ? run.operator()<CopyMode::Past, true>(tail, tail + available)
-                        : run.operator()<CopyMode::Exact, true>(tail, tail + available);
+    return historyValid ? run.operator()<CopyMode::Past, true>(tail, tail + left)
+                        : run.operator()<CopyMode::Exact, true>(tail, tail + left);
 }

@@ -31,7 +31,7 @@ void KeepWindowHistory();
 void ForgetWindowHistory();
 
 // Decodes codes while the conditions hold. FastNeedsExact: the code by code
-// path must take the next code (it reads the next chunk, fills the window,
-// or is a length code longer than the view); the others end the block.
+// path must take the next code (it reads the next chunk or fills the
+// window); the others end the block.
 FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                               uint16_t literalBits, uint16_t distanceBits);

@@ -306,6 +306,32 @@ TEST_F(DecoderFixture, OutputOfExactlyOneWindow) {
     EXPECT_EQ(backend.pumpRuns, 16);
 }
 
+// A stream made by a test and the bytes it must give: zlib must agree (or
+// the test's own stream is wrong), then the decoder, reading the stream in
+// chunks and writing in stages, must give the same bytes and their CRC.
+class MadeStreamTest : public DecoderFixture {
+protected:
+    void ExpectDecodes(const Bytes& stream, const Bytes& expected) {
+        Bytes oracle(expected.size());
+        z_stream z{};
+        ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+        z.next_in = const_cast<Bytef*>(stream.data());
+        z.avail_in = static_cast<uInt>(stream.size());
+        z.next_out = oracle.data();
+        z.avail_out = static_cast<uInt>(oracle.size());
+        EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
+        inflateEnd(&z);
+        ASSERT_EQ(oracle, expected) << "the test's own stream is wrong";
+
+        QuietBackend backend;
+        MemoryFiles files;
+        files.input = stream;
+        ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
+        EXPECT_TRUE(files.output == expected);
+        EXPECT_EQ(state.runningCrc, ZlibCrc(expected));
+    }
+};
+
 // A match in the fixed code: the length's symbol and extra bits, then the
 // distance's code and extra bits (RFC 1951, 3.2.5).
 void FixedMatch(BitWriter& w, int length, int distance) {
@@ -336,7 +362,7 @@ void FixedMatch(BitWriter& w, int length, int distance) {
 // and through the window's end. The stream is read in chunks and written
 // in stages, so the fast path stops and starts again around every chunk
 // end and every drain. Checked against zlib.
-TEST_F(DecoderFixture, MatchesAtEveryDistanceOverManyWindows) {
+TEST_F(MadeStreamTest, MatchesAtEveryDistanceOverManyWindows) {
     std::mt19937 random(20261220);
     Bytes expected;
     BitWriter w;
@@ -361,23 +387,58 @@ TEST_F(DecoderFixture, MatchesAtEveryDistanceOverManyWindows) {
     FixedLiteral(w, 256);
     const Bytes stream = w.Finish();
 
-    Bytes oracle(expected.size());
-    z_stream z{};
-    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
-    z.next_in = const_cast<Bytef*>(stream.data());
-    z.avail_in = static_cast<uInt>(stream.size());
-    z.next_out = oracle.data();
-    z.avail_out = static_cast<uInt>(oracle.size());
-    EXPECT_EQ(inflate(&z, Z_FINISH), Z_STREAM_END);
-    inflateEnd(&z);
-    ASSERT_EQ(oracle, expected) << "the test's own stream is wrong";
+    ExpectDecodes(stream, expected);
+}
 
-    QuietBackend backend;
-    MemoryFiles files;
-    files.input = stream;
-    ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
-    EXPECT_TRUE(files.output == expected);
-    EXPECT_EQ(state.runningCrc, ZlibCrc(expected));
+// Matches made of the longest codes there are with the most extra bits: a
+// length code of 15 bits and 5 extra bits, then a distance code of 15 bits
+// and 13 extra bits, 48 bits for one match, between literals of every code
+// length from 1 to 13 bits. Checked against zlib.
+TEST_F(MadeStreamTest, MatchesOfTheLongestCodes) {
+    // 'a' + i takes i + 1 bits, the end of block 14, lengths 283 and 284
+    // 15; distances 0 to 13 take 1 to 14 bits, 28 and 29 15: both codes
+    // are complete.
+    std::vector<int> literal(285, 0);
+    for (int i = 0; i < 13; ++i) {
+        literal['a' + i] = i + 1;
+    }
+    literal[256] = 14;
+    literal[283] = 15;
+    literal[284] = 15;
+    std::vector<int> distance(30, 0);
+    for (int i = 0; i < 14; ++i) {
+        distance[i] = i + 1;
+    }
+    distance[28] = 15;
+    distance[29] = 15;
+    const std::vector<uint32_t> literalCodes = CanonicalCodes(literal);
+    const std::vector<uint32_t> distanceCodes = CanonicalCodes(distance);
+
+    std::mt19937 random(20261221);
+    Bytes expected;
+    BitWriter w;
+    WriteDynamicHeader(w, true, PlainHeader(literal, distance));
+    while (expected.size() < 300000) {
+        if (expected.size() < 32768 || random() % 3 == 0) {
+            const int symbol = 'a' + static_cast<int>(random() % 13);
+            w.Code(literalCodes[symbol], literal[symbol]);
+            expected.push_back(static_cast<uint8_t>(symbol));
+            continue;
+        }
+        // Length 227 + extra (284, up to 257), distance 24577 + extra (29).
+        const uint32_t lengthExtra = random() % 31;
+        const uint32_t distanceExtra = random() % 8192;
+        w.Code(literalCodes[284], 15).Bits(lengthExtra, 5);
+        w.Code(distanceCodes[29], 15).Bits(distanceExtra, 13);
+        const size_t back = 24577 + distanceExtra;
+        for (uint32_t n = 0; n < 227 + lengthExtra; ++n) {
+            expected.push_back(expected[expected.size() - back]);
+        }
+    }
+    w.Code(literalCodes[256], 14);
+    const Bytes stream = w.Finish();
+
+    ExpectDecodes(stream, expected);
 }
 
 // Input that ends too early: the stream ends with a data error once filler

@@ -210,9 +210,27 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
 // from the window itself or, when the copies may store past a match's end,
 // from windowHistory, and at the end of the window it goes on from the
 // start, behind pos.
+//
+// Whether a match reaches back past the window's start follows no pattern
+// a predictor could learn, so when the copies may store past a match's end
+// the block to read from is chosen without a branch: behind pos in the
+// window, or ahead of it in windowHistory. Only a source that runs on from
+// the window's end to its start, and a short distance, take the branches.
 template <CopyMode Mode>
 inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
     uint8_t* const to = window + pos;
+    if (Mode == CopyMode::Past) {
+        // Ahead, the source runs on to the window's start when it has
+        // fewer than length bytes before the window's end; behind, the
+        // difference wraps to far more than any length.
+        const bool ahead = distance > pos;
+        const bool runsOn = distance - pos - 1 < length - 1;
+        if ((ahead | (distance >= 16)) & !runsOn) {
+            const uint8_t* const block = ahead ? windowHistory + WindowSize : window;
+            CopyFourPieces(to, block + (static_cast<ptrdiff_t>(pos) - distance), to + length);
+            return;
+        }
+    }
     if (distance <= pos) {
         CopyBehind<Mode>(to, distance, length);
         return;

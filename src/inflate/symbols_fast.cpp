@@ -559,8 +559,11 @@ void KeepWindowHistory() {
     historyValid = true;
 }
 
-FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                              uint16_t literalBits, uint16_t distanceBits) {
+namespace {
+
+// Runs the fast loop as the window and the staged chunk stand.
+FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                        uint16_t literalBits, uint16_t distanceBits) {
     auto run = [&]<CopyMode Mode, bool Tail>(const uint8_t* from, const uint8_t* end) {
         return DecodeFast<Mode, Tail>(literalTable, distanceTable, literalBits, distanceBits, from, end);
     };
@@ -596,4 +599,41 @@ FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEnt
     }
     return historyValid ? run.operator()<CopyMode::Past, true>(tail, tail + left)
                         : run.operator()<CopyMode::Exact, true>(tail, tail + left);
+}
+
+// The fast path is compiled twice from the same source, each with all its
+// helpers inlined: for any processor, and with BMI2, whose shifts and
+// masks take their count from any register and leave the flags alone
+// (shrx, bzhi), which takes fewer instructions for every code. The
+// variant is chosen once.
+[[gnu::flatten]] FastOutcome RunPlain(const HuffmanEntry* literalTable,
+                                      const HuffmanEntry* distanceTable, uint16_t literalBits,
+                                      uint16_t distanceBits) {
+    return RunFastPath(literalTable, distanceTable, literalBits, distanceBits);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+[[gnu::target("bmi2"), gnu::flatten]] FastOutcome RunBmi2(const HuffmanEntry* literalTable,
+                                                           const HuffmanEntry* distanceTable,
+                                                           uint16_t literalBits, uint16_t distanceBits) {
+    return RunFastPath(literalTable, distanceTable, literalBits, distanceBits);
+}
+
+using FastVariant = FastOutcome (*)(const HuffmanEntry*, const HuffmanEntry*, uint16_t, uint16_t);
+
+FastVariant ChooseVariant() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2") ? RunBmi2 : RunPlain;
+}
+
+const FastVariant Variant = ChooseVariant();
+#else
+constexpr auto Variant = RunPlain;
+#endif
+
+}  // namespace
+
+FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+                              uint16_t literalBits, uint16_t distanceBits) {
+    return Variant(literalTable, distanceTable, literalBits, distanceBits);
 }

@@ -296,9 +296,11 @@ inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
 // The value of a base word: its base plus the extra bits that follow its
 // code in bits, the bit buffer as it stood before the word's bits were
 // dropped.
+// Each count is taken as five bits, as a 32-bit shift takes it: in a base
+// word the drop count is at most 28 and bit 12 is clear.
 inline uint32_t BaseValue(uint32_t word, uint64_t bits) {
-    const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 63)) - 1);
-    return (word >> 16) + (low >> ((word >> 8) & 15));
+    const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 31)) - 1);
+    return (word >> 16) + (low >> ((word >> 8) & 31));
 }
 
 // Fills a view from a table of lookupBits root bits. A table without codes

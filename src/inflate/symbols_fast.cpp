@@ -312,21 +312,26 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
         std::fill(view, view + size, table == nullptr ? WordInvalid : WordWalk);
         return;
     }
+    // A root code ignores the pattern's bits above the root's: its word
+    // repeats through the view, doubled a block at a time. A link is
+    // marked as a walk for now.
     const uint32_t rootSize = 1u << lookupBits;
     for (uint32_t root = 0; root < rootSize; ++root) {
         const HuffmanEntry& entry = table[root];
-        const unsigned subBits = IsCode(entry) ? 0 : entry.op - 16u;
-        if (subBits == 0) {
-            const uint32_t word = FastWord(entry, entry.bitLength);
-            for (uint32_t i = root; i < size; i += rootSize) {
-                view[i] = word;
-            }
+        view[root] = IsCode(entry) ? FastWord(entry, entry.bitLength) : WordWalk;
+    }
+    for (uint32_t filled = rootSize; filled < size; filled *= 2) {
+        std::memcpy(view + filled, view, filled * sizeof *view);
+    }
+    for (uint32_t root = 0; root < rootSize; ++root) {
+        const HuffmanEntry& entry = table[root];
+        if (IsCode(entry)) {
             continue;
         }
         // The view holds the subtable's first `known` index bits. A code no
         // longer than that fills every subtable entry with those low bits,
         // the one at them alone included; a longer code walks the table.
-        const unsigned known = std::min(subBits, viewBits - lookupBits);
+        const unsigned known = std::min(entry.op - 16u, viewBits - lookupBits);
         const uint32_t stride = rootSize << known;
         for (uint32_t sub = 0; sub < (1u << known); ++sub) {
             const HuffmanEntry& code = entry.table[sub];
@@ -551,13 +556,7 @@ void ForgetWindowHistory() {
 }
 
 void KeepWindowHistory() {
-    const uint8_t* from = slidingWindow.windowBuffer;
-    for (uint32_t at = 0; at < WindowSize; at += 64) {
-        CopyPiece<16>(windowHistory + at, from + at);
-        CopyPiece<16>(windowHistory + at + 16, from + at + 16);
-        CopyPiece<16>(windowHistory + at + 32, from + at + 32);
-        CopyPiece<16>(windowHistory + at + 48, from + at + 48);
-    }
+    std::memcpy(windowHistory, slidingWindow.windowBuffer, WindowSize);
     historyValid = true;
 }
 

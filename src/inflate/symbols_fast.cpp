@@ -295,11 +295,12 @@ inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
 
 // The value of a base word: its base plus the extra bits that follow its
 // code in bits, the bit buffer as it stood before the word's bits were
-// dropped.
-// Each count is taken as five bits, as a 32-bit shift takes it: in a base
-// word the drop count is at most 28 and bit 12 is clear.
+// dropped. The counts are taken as whole fields, which a processor's
+// shifts and masks can use as they stand: the low byte is the drop count
+// (at most 28 in a base word), and bits 8 to 12 the code length (bit 12 is
+// clear in a base word).
 inline uint32_t BaseValue(uint32_t word, uint64_t bits) {
-    const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 31)) - 1);
+    const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 0xFF)) - 1);
     return (word >> 16) + (low >> ((word >> 8) & 31));
 }
 

@@ -397,19 +397,17 @@ unsigned NeedOfSymbol(const HuffmanEntry* literalTable, const HuffmanEntry* dist
 constexpr unsigned MaxSymbolNeed = 15 + 5 + 15 + 13;
 
 // The fast loop itself, over the bytes from inStart to inEnd, copying as
-// Mode says. Near the end of the window (WindowEnd) it takes one code a
-// turn, and only a literal or a match that leaves the window short of
-// full: the code by code path drains it when it fills. In the Tail loop
-// inEnd is followed by zeros that fill the bit buffer but are not input:
-// it takes one code a turn, and only while the real bits hold all that the
-// code by code path would ensure for it, so that path still reads the next
-// chunk at the same point.
+// Mode says. Near the end of the window (WindowEnd) it takes only literals
+// and matches that leave the window short of full: the code by code path
+// drains it when it fills. In the Tail loop inEnd is followed by zeros
+// that fill the bit buffer but are not input: it takes a code only while
+// the real bits hold all that the code by code path would ensure for it,
+// so that path still reads the next chunk at the same point.
 template <CopyMode Mode, bool Tail>
 FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
                        const uint8_t* const inEnd) {
     constexpr bool AtEnd = Mode == CopyMode::WindowEnd;
-    constexpr bool OneByOne = AtEnd || Tail;
     constexpr uint32_t PosLimit = AtEnd ? WindowSize - 2 : FastWindowLimit;
     const uint8_t* const inLimit = inEnd - FastInputMargin;
     uint8_t* const window = slidingWindow.windowBuffer;
@@ -452,6 +450,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     refill();
     word = fastLiteral[bits & LiteralViewMask];
     while (pos <= PosLimit && (Tail || in <= inLimit)) {
+        // Whether up to four literals may follow one another: near the
+        // window's end while they leave it short of full, and in the tail
+        // while the real bits hold a whole symbol's need after three of
+        // them (MaxSymbolNeed covers three literals of 11 bits and the
+        // 15 bits the code by code path ensures for the fourth).
+        static_assert(3 * FastLiteralBits + 15 <= MaxSymbolNeed);
+        bool fourLiterals = !AtEnd || pos + 4 < WindowSize;
         if (Tail) {
             const ptrdiff_t zeros = std::max<ptrdiff_t>(in - inEnd, 0);
             const unsigned real = (count & 63) - 8 * static_cast<unsigned>(zeros);
@@ -459,6 +464,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 real < NeedOfSymbol(literalTable, distanceTable, literalBits, distanceBits, bits)) {
                 break;
             }
+            fourLiterals = real >= MaxSymbolNeed;
         }
         if (word & WordLiteral) {
             // A literal, and up to three more while the bits of this fill
@@ -466,7 +472,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             // so four take at most 44, and the view's 11 bits are still
             // there for the next lookup.
             putLiteral(word);
-            if (!OneByOne && (word & WordLiteral)) {
+            if (fourLiterals && (word & WordLiteral)) {
                 putLiteral(word);
                 if (word & WordLiteral) {
                     putLiteral(word);

@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define SFX_FAST_BMI2 1
+#endif
 
 #include "inflate/staging.h"
 
@@ -298,11 +302,21 @@ inline uint32_t FastWord(const HuffmanEntry& entry, unsigned length) {
 // dropped. The counts are taken as whole fields, which a processor's
 // shifts and masks can use as they stand: the low byte is the drop count
 // (at most 28 in a base word), and bits 8 to 12 the code length (bit 12 is
-// clear in a base word).
+// clear in a base word). With BMI2 the mask is one bzhi, which takes its
+// count from the low byte.
+template <bool Bmi2>
 inline uint32_t BaseValue(uint32_t word, uint64_t bits) {
     const auto low = static_cast<uint32_t>(bits) & ((1u << (word & 0xFF)) - 1);
     return (word >> 16) + (low >> ((word >> 8) & 31));
 }
+
+#ifdef SFX_FAST_BMI2
+template <>
+[[gnu::target("bmi2")]] inline uint32_t BaseValue<true>(uint32_t word, uint64_t bits) {
+    const uint32_t low = _bzhi_u32(static_cast<uint32_t>(bits), word);
+    return (word >> 16) + (low >> ((word >> 8) & 31));
+}
+#endif
 
 // Fills a view from a table of lookupBits root bits. A table without codes
 // makes every pattern invalid; a root wider than the view leaves every
@@ -403,7 +417,7 @@ constexpr unsigned MaxSymbolNeed = 15 + 5 + 15 + 13;
 // that fill the bit buffer but are not input: it takes a code only while
 // the real bits hold all that the code by code path would ensure for it,
 // so that path still reads the next chunk at the same point.
-template <CopyMode Mode, bool Tail>
+template <CopyMode Mode, bool Tail, bool Bmi2>
 FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
                        const uint8_t* const inEnd) {
@@ -505,7 +519,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         // most 28) and the next code's word (the view's 11 bits) take at
         // most 59 bits: the fill counts 56 and holds 64 bits of input, so
         // the count never runs out and the lookup sees input. Then a fill.
-        const uint32_t length = BaseValue(word, bits);
+        const uint32_t length = BaseValue<Bmi2>(word, bits);
         if (AtEnd && pos + length >= WindowSize) {
             break;
         }
@@ -520,7 +534,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 break;
             }
         }
-        const uint32_t distance = BaseValue(word, bits);
+        const uint32_t distance = BaseValue<Bmi2>(word, bits);
         drop(word);
         word = fastLiteral[bits & LiteralViewMask];
         refill();
@@ -570,10 +584,12 @@ void KeepWindowHistory() {
 namespace {
 
 // Runs the fast loop as the window and the staged chunk stand.
+template <bool Bmi2>
 FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                         uint16_t literalBits, uint16_t distanceBits) {
     auto run = [&]<CopyMode Mode, bool Tail>(const uint8_t* from, const uint8_t* end) {
-        return DecodeFast<Mode, Tail>(literalTable, distanceTable, literalBits, distanceBits, from, end);
+        return DecodeFast<Mode, Tail, Bmi2>(literalTable, distanceTable, literalBits, distanceBits, from,
+                                            end);
     };
     const uint8_t* const in = inputStage.inNext;
     const uint16_t available = inputStage.inAvailable;
@@ -582,12 +598,15 @@ FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* di
         return FastNeedsExact;
     }
     if (pos > FastWindowLimit) {
-        return available >= FastInputMargin ? run.operator()<CopyMode::WindowEnd, false>(in, in + available)
-                                            : FastNeedsExact;
+        if (available < FastInputMargin) {
+            return FastNeedsExact;
+        }
+        return run.template operator()<CopyMode::WindowEnd, false>(in, in + available);
     }
     if (available >= TailBytes) {
-        const FastOutcome outcome = historyValid ? run.operator()<CopyMode::Past, false>(in, in + available)
-                                                 : run.operator()<CopyMode::Exact, false>(in, in + available);
+        const FastOutcome outcome =
+            historyValid ? run.template operator()<CopyMode::Past, false>(in, in + available)
+                         : run.template operator()<CopyMode::Exact, false>(in, in + available);
         // The run stops near the window's end, or at the chunk's end,
         // where the tail follows.
         if (outcome != FastNeedsExact || slidingWindow.windowPos > FastWindowLimit) {
@@ -605,26 +624,27 @@ FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* di
     if (left > 0) {
         std::memcpy(tail, inputStage.inNext, left);
     }
-    return historyValid ? run.operator()<CopyMode::Past, true>(tail, tail + left)
-                        : run.operator()<CopyMode::Exact, true>(tail, tail + left);
+    return historyValid ? run.template operator()<CopyMode::Past, true>(tail, tail + left)
+                        : run.template operator()<CopyMode::Exact, true>(tail, tail + left);
 }
 
 // The fast path is compiled twice from the same source, each with all its
 // helpers inlined: for any processor, and with BMI2, whose shifts and
 // masks take their count from any register and leave the flags alone
-// (shrx, bzhi), which takes fewer instructions for every code. The
+// (shrx, bzhi), which takes fewer instructions for every code (the BMI2
+// variant also takes a base's extra bits with an explicit bzhi). The
 // variant is chosen once.
 [[gnu::flatten]] FastOutcome RunPlain(const HuffmanEntry* literalTable,
                                       const HuffmanEntry* distanceTable, uint16_t literalBits,
                                       uint16_t distanceBits) {
-    return RunFastPath(literalTable, distanceTable, literalBits, distanceBits);
+    return RunFastPath<false>(literalTable, distanceTable, literalBits, distanceBits);
 }
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef SFX_FAST_BMI2
 [[gnu::target("bmi2"), gnu::flatten]] FastOutcome RunBmi2(const HuffmanEntry* literalTable,
                                                            const HuffmanEntry* distanceTable,
                                                            uint16_t literalBits, uint16_t distanceBits) {
-    return RunFastPath(literalTable, distanceTable, literalBits, distanceBits);
+    return RunFastPath<true>(literalTable, distanceTable, literalBits, distanceBits);
 }
 
 using FastVariant = FastOutcome (*)(const HuffmanEntry*, const HuffmanEntry*, uint16_t, uint16_t);

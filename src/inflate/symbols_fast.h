@@ -2,15 +2,15 @@
 //
 // It keeps its state in locals: a 64-bit bit buffer filled eight bytes at
 // a time from the staged chunk only, and the window position. While the
-// chunk holds eight bytes more and the window has room for a whole match
-// and its slack, it decodes freely; over the chunk's last bytes, and near
-// the end of the window, it goes on a code at a time, and only with codes
-// that the code by code path would decode without reading a chunk or
-// draining the window. So it never reads a chunk, drains the window or
-// merges filler, and the reads, writes and pumps stay exactly where the
-// code by code path puts them. On its way out it hands back the whole
-// bytes it has not used and stores the exact state back, the window
-// included.
+// chunk holds eight bytes more (sixteen to start) and the window has room
+// for a whole match and its slack, it decodes freely; over the chunk's
+// last bytes, and near the end of the window, it goes on checking each
+// symbol, and takes only those that the code by code path would decode
+// without reading a chunk or draining the window. So it never reads a
+// chunk, drains the window or merges filler, and the reads, writes and
+// pumps stay exactly where the code by code path puts them. On its way out
+// it hands back the whole bytes it has not used and stores the exact state
+// back, the window included.
 #pragma once
 
 #include <cstdint>

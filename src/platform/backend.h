@@ -1,5 +1,5 @@
 // The interface between the portable window system and a backend (headless,
-// terminal).
+// terminal, null). The program's entry (src/stub) chooses the backend.
 //
 // The portable part owns everything with state: the window objects of the
 // dialog manager (dialog_manager.h) and the message queue
@@ -124,16 +124,11 @@ public:
     virtual ScreenSize Screen() = 0;
 };
 
-// The backend that the platform talks to. Until one is set, a headless
-// backend with no actions that writes its transcript to standard error.
+// The backend that the platform talks to. Until one is set, the null
+// backend (null_backend.h).
 Backend& ActiveBackend();
 // Makes backend the active one (not owned; nullptr restores the default).
 void SetActiveBackend(Backend* backend);
-
-// The task start-up's choice: headless when SFX_SCRIPT is set, the terminal
-// when standard input and output are terminals and the build has it, else
-// headless with no actions. The backend lives until the process ends.
-Backend& SelectBackend();
 
 // Message-box rules that every backend shares.
 // The button that Enter (or no answer) chooses: MB_DEFBUTTONn, else the first.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fileio/file_layer.h"
-#include "platform/host/module_list.h"
+#include "hosts/posix/module_list.h"
 #include "platform/win16.h"
 #include "scratch_folder.h"
 

@@ -7,7 +7,7 @@
 #include "dialog_template_fixture.h"
 #include "platform/backend.h"
 #include "platform/dialog_manager.h"
-#include "platform/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 
 namespace {
 

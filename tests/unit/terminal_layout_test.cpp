@@ -1,6 +1,6 @@
 // Cell geometry of the terminal backend: controls from dialog units,
 // centring, hit testing, captions, wrapping, edit scrolling, message boxes.
-#include "platform/terminal/terminal_layout.h"
+#include "backends/terminal/terminal_layout.h"
 
 #include <gtest/gtest.h>
 

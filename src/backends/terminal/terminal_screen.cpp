@@ -1,5 +1,5 @@
 // The ncurses session and the drawing primitives (see terminal_screen.h).
-#include "platform/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_screen.h"
 
 #include <clocale>
 #include <csignal>

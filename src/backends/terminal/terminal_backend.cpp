@@ -20,7 +20,7 @@
 // shape changes and around message boxes; ncurses sends only what changed.
 // The dialog is centred on the screen in cells, whatever pixel position
 // the dialog procedure gave it, and follows the terminal's size.
-#include "platform/terminal/terminal_backend.h"
+#include "backends/terminal/terminal_backend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +28,10 @@
 
 #include "platform/dialog_manager.h"
 #include "platform/message_queue.h"
-#include "platform/terminal/terminal_input.h"
-#include "platform/terminal/terminal_layout.h"
-#include "platform/terminal/terminal_screen.h"
-#include "platform/terminal/terminal_view.h"
+#include "backends/terminal/terminal_input.h"
+#include "backends/terminal/terminal_layout.h"
+#include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_view.h"
 
 namespace {
 

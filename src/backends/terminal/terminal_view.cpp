@@ -1,10 +1,10 @@
 // Drawing the dialog and the message boxes (see terminal_view.h).
-#include "platform/terminal/terminal_view.h"
+#include "backends/terminal/terminal_view.h"
 
 #include <algorithm>
 #include <string>
 
-#include "platform/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_screen.h"
 
 namespace {
 

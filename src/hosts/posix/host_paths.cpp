@@ -1,5 +1,5 @@
 // Mapping between DOS-form paths and host paths.
-#include "platform/host/host_paths.h"
+#include "hosts/posix/host_paths.h"
 
 #include <unistd.h>
 

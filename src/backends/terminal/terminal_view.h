@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/dialog_manager.h"
-#include "platform/terminal/terminal_layout.h"
+#include "backends/terminal/terminal_layout.h"
 
 constexpr std::string_view BusyMark = "[busy]";
 

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "platform/charsets.h"
-#include "platform/host/host_paths.h"
+#include "hosts/posix/host_paths.h"
 #include "platform/platform_events.h"
 #include "platform/win16.h"
 

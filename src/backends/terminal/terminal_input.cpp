@@ -4,7 +4,7 @@
 // character arrives as Escape followed at once by the character; an Escape
 // with nothing behind it within the escape delay is the Escape key. A mouse
 // click reported as one event becomes a press followed by a release.
-#include "platform/terminal/terminal_input.h"
+#include "backends/terminal/terminal_input.h"
 
 #include <cwchar>
 #include <deque>

@@ -8,7 +8,7 @@
 // one stat of the path it is given, and a path that names no file costs no
 // gathering at all. The handle it returns gives back the spelling it was
 // asked with, so that the caller's comparison of the two matches.
-#include "platform/host/module_list.h"
+#include "hosts/posix/module_list.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/host/host_paths.h"
+#include "hosts/posix/host_paths.h"
 
 namespace {
 

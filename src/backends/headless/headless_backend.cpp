@@ -8,7 +8,7 @@
 // Transcript fields: texts are converted from the Windows character set to
 // UTF-8; checked, visible and enabled are JSON booleans; a check event's
 // state is 0 or 1, as the script writes it.
-#include "platform/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -18,8 +18,8 @@
 
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
-#include "platform/headless/json_object.h"
-#include "platform/headless/script.h"
+#include "backends/headless/json_object.h"
+#include "backends/headless/script.h"
 #include "platform/message_queue.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include <string_view>
 
-#include "platform/terminal/terminal_layout.h"
+#include "backends/terminal/terminal_layout.h"
 
 // Attributes of drawn text; they combine.
 enum TextStyle : unsigned {

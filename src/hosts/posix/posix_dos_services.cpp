@@ -31,7 +31,7 @@
 
 #include "platform/charsets.h"
 #include "platform/dos_services.h"
-#include "platform/host/host_paths.h"
+#include "hosts/posix/host_paths.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The transcript's JSON lines.
-#include "platform/headless/json_object.h"
+#include "backends/headless/json_object.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 // Cell geometry of the dialog and the message boxes (see terminal_layout.h).
-#include "platform/terminal/terminal_layout.h"
+#include "backends/terminal/terminal_layout.h"
 
 #include <algorithm>
 

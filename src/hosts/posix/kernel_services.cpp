@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/charsets.h"
-#include "platform/host/host_paths.h"
-#include "platform/host/module_list.h"
+#include "hosts/posix/host_paths.h"
+#include "hosts/posix/module_list.h"
 #include "platform/win16.h"
 
 extern char** environ;

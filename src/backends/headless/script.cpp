@@ -1,5 +1,5 @@
 // Parsing the headless script.
-#include "platform/headless/script.h"
+#include "backends/headless/script.h"
 
 #include <optional>
 

@@ -1,0 +1,27 @@
+// Which backend the program talks to.
+#include "stub/backend_selection.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <unistd.h>
+
+#include "backends/headless/headless_backend.h"
+#ifdef SFX_HAVE_TERMINAL
+#include "backends/terminal/terminal_backend.h"
+#endif
+
+Backend& SelectBackend() {
+    static std::unique_ptr<Backend> chosen;
+    if (std::getenv("SFX_SCRIPT") != nullptr) {
+        chosen = CreateHeadlessBackendFromEnvironment();
+#ifdef SFX_HAVE_TERMINAL
+    } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
+        chosen.reset(CreateTerminalBackend());
+#endif
+    } else {
+        chosen = CreateHeadlessBackend("", std::cerr);
+    }
+    SetActiveBackend(chosen.get());
+    return *chosen;
+}

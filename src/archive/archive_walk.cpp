@@ -28,7 +28,7 @@ constexpr uint8_t EndRecordSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 // Flag bit 3: a 16-byte data descriptor (signature, CRC-32, both sizes)
 // follows the entry's data. Only its length matters; it is never read.
 constexpr uint16_t DataDescriptorFlag = 0x0008;
-constexpr int32_t DataDescriptorLength = 16;
+constexpr uint32_t DataDescriptorLength = 16;
 
 #pragma pack(push, 1)
 // The fixed part of a central directory header after its signature; only
@@ -61,8 +61,20 @@ void ReadFixedPart(void* record, uint32_t length) {
     }
 }
 
-void SkipBytes(int32_t count) {
-    FileSeek(state.selfHandle, count, SeekFromHere);
+// The largest distance one relative seek carries: its offset is signed.
+constexpr uint32_t LargestSkip = 0x7FFFFFFF;
+
+// Skips count bytes forward. The walk never seeks backwards, so a count is
+// an unsigned distance: one of 2 GiB or more (a compressed size can be up to
+// 4 GiB - 1) is taken in pieces that each fit the signed offset, where one
+// seek would turn it into a step back. The results are not examined: a skip
+// past the end shows as a failed read of the next signature.
+void SkipBytes(uint32_t count) {
+    do {
+        const uint32_t piece = count < LargestSkip ? count : LargestSkip;
+        FileSeek(state.selfHandle, static_cast<int32_t>(piece), SeekFromHere);
+        count -= piece;
+    } while (count > 0);
 }
 
 bool IsSeparator(char c) {
@@ -157,7 +169,7 @@ void HandleLocalHeader() {
         return;
     }
     if (kind == 2 || !ExtractOrPassOver()) {
-        SkipBytes(static_cast<int32_t>(header.compressedSize));
+        SkipBytes(header.compressedSize);
     }
     if (header.flags & DataDescriptorFlag) {
         SkipBytes(DataDescriptorLength);

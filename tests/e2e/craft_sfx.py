@@ -8,7 +8,7 @@ HeaderCrc, HeaderLength, SettingsOffset, EndRecordOffset, little-endian) is
 filled in: no settings block, the header is the stub itself, and the end
 record is the last "PK" 5 6 of the archive (0 with --no-probe). HeaderCrc is
 the CRC-32 of the header with its own four bytes taken as zero, so it is
-computed last.
+computed last. Holes in a sparse archive stay holes in the output.
 """
 import os
 import struct
@@ -16,24 +16,50 @@ import sys
 import zlib
 
 SIGNATURE = b"qxv\x01sfx\x02"
+# The end record is looked for in the archive's last 64 MiB: all of a test
+# archive, but the holes of a sparse one.
+TAIL = 64 << 20
 
 
 def main():
     stub_path, output_path, zip_path = sys.argv[1:4]
     probe = "--no-probe" not in sys.argv[4:]
     header = bytearray(open(stub_path, "rb").read())
-    archive = open(zip_path, "rb").read()
     place = header.find(SIGNATURE)
     if place < 0:
         sys.exit("no locator record in the stub")
-    end_record = archive.rfind(b"PK\x05\x06")
-    end_offset = len(header) + end_record if probe and end_record >= 0 else 0
-    struct.pack_into("<IIII", header, place + 8, 0, len(header), 0, end_offset)
-    struct.pack_into("<I", header, place + 8, zlib.crc32(bytes(header)))
-    with open(output_path, "wb") as output:
+    with open(zip_path, "rb") as archive, open(output_path, "wb") as output:
+        size = os.fstat(archive.fileno()).st_size
+        tail_start = max(0, size - TAIL)
+        archive.seek(tail_start)
+        end_record = archive.read().rfind(b"PK\x05\x06")
+        end_offset = len(header) + tail_start + end_record if probe and end_record >= 0 else 0
+        struct.pack_into("<IIII", header, place + 8, 0, len(header), 0, end_offset)
+        struct.pack_into("<I", header, place + 8, zlib.crc32(bytes(header)))
         output.write(header)
-        output.write(archive)
+        copy_sparse(archive, output, size)
     os.chmod(output_path, 0o755)
+
+
+def copy_sparse(source, output, size):
+    """Copies the data regions of source after what output holds, seeking
+    over its holes."""
+    base = output.tell()
+    at = 0
+    while at < size:
+        try:
+            data = os.lseek(source.fileno(), at, os.SEEK_DATA)
+        except OSError:  # only a hole is left
+            break
+        hole = os.lseek(source.fileno(), data, os.SEEK_HOLE)
+        source.seek(data)
+        output.seek(base + data)
+        while data < hole:
+            piece = source.read(min(1 << 20, hole - data))
+            output.write(piece)
+            data += len(piece)
+        at = hole
+    output.truncate(base + size)
 
 
 main()

@@ -36,14 +36,15 @@ unzip_case() {
 }
 
 # crafted_case NAME ENTRIES_JSON [SCRIPT LINES...]: an archive written record
-# by record (make_zip.py), put behind the stub as it stands.
+# by record (make_zip.py), put behind the stub as it stands (with the options
+# of craft_sfx in CRAFT_OPTIONS).
 crafted_case() {
     local name=$1 entries=$2
     shift 2
     mkdir -p "$WORK_DIR/$name"
     echo "$entries" >"$WORK_DIR/$name/entries.json"
     python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/$name/archive.zip" "$WORK_DIR/$name/entries.json"
-    craft_sfx "$WORK_DIR/$name/test.sfx" "$WORK_DIR/$name/archive.zip"
+    craft_sfx "$WORK_DIR/$name/test.sfx" "$WORK_DIR/$name/archive.zip" ${CRAFT_OPTIONS:-}
     unzip_case "$name" "$WORK_DIR/$name/test.sfx" "$@"
 }
 
@@ -65,6 +66,18 @@ crafted_case zero-bytes '[{"name": "empty.txt", "data": ""}, {"name": "d/empty.d
     {"name": "old.txt", "data": "", "time": 0, "date": 33}]'
 crafted_case long-names "[{\"name\": \"$long_name\", \"data\": \"a\"}, {\"name\": \"$long_folder/\"},
     {\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
+
+# Passed-over entries of 2 GiB and of 4 GiB - 1, held as holes of a sparse
+# file: the walk skips them forward and finds the entry after them. A skip
+# taken as a signed step went back to the same header for ever, so the run
+# is bounded in time. The end record lies beyond the locator's 32 bits.
+CRAFT_OPTIONS=--no-probe RUN_AS="timeout 120" crafted_case skip-2gib '[{"name": "../hole.bin", "hole": 2147483648},
+    {"name": "a/../../hole.bin", "hole": 4294967295}, {"name": "after.txt", "data": "found"}]'
+rm -f "$WORK_DIR/skip-2gib/archive.zip" "$WORK_DIR/skip-2gib/test.sfx"
+# A compressed size that, taken as a signed step, leads back to the entry's
+# own header; forward, the skip passes the end of the file.
+RUN_AS="timeout 120" crafted_case skip-past-end "[{\"name\": \"../loop.bin\", \"data\": \"x\",
+    \"compressed_size\": $(((1 << 32) - 30 - 11))}, {\"name\": \"never.txt\", \"data\": \"x\"}]"
 
 # --- data descriptors -------------------------------------------------------
 crafted_case descriptor '[{"name": "a.txt", "data": "hello", "descriptor": true},

@@ -15,6 +15,10 @@ SPEC is a list of entries, each an object with:
   crc       the CRC-32 to write instead of the true one
   damage    offset in the written data of a byte to flip
   time, date  DOS time and date (defaults 0x6000 = 12:00:00, 0x5A21 = 2025-01-01)
+  compressed_size  the compressed size to write instead of the true one
+  hole      instead of data: that many zero bytes of stored data, left as a
+            hole in the output (a sparse file), with CRC-32 0 unless crc is
+            given; for entries of 2 GiB and more that are passed over
 """
 import json
 import struct
@@ -31,6 +35,8 @@ def main():
     entries = json.load(open(spec_path))
     archive = bytearray()
     central = bytearray()
+    holes = []  # (offset in the archive, length), in order
+    hole_bytes = 0  # the length of the holes before the end of archive
     for entry in entries:
         name = entry["name"].encode("latin-1")
         data = pattern(entry["size"]) if "size" in entry else entry.get("data", "").encode("latin-1")
@@ -45,17 +51,30 @@ def main():
         crc = entry.get("crc", zlib.crc32(data))
         flags = 0x0008 if entry.get("descriptor") else 0
         time, date = entry.get("time", 0x6000), entry.get("date", 0x5A21)
-        sizes = (0, 0, 0) if entry.get("zero_sizes") else (crc, len(stored), len(data))
-        offset = len(archive)
+        lengths = (entry["hole"],) * 2 if "hole" in entry else (len(stored), len(data))
+        lengths = (entry.get("compressed_size", lengths[0]), lengths[1])
+        if "hole" in entry:
+            crc = entry.get("crc", 0)
+        sizes = (0, 0, 0) if entry.get("zero_sizes") else (crc, *lengths)
+        offset = len(archive) + hole_bytes
         archive += struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, flags, method, time, date,
                                *sizes, len(name), 0) + name + stored
+        if "hole" in entry:
+            holes.append((len(archive), entry["hole"]))
+            hole_bytes += entry["hole"]
         if flags:
             archive += struct.pack("<4sIII", b"PK\x07\x08", crc, len(stored), len(data))
         central += struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 20, 20, flags, method, time, date,
-                               crc, len(stored), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+                               crc, *lengths, len(name), 0, 0, 0, 0, 0, offset & 0xFFFFFFFF) + name
     end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, len(entries), len(entries), len(central),
-                      len(archive), 0)
-    open(output_path, "wb").write(bytes(archive + central + end))
+                      (len(archive) + hole_bytes) & 0xFFFFFFFF, 0)
+    with open(output_path, "wb") as output:
+        written = 0
+        for at, length in holes:
+            output.write(archive[written:at])
+            output.seek(length, 1)
+            written = at
+        output.write(archive[written:] + central + end)
 
 
 main()

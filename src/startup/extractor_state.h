@@ -40,7 +40,7 @@ struct ExtractorState {
     char unzipFolder[PathBufferSize];
     char runCommand[CommandBufferSize];
     char* startupMessage;                   // 514-byte block, or nullptr
-    uint16_t filesUnzipped;
+    uint32_t filesUnzipped;                 // 32 bits: an archive can hold more than 65535 entries
     char entryPath[PathBufferSize];         // DOS set
     char entryPathDisplay[PathBufferSize];  // Windows set
     LocalHeader localHeader;

@@ -79,6 +79,20 @@ rm -f "$WORK_DIR/skip-2gib/archive.zip" "$WORK_DIR/skip-2gib/test.sfx"
 RUN_AS="timeout 120" crafted_case skip-past-end "[{\"name\": \"../loop.bin\", \"data\": \"x\",
     \"compressed_size\": $(((1 << 32) - 30 - 11))}, {\"name\": \"never.txt\", \"data\": \"x\"}]"
 
+# 70,000 empty files: the count goes past 65535 as it stands.
+mkdir -p "$WORK_DIR/many-files"
+python3 -c 'import json; print(json.dumps([{"name": "d%02d/%05d" % (i // 1000, i)} for i in range(70000)]))' \
+    >"$WORK_DIR/many-files/entries.json"
+python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/many-files/archive.zip" "$WORK_DIR/many-files/entries.json"
+craft_sfx "$WORK_DIR/many-files/test.sfx" "$WORK_DIR/many-files/archive.zip"
+printf 'set 106 out\npress 1\n' >"$WORK_DIR/many-files/script"
+(cd "$WORK_DIR/many-files" && run_sfx ./test.sfx transcript.jsonl <script)
+expect_equal "many-files: the count" "70000 files unzipped successfully" \
+    "$(last_box_text "$WORK_DIR/many-files/transcript.jsonl")"
+expect_equal "many-files: files written" 70000 "$(find "$WORK_DIR/many-files/out" -type f | wc -l)"
+rm -rf "$WORK_DIR/many-files"
+echo "ok many-files"
+
 # --- data descriptors -------------------------------------------------------
 crafted_case descriptor '[{"name": "a.txt", "data": "hello", "descriptor": true},
     {"name": "b.txt", "size": 70000, "method": 8, "descriptor": true}, {"name": "c.txt", "data": "after"}]'

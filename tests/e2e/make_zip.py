@@ -66,7 +66,8 @@ def main():
             archive += struct.pack("<4sIII", b"PK\x07\x08", crc, len(stored), len(data))
         central += struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 20, 20, flags, method, time, date,
                                crc, *lengths, len(name), 0, 0, 0, 0, 0, offset & 0xFFFFFFFF) + name
-    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, len(entries), len(entries), len(central),
+    end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, min(len(entries), 0xFFFF), min(len(entries), 0xFFFF),
+                      len(central),
                       (len(archive) + hole_bytes) & 0xFFFFFFFF, 0)
     with open(output_path, "wb") as output:
         written = 0

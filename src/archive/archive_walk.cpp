@@ -124,13 +124,18 @@ int16_t ExtractAll() {
         SetStockCursor(IDC_WAIT);
         const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
-            FatalMessage(TextSlot(IoFailed));
+            FatalMessage(TextSlot(IoFailed), ExitDamaged);
         }
         WalkArchive();
     });
     if (code != 0) {
         // The frame is reached a second time: the busy cursor again, then the
         // partly written file is closed and left on disk as far as it got.
+        // A cancelled question is the user's abort; every other unwind has
+        // recorded its own outcome.
+        if (code == AbortCancel) {
+            state.exitCode = ExitAborted;
+        }
         SetStockCursor(IDC_WAIT);
         if (state.outHandle != 0) {
             FileClose(state.outHandle);
@@ -153,7 +158,7 @@ void WalkArchive() {
             ReadEndRecord();
             return;
         } else {
-            FatalMessage(TextSlot(ZipHeaderInvalid));
+            FatalMessage(TextSlot(ZipHeaderInvalid), ExitDamaged);
         }
     }
 }
@@ -204,5 +209,5 @@ void ReadEntryName(uint16_t length, char* buffer) {
 
 void ReportReadError() {
     wsprintf(state.messageText, sizeof state.messageText, TextSlot(ReadFailed), state.ownPath);
-    FatalMessage(state.messageText);
+    FatalMessage(state.messageText, ExitReadFailed);
 }

@@ -82,7 +82,7 @@ void MakeFolder(char* prefix) {
     if (DirMake(prefix) == -1) {
         OemToAnsi(prefix, prefix);
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(FolderCreateFailed), prefix);
-        FatalMessage(state.messageText);
+        FatalMessage(state.messageText, ExitNotCreated);
     }
 }
 
@@ -133,7 +133,7 @@ void CompareCrc() {
     if (state.runningCrc != state.localHeader.crc32) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(CrcMismatch),
                  state.entryPathDisplay, state.runningCrc, state.localHeader.crc32);
-        FatalMessage(state.messageText);
+        FatalMessage(state.messageText, ExitBadCrc);
     }
 }
 
@@ -238,7 +238,7 @@ void ExtractEntry() {
         InflateStream();  // damage shows in the CRC-32 comparison
         break;
     default:
-        FatalMessage(TextSlot(MethodUnsupported));
+        FatalMessage(TextSlot(MethodUnsupported), ExitUnsupported);
     }
     ++state.filesUnzipped;
     WriteLastStage();
@@ -255,6 +255,6 @@ void CreateOutputFile() {
     state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
     if (state.outHandle == -1) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), state.entryPathDisplay);
-        FatalMessage(state.messageText);
+        FatalMessage(state.messageText, ExitNotCreated);
     }
 }

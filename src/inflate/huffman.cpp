@@ -28,7 +28,7 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
             FreeHuffmanTable(root);
             root = nullptr;
         }
-        FatalMessage(NotEnoughMemoryText);
+        FatalMessage(NotEnoughMemoryText, ExitNoMemory);
     }
     *linkPlace = block + 1;
     linkPlace = &block[0].table;

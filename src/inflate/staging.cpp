@@ -45,7 +45,7 @@ uint16_t RefillInput() {
     const int32_t got = FileRead(state.selfHandle, inputStage.inBuffer, chunk);
     if (got != chunk) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(ReadFailed), state.ownPath);
-        FatalMessage(state.messageText);
+        FatalMessage(state.messageText, ExitReadFailed);
     }
     remaining -= chunk;
     inputStage.inNext = inputStage.inBuffer;

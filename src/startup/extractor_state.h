@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/win16.h"
+#include "startup/exit_codes.h"
 
 constexpr int PathBufferSize = 262;     // 261 characters and the NUL
 constexpr int CommandBufferSize = 100;  // 99 characters and the NUL
@@ -47,6 +48,7 @@ struct ExtractorState {
     uint32_t runningCrc;
     char* textBlock;                        // TextBlockSize bytes
     char messageText[MessageTextSize];
+    ExitCode exitCode;                      // what the process will exit with
 };
 
 extern ExtractorState state;

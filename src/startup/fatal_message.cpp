@@ -3,11 +3,12 @@
 #include "startup/fixed_texts.h"
 #include "startup/startup.h"
 
-void FatalMessage(const char* text) {
+void FatalMessage(const char* text, ExitCode outcome) {
+    state.exitCode = outcome;
     MessageBox(state.dialogWindow, text, ProgramTitle, MB_OK | MB_ICONHAND);
     Throw(AbortFail);
 }
 
 void HeaderCorrupt() {
-    FatalMessage(HeaderCorruptText);
+    FatalMessage(HeaderCorruptText, ExitDamaged);
 }

@@ -4,6 +4,7 @@
 #include "inflate/crc32.h"
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
 #include "startup/startup.h"
 #include "startup/text_slots.h"
 
@@ -87,7 +88,7 @@ uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
 uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record) {
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     if (handle == nullptr) {
-        HeaderCorrupt();
+        FatalMessage(HeaderCorruptText, ExitNoMemory);
     }
     bool sound = HeaderIsSound(static_cast<uint8_t*>(GlobalLock(handle)), length, crc, record);
     GlobalUnlock(handle);
@@ -111,6 +112,6 @@ void ProbeEndRecord() {
                    FileRead(state.selfHandle, bytes, 4) == 4 && ReadLittle16(bytes) == 0x4B50 &&
                    ReadLittle16(bytes + 2) == 0x0605;
     if (!present) {
-        FatalMessage(TextSlot(ZipChanged));
+        FatalMessage(TextSlot(ZipChanged), ExitDamaged);
     }
 }

@@ -74,7 +74,7 @@ void LoadSettings() {
     }
     state.startupMessage = static_cast<char*>(LocalAlloc(LPTR, StartupMessageSize));
     if (state.startupMessage == nullptr) {
-        FatalMessage(NotEnoughMemoryText);
+        FatalMessage(NotEnoughMemoryText, ExitNoMemory);
     }
     lstrcpyn(state.startupMessage, message, StartupMessageSize);
 }

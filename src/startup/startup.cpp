@@ -62,7 +62,8 @@ void CloseFile(int16_t& handle) {
 
 // The whole life of the program. Any failure while it initialises has been
 // shown already when it unwinds here, and the program ends at once: no
-// startup message, no dialog, no clean-up. The exit code is 0 on every path.
+// startup message, no dialog, no clean-up. The exit code is the outcome
+// recorded last (exit_codes.h): the failure's, else that of the last unzip.
 uint16_t RunSelfExtractor(HINSTANCE instance) {
     SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
     auto version = static_cast<uint16_t>(GetVersion() & 0xFFFF);
@@ -77,12 +78,12 @@ uint16_t RunSelfExtractor(HINSTANCE instance) {
     OemToAnsi(state.ownPath, state.ownPath);
 
     if (Catch(InitExtractor) != 0) {
-        return 0;
+        return state.exitCode;
     }
     ShowStartupMessage();
     RunMainDialog(instance);
     CleanUpExtractor();
-    return 0;
+    return state.exitCode;
 }
 
 // Each step either succeeds or unwinds through FatalMessage. The three
@@ -97,7 +98,7 @@ void InitExtractor() {
     outputStage.outBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
     if (slidingWindow.windowBuffer == nullptr || inputStage.inBuffer == nullptr ||
         outputStage.outBuffer == nullptr) {
-        HeaderCorrupt();
+        FatalMessage(HeaderCorruptText, ExitNoMemory);
     }
     LoadTexts();
     LoadSettings();

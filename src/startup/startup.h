@@ -4,13 +4,16 @@
 #include <cstdint>
 
 #include "platform/win16.h"
+#include "startup/exit_codes.h"
 
 uint16_t RunSelfExtractor(HINSTANCE instance);
 void InitExtractor();
 void OpenOwnFile();
 void CleanUpExtractor();
 
-// Shows text with the stop icon and an OK button (owner dialogWindow, none
-// before the dialog exists), then unwinds to the abort frame with AbortFail.
-[[noreturn]] void FatalMessage(const char* text);
+// Records outcome as the exit code, shows text with the stop icon and an OK
+// button (owner dialogWindow, none before the dialog exists), then unwinds
+// to the abort frame with AbortFail.
+[[noreturn]] void FatalMessage(const char* text, ExitCode outcome);
+// FatalMessage with the header-corrupt text, outcome ExitDamaged.
 [[noreturn]] void HeaderCorrupt();

@@ -2,6 +2,7 @@
 
 #include "data/text_table.h"
 #include "startup/extractor_state.h"
+#include "startup/fixed_texts.h"
 #include "startup/memory_decode.h"
 #include "startup/startup.h"
 
@@ -22,7 +23,7 @@ void LoadTexts() {
 void LoadTextBlock(const uint8_t* block, uint16_t length, uint16_t textsLength) {
     state.textBlock = static_cast<char*>(LocalAlloc(LPTR, TextBlockSize));
     if (state.textBlock == nullptr) {
-        HeaderCorrupt();
+        FatalMessage(HeaderCorruptText, ExitNoMemory);
     }
     InflateInMemory(block, length, reinterpret_cast<uint8_t*>(state.textBlock), TextBlockSize);
     OemToAnsiBuff(state.textBlock, state.textBlock, textsLength);

@@ -59,6 +59,7 @@ uint16_t LaunchCommand(const char* command) {
     if (WinExec(command, SW_SHOWNORMAL) >= 32) {
         return 1;
     }
+    state.exitCode = ExitNotStarted;
     ShowRunFailed(command);
     return 0;
 }
@@ -99,6 +100,7 @@ uint16_t RunArchiveUtility() {
 // stays open.
 void RunAfterUnzip() {
     if (ChangeToFolder(state.unzipFolder) != 0) {
+        state.exitCode = ExitNotStarted;
         MessageBox(state.dialogWindow, TextSlot(FolderChangeFailed), ProgramTitle, MB_OK);
         return;
     }

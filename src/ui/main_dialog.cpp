@@ -141,14 +141,17 @@ void UnzipAndReport(HWND dialog) {
 }
 
 // Unzip: the Unzip button stays disabled while the walk runs, so a second
-// unzip cannot start from the message pump.
+// unzip cannot start from the message pump. Each unzip records its own
+// outcome; pressing it with no folder named is bad use.
 void OnUnzip(HWND dialog) {
     MakeCloseDefault(dialog);
     EnableWindow(GetDlgItem(dialog, IdUnzip), 0);
     state.overwriteSilently = SendDlgItemMessage(dialog, IdOverwriteCheck, BM_GETCHECK, 0, 0) != 0;
     GetDlgItemText(dialog, IdFolderEdit, state.unzipFolder, PathBufferSize - 1);
     AnsiToOem(state.unzipFolder, state.unzipFolder);
+    state.exitCode = ExitSuccess;
     if (state.unzipFolder[0] == 0) {
+        state.exitCode = ExitBadUse;
         MessageBox(dialog, TextSlot(NoFolder), ProgramTitle, MB_OK | MB_ICONHAND);
     } else {
         UnzipAndReport(dialog);

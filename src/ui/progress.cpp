@@ -99,9 +99,10 @@ void CheckOutputWrite(int32_t written) {
     if (written == -1 || written != outputStage.outCount) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(WriteFailed),
                  state.entryPathDisplay);
-        FatalMessage(state.messageText);
+        FatalMessage(state.messageText, ExitWriteFailed);
     }
     if (PumpMessages() == 1) {
+        state.exitCode = ExitAborted;
         Throw(AbortFail);
     }
 }

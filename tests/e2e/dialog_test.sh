@@ -18,13 +18,16 @@ dialog_case() {
     mkdir -p "$dir"
     printf '%s\n' "$@" >"$dir/script"
     cd "$WORK_DIR"
+    local code=0
     if [[ ${CASE_CLEAN_ENV:-0} == 1 ]]; then
         env -i PATH="$PATH" TZ="$TZ" SFX_WINDIR="$SFX_WINDIR" SFX_PROFILE="$SFX_PROFILE" "${CASE_ENV[@]}" \
-            SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" || fail "$name: exit $?"
+            SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" || code=$?
     else
         env "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" ||
-            fail "$name: exit $?"
+            code=$?
     fi
+    # The golden summary ends with the exit event, so it holds the code.
+    expect_exit "$name" "$(grep -o '"event":"exit","code":[0-9]*' "$dir/transcript.jsonl" | tail -n 1 | grep -o '[0-9]*$')" "$code"
     ! grep -q '"event":"error"' "$dir/transcript.jsonl" || fail "$name: script problem"
     expect_golden "dialog/$name" <(transcript_summary "$dir/transcript.jsonl" ${SUMMARY_EVENTS:-})
     cd - >/dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Edge cases of extraction. Each case leaves a small golden file: the message
-# boxes shown, how the dialog ended, and the tree under the unzip-to folder
-# (name, size, modification time, MD5 of the content).
+# boxes shown, how the dialog ended, the exit code, and the tree under the
+# unzip-to folder (name, size, modification time, MD5 of the content).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -11,7 +11,7 @@ e2e_setup
 # "(not set)".
 started=$(date '+%Y-%m-%d %H:%M:%S')
 outcome() {
-    transcript_summary "$1/transcript.jsonl" messagebox enddialog
+    transcript_summary "$1/transcript.jsonl" messagebox enddialog exit
     if [[ -d $1/out ]]; then
         tree_listing "$1/out" | awk -F'\t' -v OFS='\t' -v now="$started" '$3 >= now { $3 = "(not set)" } 1'
     else
@@ -30,7 +30,7 @@ unzip_case() {
     # The folder is given relative to the case's folder, so that the texts
     # do not depend on where the scratch folder lies.
     { printf '%s\n' "$@"; printf 'set 106 out\npress 1\n'; } >"$dir/script"
-    (cd "$dir" && run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script")
+    (cd "$dir" && EXPECT_EXIT="*" run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script")
     expect_golden "extraction/$name" <(outcome "$dir" | grep -v "${HIDE_FILE:-^$}")
     echo "ok $name"
 }
@@ -196,14 +196,15 @@ for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
 done
 
 # --- a write that falls short ----------------------------------------------
-# A file size limit makes the write fail (SIGXFSZ ignored, so the write
-# returns short instead of killing the process).
+# A file size limit makes the write fail: the program ignores SIGXFSZ, so
+# the write returns short instead of killing the process, and the outcome
+# is the write error's message and exit code.
 mkdir -p "$WORK_DIR/big"
 head -c 200000 /dev/urandom >"$WORK_DIR/big/big.dat"
 make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big"
 mkdir -p "$WORK_DIR/write-short"
 printf 'set 106 out\npress 1\n' >"$WORK_DIR/write-short/script"
-(cd "$WORK_DIR/write-short" && trap '' XFSZ && ulimit -f 64 && run_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/write-short/transcript.jsonl" \
+(cd "$WORK_DIR/write-short" && ulimit -f 64 && EXPECT_EXIT=50 run_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/write-short/transcript.jsonl" \
     <"$WORK_DIR/write-short/script")
 expect_golden extraction/write-short <(outcome "$WORK_DIR/write-short" | cut -f1)
 echo "ok write-short"

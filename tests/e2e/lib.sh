@@ -59,13 +59,26 @@ craft_sfx() {
 # run_sfx SFX TRANSCRIPT: runs SFX headless with the script on standard
 # input and the transcript in TRANSCRIPT. Extra environment: put it before
 # the call (VAR=value run_sfx ...); RUN_AS may name a command that runs it
-# as another user. Fails when the program does not exit 0,
-# and when the script had a problem (unless ALLOW_SCRIPT_ERRORS=1).
+# as another user. Fails when the program does not exit with EXPECT_EXIT
+# (default 0; "*" any) or its transcript's exit event says another code, and when
+# the script had a problem (unless ALLOW_SCRIPT_ERRORS=1).
 run_sfx() {
-    local sfx=$1 transcript=$2
-    ${RUN_AS:-} env SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || fail "$sfx exited with $?"
+    local sfx=$1 transcript=$2 code=0
+    ${RUN_AS:-} env SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || code=$?
+    expect_exit "$sfx" "${EXPECT_EXIT:-0}" "$code" "$transcript"
     if [[ ${ALLOW_SCRIPT_ERRORS:-0} != 1 ]] && grep -q '"event":"error"' "$transcript"; then
         fail "script problem: $(grep '"event":"error"' "$transcript" | head -n 1)"
+    fi
+}
+
+# expect_exit WHAT EXPECTED ACTUAL [TRANSCRIPT]: the exit code is the one
+# expected ("*": any, for a golden file that holds it) and, with a
+# transcript, the one its last exit event reports.
+expect_exit() {
+    [[ $2 == "*" || $3 == "$2" ]] || fail "$1 exited with $3, expected $2"
+    if [[ -n ${4:-} ]]; then
+        [[ $(grep '"event":"exit"' "$4" | tail -n 1) == "{\"event\":\"exit\",\"code\":$3}" ]] ||
+            fail "$1: the transcript's exit event is not code $3"
     fi
 }
 

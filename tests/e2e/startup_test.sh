@@ -2,8 +2,8 @@
 # The start-up as a user meets it: the startup message before the dialog,
 # the dialog with the template's controls and the proposed folder, and the
 # two checks of the file (a changed header, a shortened archive), each of
-# which shows its box without owner and ends before any dialog. Every run
-# must exit with code 0.
+# which shows its box without owner and ends before any dialog with the
+# code of a damaged file (3).
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -32,7 +32,7 @@ expect_golden startup_sound.txt <(transcript_summary "$WORK_DIR/sound.jsonl" mes
 # One changed byte of the program image: the header-corrupt box, no dialog.
 cp "$WORK_DIR/sound.sfx" "$WORK_DIR/corrupt.sfx"
 printf '\x5a' | dd of="$WORK_DIR/corrupt.sfx" bs=1 seek=1000 conv=notrunc status=none
-run_sfx "$WORK_DIR/corrupt.sfx" "$WORK_DIR/corrupt.jsonl" </dev/null
+EXPECT_EXIT=3 run_sfx "$WORK_DIR/corrupt.sfx" "$WORK_DIR/corrupt.jsonl" </dev/null
 no_owned_boxes "$WORK_DIR/corrupt.jsonl"
 expect_golden startup_header_corrupt.txt <(transcript_summary "$WORK_DIR/corrupt.jsonl")
 
@@ -41,7 +41,7 @@ expect_golden startup_header_corrupt.txt <(transcript_summary "$WORK_DIR/corrupt
 size=$(stat -c %s "$WORK_DIR/sound.sfx")
 head -c $((size - 20)) "$WORK_DIR/sound.sfx" >"$WORK_DIR/short.sfx"
 chmod +x "$WORK_DIR/short.sfx"
-run_sfx "$WORK_DIR/short.sfx" "$WORK_DIR/short.jsonl" </dev/null
+EXPECT_EXIT=3 run_sfx "$WORK_DIR/short.sfx" "$WORK_DIR/short.jsonl" </dev/null
 no_owned_boxes "$WORK_DIR/short.jsonl"
 expect_golden startup_shortened.txt <(transcript_summary "$WORK_DIR/short.jsonl")
 
@@ -54,7 +54,7 @@ expect_equal "events without a probe" "dialog enddialog exit" \
     "$(transcript_summary "$WORK_DIR/unprobed.jsonl" messagebox dialog enddialog exit | cut -d' ' -f1 | tr -d : | xargs)"
 
 # The bare stub: its record was never filled in.
-run_sfx "$SFXSTUB" "$WORK_DIR/bare.jsonl" </dev/null
+EXPECT_EXIT=3 run_sfx "$SFXSTUB" "$WORK_DIR/bare.jsonl" </dev/null
 expect_golden startup_header_corrupt.txt <(transcript_summary "$WORK_DIR/bare.jsonl")
 
 echo "startup: all passed"

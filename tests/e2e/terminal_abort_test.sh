@@ -46,7 +46,7 @@ tmux_cmd send-keys -H 79 $(tmux_click_bytes "$row" "$col")
 tmux_wait "Abort unzip operation?"
 tmux_expect_screen abort_again
 tmux_keys y
-expect_equal "exit status" 0 "$(tmux_wait_exit)"
+expect_equal "exit status" 80 "$(tmux_wait_exit)"
 
 cmp "$WORK_DIR/src/big1.dat" "$WORK_DIR/out/big1.dat" || fail "big1.dat is not complete"
 size=$(stat -c %s "$WORK_DIR/out/big2.dat")

@@ -59,4 +59,4 @@ first=$(tmux_screen | grep -F "Overwrite file?")
 tmux_keys y
 tmux_wait_new_line "Overwrite file?" "$first"
 tmux_keys Escape
-expect_equal "exit status" 0 "$(tmux_wait_exit)"
+expect_equal "exit status" 80 "$(tmux_wait_exit)"

@@ -33,7 +33,7 @@ protected:
 const std::vector<int> TemplateOrder = {101, 105, 106, 102, 111, 1, 113, 2, 104, 112, 103, 109};
 
 TEST_F(StartupSequenceTest, AnUnfilledRecordShowsHeaderCorruptAndNoDialog) {
-    EXPECT_EQ(RunSelfExtractor(1), 0);
+    EXPECT_EQ(RunSelfExtractor(1), ExitDamaged);
     ExpectOnlyBox(HeaderCorruptText);
     EXPECT_EQ(backend.events, std::vector<std::string>{"box"});
 }
@@ -54,7 +54,8 @@ TEST_F(StartupSequenceTest, ASoundFileOpensTheDialogAndCleansUp) {
 }
 
 // Allocations in order: the header block, the window, the two stages, the
-// text block (each a header corrupt), then the decoder's tables.
+// text block (each a header corrupt), then the decoder's tables; every one
+// exits with the memory code.
 TEST_F(StartupSequenceTest, AFailedAllocationEndsTheProgramWithItsMessage) {
     SealOwnFile();
     for (uint32_t n = 1; n <= 6; ++n) {
@@ -62,7 +63,7 @@ TEST_F(StartupSequenceTest, AFailedAllocationEndsTheProgramWithItsMessage) {
         backend.events.clear();
         ResetExtractorState();
         FailNthAllocation(n);
-        EXPECT_EQ(RunSelfExtractor(1), 0);
+        EXPECT_EQ(RunSelfExtractor(1), ExitNoMemory) << "allocation " << n;
         ExpectOnlyBox(n <= 5 ? HeaderCorruptText : NotEnoughMemoryText);
         EXPECT_EQ(backend.events, std::vector<std::string>{"box"}) << "allocation " << n;
         CleanUpExtractor();  // an unwind leaves the clean-up to the end of the process

@@ -4,8 +4,12 @@
 // GetVersion: low word 0x5F03 (3.95: long names present) unless SFX_WINVER
 // gives another number (decimal or 0x hex, e.g. 0x0A03); high word 0.
 // GetWindowsDirectory: SFX_WINDIR, else $HOME, else the root, in DOS form.
+// SetErrorMode with SEM_FAILCRITICALERRORS: a write past the file-size limit
+// comes back as a failed write (SIGXFSZ ignored) instead of ending the
+// process, so the program shows its message and its exit code.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -48,6 +52,7 @@ DWORD GetVersion() {
 UINT SetErrorMode(UINT mode) {
     const UINT previous = errorMode;
     errorMode = mode;
+    std::signal(SIGXFSZ, (mode & SEM_FAILCRITICALERRORS) != 0 ? SIG_IGN : SIG_DFL);
     return previous;
 }
 

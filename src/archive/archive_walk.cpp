@@ -9,6 +9,8 @@
 
 #include "archive/entry_extraction.h"
 #include "fileio/file_layer.h"
+#include "formats/little_endian.h"
+#include "formats/zip_records.h"
 #include "platform/abort_frame.h"
 #include "startup/extractor_state.h"
 #include "startup/locator_record.h"
@@ -20,40 +22,6 @@ namespace {
 
 constexpr int16_t SeekFromStart = 0;
 constexpr int16_t SeekFromHere = 1;
-
-constexpr uint8_t LocalHeaderSignature[4] = {0x50, 0x4B, 0x03, 0x04};
-constexpr uint8_t CentralHeaderSignature[4] = {0x50, 0x4B, 0x01, 0x02};
-constexpr uint8_t EndRecordSignature[4] = {0x50, 0x4B, 0x05, 0x06};
-
-// Flag bit 3: a 16-byte data descriptor (signature, CRC-32, both sizes)
-// follows the entry's data. Only its length matters; it is never read.
-constexpr uint16_t DataDescriptorFlag = 0x0008;
-constexpr uint32_t DataDescriptorLength = 16;
-
-#pragma pack(push, 1)
-// The fixed part of a central directory header after its signature; only
-// the three lengths are used, to pass over the rest of the record.
-struct CentralHeader {
-    uint8_t unused1[24];       // versions, flags, method, time, date, CRC, sizes
-    uint16_t nameLength;
-    uint16_t extraLength;
-    uint16_t commentLength;
-    uint8_t unused2[12];       // disk, attributes, local header offset
-};
-
-// The fixed part of the end of central directory record after its signature.
-struct EndRecord {
-    uint8_t unused[16];        // disk numbers, entry counts, directory size and offset
-    uint16_t commentLength;
-};
-#pragma pack(pop)
-static_assert(sizeof(CentralHeader) == 42);
-static_assert(sizeof(EndRecord) == 18);
-
-bool SignatureIs(const uint8_t* signature, const uint8_t (&expected)[4]) {
-    return signature[0] == expected[0] && signature[1] == expected[1] &&
-           signature[2] == expected[2] && signature[3] == expected[3];
-}
 
 void ReadFixedPart(void* record, uint32_t length) {
     if (FileRead(state.selfHandle, record, length) != static_cast<int32_t>(length)) {
@@ -148,13 +116,14 @@ int16_t ExtractAll() {
 
 void WalkArchive() {
     for (;;) {
-        uint8_t signature[4];
-        ReadFixedPart(signature, sizeof signature);
-        if (SignatureIs(signature, LocalHeaderSignature)) {
+        uint8_t bytes[SignatureSize];
+        ReadFixedPart(bytes, sizeof bytes);
+        const uint32_t signature = Get32(bytes);
+        if (signature == LocalHeaderSignature) {
             HandleLocalHeader();
-        } else if (SignatureIs(signature, CentralHeaderSignature)) {
+        } else if (signature == CentralHeaderSignature) {
             SkipCentralHeader();
-        } else if (SignatureIs(signature, EndRecordSignature)) {
+        } else if (signature == EndRecordSignature) {
             ReadEndRecord();
             return;
         } else {
@@ -176,15 +145,16 @@ void HandleLocalHeader() {
     if (kind == 2 || !ExtractOrPassOver()) {
         SkipBytes(header.compressedSize);
     }
-    if (header.flags & DataDescriptorFlag) {
-        SkipBytes(DataDescriptorLength);
+    if (header.flags & FlagDataDescriptor) {
+        SkipBytes(DataDescriptorSize);  // only its length matters; it is never read
     }
 }
 
 // The central directory repeats what the local headers said; its names are
-// read and have no effect.
+// read and have no effect, and only its three lengths are used, to pass over
+// the rest of the record.
 void SkipCentralHeader() {
-    CentralHeader record;
+    ZipCentralHeader record;
     ReadFixedPart(&record, sizeof record);
     if (record.nameLength >= PathBufferSize) {
         SkipBytes(record.nameLength);
@@ -197,7 +167,7 @@ void SkipCentralHeader() {
 
 // The end record ends the walk; nothing after its comment is read.
 void ReadEndRecord() {
-    EndRecord record;
+    ZipEndRecord record;
     ReadFixedPart(&record, sizeof record);
     SkipBytes(record.commentLength);
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr uint16_t MethodStored = 0;
-constexpr uint16_t MethodDeflated = 8;
 constexpr uint16_t OutputOpenFlags = OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite;  // 0x8302
 constexpr int OverwriteQuestionSize = 120;
 constexpr int InUseQuestionSize = 300;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "formats/utf8.h"
 #include "platform/charset_tables.h"
 #include "platform/win16.h"
 
@@ -23,19 +24,6 @@ void MapString(const uint8_t* table, const char* source, char* destination) {
     } while (source[i++] != '\0');
 }
 
-void AppendUtf8(std::string& out, uint32_t codePoint) {
-    if (codePoint < 0x80) {
-        out += static_cast<char>(codePoint);
-    } else if (codePoint < 0x800) {
-        out += static_cast<char>(0xC0 | (codePoint >> 6));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (codePoint >> 12));
-        out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (codePoint & 0x3F));
-    }
-}
-
 std::string SetToUtf8(const uint16_t* table, std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -43,45 +31,6 @@ std::string SetToUtf8(const uint16_t* table, std::string_view text) {
         AppendUtf8(out, table[static_cast<uint8_t>(c)]);
     }
     return out;
-}
-
-constexpr uint32_t Malformed = 0xFFFFFFFF;
-
-// Decodes one UTF-8 sequence at text[pos], advancing pos; Malformed for a
-// bad, overlong or truncated sequence (pos then moves past one byte).
-uint32_t NextCodePoint(std::string_view text, size_t& pos) {
-    const auto lead = static_cast<uint8_t>(text[pos++]);
-    if (lead < 0x80) {
-        return lead;
-    }
-    int extra;
-    uint32_t codePoint;
-    if ((lead & 0xE0) == 0xC0) {
-        extra = 1;
-        codePoint = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        extra = 2;
-        codePoint = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        extra = 3;
-        codePoint = lead & 0x07;
-    } else {
-        return Malformed;
-    }
-    size_t at = pos;
-    for (int i = 0; i < extra; ++i, ++at) {
-        if (at >= text.size() || (static_cast<uint8_t>(text[at]) & 0xC0) != 0x80) {
-            return Malformed;
-        }
-        codePoint = (codePoint << 6) | (static_cast<uint8_t>(text[at]) & 0x3F);
-    }
-    static constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-    if (codePoint < smallest[extra] || codePoint > 0x10FFFF ||
-        (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-        return Malformed;
-    }
-    pos = at;
-    return codePoint;
 }
 
 // The fit entry of a code point above 7Fh, or nullptr when it fits neither set.
@@ -101,11 +50,11 @@ std::string Utf8ToSet(std::string_view utf8, FitField field) {
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
-        const uint32_t codePoint = NextCodePoint(utf8, pos);
+        const uint32_t codePoint = DecodeUtf8(utf8, pos);
         if (codePoint < 0x80) {
             out += static_cast<char>(codePoint);
         } else {
-            const UnicodeFit* fit = codePoint == Malformed ? nullptr : FindFit(codePoint);
+            const UnicodeFit* fit = codePoint == Utf8Malformed ? nullptr : FindFit(codePoint);
             out += fit ? static_cast<char>(fit->*field) : '?';
         }
     }
@@ -115,11 +64,11 @@ std::string Utf8ToSet(std::string_view utf8, FitField field) {
 bool Utf8FitsSet(std::string_view utf8, FitField field, const uint16_t* toUnicode) {
     size_t pos = 0;
     while (pos < utf8.size()) {
-        const uint32_t codePoint = NextCodePoint(utf8, pos);
+        const uint32_t codePoint = DecodeUtf8(utf8, pos);
         if (codePoint < 0x80) {
             continue;
         }
-        const UnicodeFit* fit = codePoint == Malformed ? nullptr : FindFit(codePoint);
+        const UnicodeFit* fit = codePoint == Utf8Malformed ? nullptr : FindFit(codePoint);
         if (!fit || toUnicode[fit->*field] != codePoint) {
             return false;
         }

@@ -5,14 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/dialog_template.h"
 #include "platform/backend.h"
 #include "platform/message_queue.h"
 
 namespace {
-
-// The start-up copies the template into a 1024-byte block; the parser never
-// reads past it (the block's size is not recorded with it).
-constexpr size_t TemplateBlockBytes = 1024;
 
 constexpr LRESULT DC_HASDEFID = 0x534B;
 
@@ -305,7 +302,7 @@ int DialogBoxIndirect(HINSTANCE /*instance*/, HGLOBAL templateBlock, HWND owner,
     if (bytes == nullptr) {
         return -1;
     }
-    std::unique_ptr<Window> dialog = CreateDialogFromTemplate(bytes, TemplateBlockBytes);
+    std::unique_ptr<Window> dialog = CreateDialogFromTemplate(bytes, DialogTemplateBlockSize);
     GlobalUnlock(templateBlock);
     if (!dialog) {
         return -1;

@@ -3,32 +3,23 @@
 
 #include <cstdint>
 
+#include "formats/settings_limits.h"
+#include "formats/zip_records.h"
 #include "platform/win16.h"
 #include "startup/exit_codes.h"
 
 constexpr int PathBufferSize = 262;     // 261 characters and the NUL
-constexpr int CommandBufferSize = 100;  // 99 characters and the NUL
-constexpr int StartupMessageSize = 514; // 513 characters and the NUL
+constexpr int CommandBufferSize = SettingsCommandLimit + 1;   // 100
+constexpr int StartupMessageSize = SettingsMessageLimit + 1;  // 514
 constexpr int MessageTextSize = 500;
 constexpr int TextBlockSize = 2972;
 
-#pragma pack(push, 1)
-// The fixed part of a local file header after its signature, exactly as the
-// archive stores it (little-endian), so that one read fills it.
-struct LocalHeader {
-    uint16_t versionNeeded;
-    uint16_t flags;
-    uint16_t method;
-    uint16_t time;            // DOS packed time
-    uint16_t date;            // DOS packed date
-    uint32_t crc32;
-    uint32_t compressedSize;  // also the entry's input bytes not yet read
-    uint32_t uncompressedSize;
-    uint16_t nameLength;
-    uint16_t extraLength;
-};
-#pragma pack(pop)
-static_assert(sizeof(LocalHeader) == 26);
+static_assert(SettingsFolderLimit < PathBufferSize);
+
+// The fixed part of the entry's local header after its signature, exactly
+// as the archive stores it, so that one read fills it. Its compressedSize
+// counts down the entry's input bytes not yet read.
+using LocalHeader = ZipLocalHeader;
 
 struct ExtractorState {
     char ownPath[PathBufferSize];           // Windows set

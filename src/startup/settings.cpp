@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "fileio/file_layer.h"
+#include "formats/settings_limits.h"
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr uint16_t SettingsAreaSize = 1000;  // the block, and what it decodes to
 constexpr int16_t FromStart = 0;
 
 // Takes the next NUL-terminated string of at most limit characters from
@@ -62,10 +62,10 @@ void LoadSettings() {
 
     const char* next = decoded;
     const char* end = decoded + count;
-    const char* folder = TakeString(next, end, PathBufferSize - 2);
-    const char* command = TakeString(next, end, CommandBufferSize - 1);
+    const char* folder = TakeString(next, end, SettingsFolderLimit);
+    const char* command = TakeString(next, end, SettingsCommandLimit);
     TakeString(next, end, SettingsAreaSize);
-    const char* message = TakeString(next, end, StartupMessageSize - 1);
+    const char* message = TakeString(next, end, SettingsMessageLimit);
 
     lstrcpyn(state.unzipFolder, folder, PathBufferSize);
     lstrcpyn(state.runCommand, command, CommandBufferSize);

@@ -4,6 +4,7 @@
 
 #include "data/text_table.h"
 #include "fileio/file_layer.h"
+#include "formats/dialog_template.h"
 #include "inflate/crc32.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
@@ -19,9 +20,7 @@ namespace {
 
 constexpr uint16_t Windows31 = 0x0A03;  // low word of GetVersion: 3.10
 constexpr uint16_t Windows95 = 0x5F03;  // 3.95
-constexpr DWORD TemplateBlockSize = 1024;
-
-static_assert(DialogTemplateLength <= TemplateBlockSize, "the template must fit its block");
+static_assert(DialogTemplateLength <= DialogTemplateBlockSize, "the template must fit its block");
 
 void ShowStartupMessage() {
     if (state.startupMessage == nullptr) {
@@ -35,7 +34,7 @@ void ShowStartupMessage() {
 // The dialog is built from a copy of the template in a zero-filled global
 // block. Without that block there is no dialog and no message either.
 void RunMainDialog(HINSTANCE instance) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, TemplateBlockSize);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, DialogTemplateBlockSize);
     if (block == nullptr) {
         return;
     }

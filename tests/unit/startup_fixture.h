@@ -84,8 +84,6 @@ inline void SetOwnRecord(uint32_t crc, uint32_t headerLength, uint32_t settingsO
     record.endRecordOffset = endRecordOffset;
 }
 
-inline const uint8_t LocatorSignature[8] = {'q', 'x', 'v', 0x01, 's', 'f', 'x', 0x02};
-
 // A raw deflate stream (zlib as the oracle); level 0 gives stored blocks,
 // which the decoder copies without building a single table.
 inline Bytes RawDeflate(const Bytes& input, int level = Z_BEST_COMPRESSION) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "hosts/posix/retry_interrupted.h"
 #include "refusal.h"
 
 namespace {
@@ -17,10 +18,7 @@ std::string Cause() {
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
-        ssize_t written = write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
+        ssize_t written = RetryInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
         if (written <= 0) {
             return false;
         }
@@ -54,10 +52,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     uint8_t chunk[1 << 16];
     for (;;) {
-        ssize_t count = read(fd, chunk, sizeof chunk);
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
+        ssize_t count = RetryInterrupted([&] { return read(fd, chunk, sizeof chunk); });
         if (count < 0) {
             std::string cause = Cause();
             close(fd);

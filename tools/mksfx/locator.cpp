@@ -30,18 +30,18 @@ LocatorRecord ReadLocatorRecord(std::span<const uint8_t> bytes, size_t recordOff
     const uint8_t* at = bytes.data() + recordOffset;
     LocatorRecord record;
     std::memcpy(record.signature, at, sizeof record.signature);
-    record.headerCrc = Get32(at + 8);
-    record.headerLength = Get32(at + 12);
-    record.settingsOffset = Get32(at + 16);
-    record.endRecordOffset = Get32(at + 20);
+    record.headerCrc = Get32(at + LocatorCrcOffset);
+    record.headerLength = Get32(at + LocatorHeaderLengthOffset);
+    record.settingsOffset = Get32(at + LocatorSettingsOffsetOffset);
+    record.endRecordOffset = Get32(at + LocatorEndRecordOffsetOffset);
     return record;
 }
 
 void FillLocatorRecord(std::span<uint8_t> header, size_t recordOffset, uint32_t settingsOffset,
                        uint32_t endRecordOffset) {
     uint8_t* at = header.data() + recordOffset;
-    Put32(at + 12, uint32_t(header.size()));
-    Put32(at + 16, settingsOffset);
-    Put32(at + 20, endRecordOffset);
-    Put32(at + 8, HeaderCrc(header, recordOffset));
+    Put32(at + LocatorHeaderLengthOffset, uint32_t(header.size()));
+    Put32(at + LocatorSettingsOffsetOffset, settingsOffset);
+    Put32(at + LocatorEndRecordOffsetOffset, endRecordOffset);
+    Put32(at + LocatorCrcOffset, HeaderCrc(header, recordOffset));
 }

@@ -1,15 +1,14 @@
 // The locator record as the build step sees it in the file: found by its
 // signature, filled in, and covered by the header CRC-32. The record's
-// layout is that of startup/locator_record.h.
+// layout is that of formats/locator_record.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "startup/locator_record.h"
+#include "formats/locator_record.h"
 
-constexpr uint8_t LocatorSignature[8] = {'q', 'x', 'v', 0x01, 's', 'f', 'x', 0x02};
 constexpr size_t NoRecord = SIZE_MAX;
 
 // The offset of the first whole signature in bytes at or after `from`, or

@@ -4,12 +4,12 @@
 
 #include <cstdio>
 
+#include "formats/settings_limits.h"
+#include "formats/utf8.h"
 #include "platform/charsets.h"
 #include "refusal.h"
 
 namespace {
-
-constexpr size_t DecodedLimit = 1000;  // the stub's decoding area
 
 struct Field {
     const char* option;
@@ -19,29 +19,9 @@ struct Field {
     size_t limit;
 };
 
-const Field FolderField{"--folder", "DOS", Utf8FitsOem, Utf8ToOem, 260};
-const Field CommandField{"--run", "DOS", Utf8FitsOem, Utf8ToOem, 99};
-const Field MessageField{"--message", "Windows", Utf8FitsAnsi, Utf8ToAnsi, 513};
-
-// Decodes the UTF-8 sequence at `at` into `code` and steps past it; false
-// when the bytes there are not well-formed UTF-8.
-bool NextCodePoint(std::string_view utf8, size_t& at, char32_t& code) {
-    unsigned char lead = utf8[at];
-    size_t length = lead < 0x80 ? 1 : lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > utf8.size()) {
-        return false;
-    }
-    code = length == 1 ? lead : lead & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) {
-        unsigned char next = utf8[at + i];
-        if ((next & 0xC0) != 0x80) {
-            return false;
-        }
-        code = code << 6 | (next & 0x3F);
-    }
-    at += length;
-    return true;
-}
+const Field FolderField{"--folder", "DOS", Utf8FitsOem, Utf8ToOem, SettingsFolderLimit};
+const Field CommandField{"--run", "DOS", Utf8FitsOem, Utf8ToOem, SettingsCommandLimit};
+const Field MessageField{"--message", "Windows", Utf8FitsAnsi, Utf8ToAnsi, SettingsMessageLimit};
 
 // The characters of a UTF-8 string that the set lacks, as U+XXXX, or the
 // note that the string is not UTF-8 at all.
@@ -49,8 +29,8 @@ std::string MissingCharacters(const Field& field, std::string_view utf8) {
     std::string missing;
     for (size_t at = 0; at < utf8.size();) {
         size_t start = at;
-        char32_t code;
-        if (!NextCodePoint(utf8, at, code)) {
+        const char32_t code = DecodeUtf8(utf8, at);
+        if (code == Utf8Malformed) {
             return "bytes that are not UTF-8";
         }
         if (!field.fits(utf8.substr(start, at - start))) {
@@ -114,7 +94,7 @@ std::optional<Settings> DecodeSettingsBlock(std::span<const uint8_t> block) {
     if (inflateInit2(&stream, -15) != Z_OK) {
         return std::nullopt;
     }
-    std::string decoded(DecodedLimit, '\0');
+    std::string decoded(SettingsAreaSize, '\0');
     stream.next_in = const_cast<Bytef*>(block.data());
     stream.avail_in = uInt(block.size());
     stream.next_out = reinterpret_cast<Bytef*>(decoded.data());

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace {
 
 constexpr int TextCount = 31;            // slots 0 to 30; slot 31 is the template
@@ -161,14 +163,13 @@ std::vector<std::string> ReadTexts(const std::string& path) {
     return texts;
 }
 
-void Put16(Bytes& out, long value) {
-    out.push_back(static_cast<uint8_t>(value & 0xFF));
-    out.push_back(static_cast<uint8_t>((value >> 8) & 0xFF));
+// A template field's number: a word (16 bits) or a double word (32 bits).
+uint16_t Word(const std::string& word, const std::string& where, int line) {
+    return static_cast<uint16_t>(Number(word, where, line, 0xFFFF));
 }
 
-void Put32(Bytes& out, long value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, (value >> 16) & 0xFFFF);
+uint32_t Dword(const std::string& word, const std::string& where, int line) {
+    return static_cast<uint32_t>(Number(word, where, line, 0xFFFFFFFFL));
 }
 
 void PutText(Bytes& out, const std::string& text) {
@@ -205,15 +206,15 @@ Bytes ReadTemplate(const std::string& path) {
             Fail(path, line, "unexpected line");
         }
         if (w[0] == "dialog" && w.size() == 7 && source.hasText && header.empty()) {
-            Put32(header, Number(w[1], path, line, 0xFFFFFFFFL));
+            Append32(header, Dword(w[1], path, line));
             header.push_back(0);  // control count, filled in at the end
             for (int i = 2; i <= 5; ++i) {
-                Put16(header, Number(w[i], path, line, 0xFFFF));
+                Append16(header, Word(w[i], path, line));
             }
             header.push_back(0);  // no menu
             header.push_back(0);  // the standard dialog class
             header.push_back(0);  // empty caption
-            Put16(header, Number(w[6], path, line, 0xFFFF));
+            Append16(header, Word(w[6], path, line));
             PutText(header, Unescape(source.text, path, line));
             if (header.size() != TemplateHeaderLength) {
                 Fail(path, line, "the template header must be 32 bytes");
@@ -226,9 +227,9 @@ Bytes ReadTemplate(const std::string& path) {
                                      ", not at " + w[1]);
             }
             for (int i : {4, 5, 6, 7, 2}) {  // x, y, width, height, id
-                Put16(controls, Number(w[i], path, line, 0xFFFF));
+                Append16(controls, Word(w[i], path, line));
             }
-            Put32(controls, Number(w[8], path, line, 0xFFFFFFFFL));
+            Append32(controls, Dword(w[8], path, line));
             controls.push_back(ControlClass(w[3], path, line));
             PutText(controls, Unescape(source.text, path, line));
             controls.push_back(0);  // no creation data

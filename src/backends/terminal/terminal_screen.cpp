@@ -9,6 +9,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "formats/utf8.h"
 #include "platform/charsets.h"
 
 // Last: curses defines TRUE, FALSE and OK as macros.
@@ -22,23 +23,11 @@ bool active = false;
 // Each byte of the Windows set as the code point that it shows.
 wchar_t ansiToWide[256];
 
-// Decodes the one character that AnsiToUtf8 made of a byte (1 to 3 bytes).
-wchar_t DecodeOne(const std::string& utf8) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(utf8[i]); };
-    if (byte(0) < 0x80) {
-        return byte(0);
-    }
-    if (utf8.size() == 2) {
-        return static_cast<wchar_t>(((byte(0) & 0x1F) << 6) | (byte(1) & 0x3F));
-    }
-    return static_cast<wchar_t>(((byte(0) & 0x0F) << 12) | ((byte(1) & 0x3F) << 6) |
-                                (byte(2) & 0x3F));
-}
-
 void BuildWideTable() {
     for (int b = 0; b < 256; ++b) {
         char c = static_cast<char>(b);
-        ansiToWide[b] = DecodeOne(AnsiToUtf8(std::string_view(&c, 1)));
+        size_t at = 0;
+        ansiToWide[b] = static_cast<wchar_t>(DecodeUtf8(AnsiToUtf8(std::string_view(&c, 1)), at));
     }
     // Control characters would move the cursor: show them as blanks.
     for (int b = 0; b < 0x20; ++b) {

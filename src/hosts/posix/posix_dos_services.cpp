@@ -31,7 +31,9 @@
 
 #include "platform/charsets.h"
 #include "platform/dos_services.h"
+#include "formats/little_endian.h"
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/retry_interrupted.h"
 
 namespace {
 
@@ -105,16 +107,6 @@ void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
     const int year = local.tm_year + 1900 < 1980 ? 0 : local.tm_year + 1900 - 1980;
     date = static_cast<uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-}
-
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t value) {
-    Put16(at, static_cast<uint16_t>(value));
-    Put16(at + 2, static_cast<uint16_t>(value >> 16));
 }
 
 // Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
@@ -405,10 +397,8 @@ private:
         }
         size_t done = 0;
         while (done < r.cx) {
-            const ssize_t got = read(file->fd, buffer + done, r.cx - done);
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t got =
+                RetryInterrupted([&] { return read(file->fd, buffer + done, r.cx - done); });
             if (got < 0) {
                 Fail(r, DosErrorFromErrno(errno, ""));
                 return;
@@ -426,10 +416,9 @@ private:
     static ssize_t PreadFully(int fd, uint8_t* buffer, size_t count, off_t offset) {
         size_t done = 0;
         while (done < count) {
-            const ssize_t got = pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t got = RetryInterrupted([&] {
+                return pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+            });
             if (got < 0) {
                 return -1;
             }
@@ -494,10 +483,8 @@ private:
         const auto* buffer = static_cast<const uint8_t*>(r.dsDx);
         size_t done = 0;
         while (done < r.cx) {
-            const ssize_t put = write(file->fd, buffer + done, r.cx - done);
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
+            const ssize_t put =
+                RetryInterrupted([&] { return write(file->fd, buffer + done, r.cx - done); });
             if (put < 0) {
                 if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
                     break;

@@ -1,0 +1,82 @@
+// The shared format knowledge: the strict UTF-8 decoder, little-endian
+// access, and the record layouts against the application note's offsets.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/little_endian.h"
+#include "formats/locator_record.h"
+#include "formats/utf8.h"
+#include "formats/zip_records.h"
+
+namespace {
+
+struct Utf8Case {
+    const char* bytes;
+    char32_t code;  // of the first sequence
+    size_t next;    // where the decoder resumes
+};
+
+TEST(Utf8, DecodesShortestFormsAndRejectsTheRest) {
+    const Utf8Case cases[] = {
+        {"A", 'A', 1},
+        {"\xC3\xA9", 0xE9, 2},
+        {"\xE2\x82\xAC", 0x20AC, 3},
+        {"\xF0\x9F\x98\x80", 0x1F600, 4},
+        {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4},
+        {"\xC0\xAF", Utf8Malformed, 1},          // overlong '/'
+        {"\xE0\x80\xAF", Utf8Malformed, 1},      // overlong '/', three bytes
+        {"\xF0\x82\x82\xAC", Utf8Malformed, 1},  // overlong euro sign
+        {"\xED\xA0\x80", Utf8Malformed, 1},      // surrogate D800h
+        {"\xED\xBF\xBF", Utf8Malformed, 1},      // surrogate DFFFh
+        {"\xF4\x90\x80\x80", Utf8Malformed, 1},  // above 10FFFFh
+        {"\x80", Utf8Malformed, 1},              // a lone continuation byte
+        {"\xF8\x88\x80\x80\x80", Utf8Malformed, 1},
+        {"\xE2\x82", Utf8Malformed, 1},          // cut short
+        {"\xC3(", Utf8Malformed, 1},             // no continuation
+    };
+    for (const Utf8Case& c : cases) {
+        const std::string text = c.bytes;
+        size_t at = 0;
+        EXPECT_EQ(DecodeUtf8(text, at), c.code) << text;
+        EXPECT_EQ(at, c.next) << text;
+        EXPECT_EQ(IsWellFormedUtf8(text), c.code != Utf8Malformed) << text;
+    }
+}
+
+TEST(Utf8, AppendsWhatItDecodes) {
+    for (uint16_t code : {0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD}) {
+        std::string text;
+        AppendUtf8(text, code);
+        size_t at = 0;
+        EXPECT_EQ(DecodeUtf8(text, at), code);
+        EXPECT_EQ(at, text.size());
+    }
+}
+
+TEST(LittleEndian, ReadsAndWritesLowByteFirst) {
+    uint8_t bytes[4];
+    Put32(bytes, 0x04034B50);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 4), "PK\x03\x04");
+    EXPECT_EQ(Get32(bytes), LocalHeaderSignature);
+    EXPECT_EQ(Get16(bytes + 2), 0x0403);
+    std::vector<uint8_t> out;
+    Append16(out, 0x1234);
+    Append32(out, 0x89ABCDEF);
+    EXPECT_EQ(out, (std::vector<uint8_t>{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89}));
+}
+
+// The offsets the application note gives, signature included.
+static_assert(LocalHeaderSize == 30 && CentralHeaderSize == 46 && EndRecordSize == 22);
+static_assert(LocalHeaderAt::Flags == 6 && LocalHeaderAt::Method == 8 &&
+              LocalHeaderAt::Crc == 14 && LocalHeaderAt::CompressedSize == 18 &&
+              LocalHeaderAt::NameLength == 26 && LocalHeaderAt::ExtraLength == 28);
+static_assert(CentralHeaderAt::Flags == 8 && CentralHeaderAt::Crc == 16 &&
+              CentralHeaderAt::NameLength == 28 && CentralHeaderAt::CommentLength == 32 &&
+              CentralHeaderAt::ExternalAttributes == 38 && CentralHeaderAt::LocalHeaderOffset == 42);
+static_assert(EndRecordAt::TotalEntries == 10 && EndRecordAt::DirectoryOffset == 16 &&
+              EndRecordAt::CommentLength == 20);
+static_assert(LocatorCrcOffset == 8 && LocatorHeaderLengthOffset == 12 &&
+              LocatorSettingsOffsetOffset == 16 && LocatorEndRecordOffsetOffset == 20);
+
+}  // namespace

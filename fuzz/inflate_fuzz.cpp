@@ -2,7 +2,10 @@
 // and as an archive entry read in chunks and written to a bounded sink.
 // Nothing may be read or written out of bounds, no table may outlive its
 // stream, and wherever zlib decodes the bytes as a complete raw deflate
-// stream the decoder must give the same bytes.
+// stream the decoder must give the same bytes. Each input is decoded twice,
+// with the fast path and code by code only, and the two must agree on the
+// result, the bytes, the CRC-32, every read and write in order and the
+// number of runs of the message pump.
 #include <zlib.h>
 
 #include <algorithm>
@@ -17,8 +20,8 @@
 #include "platform/abort_frame.h"
 #include "platform/dos_services.h"
 #include "platform/memory.h"
+#include "platform/null_backend.h"
 #include "startup/extractor_state.h"
-#include "../bench/silent_backend.h"
 #include "startup/text_slots.h"
 
 namespace {
@@ -31,13 +34,15 @@ constexpr int16_t InputHandle = 5;
 constexpr int16_t OutputHandle = 6;
 
 // Reads come from the fuzz input; writes are kept up to the sink's limit,
-// after which the disk is full.
+// after which the disk is full. Every transfer's size is recorded, reads
+// as positive and writes as negative numbers, in order.
 class FuzzFiles : public DosServices {
 public:
     const uint8_t* input = nullptr;
     size_t size = 0;
     size_t position = 0;
     Bytes output;
+    std::vector<long> transfers;
 
     void Call(DosRegisters& r) override {
         const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
@@ -46,11 +51,13 @@ public:
             const size_t n = std::min<size_t>(r.cx, size - position);
             std::memcpy(r.dsDx, input + position, n);
             position += n;
+            transfers.push_back(static_cast<long>(r.cx));
             r.ax = static_cast<uint16_t>(n);
         } else if (function == 0x40 && r.bx == OutputHandle) {
             const size_t n = std::min<size_t>(r.cx, SinkLimit - output.size());
             const auto* bytes = static_cast<const uint8_t*>(r.dsDx);
             output.insert(output.end(), bytes, bytes + n);
+            transfers.push_back(-static_cast<long>(r.cx));
             r.ax = static_cast<uint16_t>(n);
         } else {
             r.ax = 6;
@@ -59,22 +66,51 @@ public:
     }
 };
 
+// Counts the runs of the message pump; shows nothing.
+class PumpCounter : public NullBackend {
+public:
+    int runs = 0;
+    void PumpRunStarting(int) override { ++runs; }
+};
+
 struct Decoder {
     Bytes window = Bytes(WindowBufferSize);
     Bytes inBuffer = Bytes(StageBufferSize);
     Bytes outBuffer = Bytes(StageBufferSize);
-    SilentBackend backend;
+    PumpCounter backend;
     FuzzFiles files;
 
     Decoder() {
         SetActiveBackend(&backend);
         SetDosServices(&files);
         BuildCrcTable();
+        Fresh();
+        LoadTexts();  // decodes the built-in texts through the same window
+    }
+
+    // Every decoding starts from the same state: an empty window (a
+    // distance may reach back before the stream's start) and empty stages.
+    void Fresh() {
+        std::fill(window.begin(), window.end(), 0);
         slidingWindow = SlidingWindow{window.data(), 0};
         inputStage = InputStage{inBuffer.data(), inBuffer.data(), 0};
         outputStage = OutputStage{outBuffer.data(), 0, outBuffer.data(), FileMode, nullptr};
-        LoadTexts();
+        bitBuffer = BitBuffer{};
     }
+};
+
+// What one decoding of an input shows outside the decoder.
+struct Outcome {
+    uint16_t memoryResult = 0;
+    Bytes memoryOutput;
+    int16_t unwound = 0;
+    uint16_t fileResult = 0;
+    Bytes fileOutput;
+    uint32_t crc = 0;
+    std::vector<long> transfers;
+    int pumpRuns = 0;
+
+    bool operator==(const Outcome&) const = default;
 };
 
 // zlib's reading of the bytes, when they hold a complete stream whose
@@ -95,7 +131,8 @@ bool ZlibInflate(const uint8_t* data, size_t size, size_t limit, Bytes& output) 
     return result == Z_STREAM_END && output.size() <= limit;
 }
 
-void CheckMemoryMode(const uint8_t* data, size_t size) {
+void DecodeInMemory(Decoder& decoder, const uint8_t* data, size_t size, Outcome& outcome) {
+    decoder.Fresh();
     size = std::min<size_t>(size, 0xFFFF);
     Bytes area(AreaSize + 16, 0xA5);
     state.localHeader.compressedSize = 0;
@@ -104,48 +141,49 @@ void CheckMemoryMode(const uint8_t* data, size_t size) {
     outputStage.outMode = MemoryMode;
     outputStage.outPos = area.data();
     outputStage.outEnd = area.data() + AreaSize;
-    const uint16_t result = InflateStream();
+    outcome.memoryResult = InflateStream();
     outputStage.outMode = FileMode;
     for (size_t i = AreaSize; i < area.size(); ++i) {
         if (area[i] != 0xA5) {
             std::abort();  // written past the area
         }
     }
-    Bytes expected;
-    if (ZlibInflate(data, size, AreaSize, expected)) {
-        const auto produced = static_cast<size_t>(outputStage.outPos - area.data());
-        if (result != InflateOk || produced != expected.size() ||
-            !std::equal(expected.begin(), expected.end(), area.begin())) {
-            std::abort();  // a stream zlib decodes, decoded differently
-        }
-    }
+    const auto produced = static_cast<size_t>(outputStage.outPos - area.data());
+    outcome.memoryOutput.assign(area.begin(), area.begin() + static_cast<long>(produced));
 }
 
-void CheckFileMode(Decoder& decoder, const uint8_t* data, size_t size) {
+void DecodeAsEntry(Decoder& decoder, const uint8_t* data, size_t size, Outcome& outcome) {
+    decoder.Fresh();
     FuzzFiles& files = decoder.files;
     files.input = data;
     files.size = size;
     files.position = 0;
     files.output.clear();
+    files.transfers.clear();
+    decoder.backend.runs = 0;
     state.selfHandle = InputHandle;
     state.outHandle = OutputHandle;
     state.localHeader.compressedSize = static_cast<uint32_t>(size);
-    inputStage.inAvailable = 0;
-    outputStage.outMode = FileMode;
-    outputStage.outCount = 0;
-    outputStage.outPos = outputStage.outBuffer;
-    uint16_t result = InflateDataError;
-    const int16_t code = Catch([&] {
-        result = InflateStream();
+    state.runningCrc = 0xFFFFFFFF;
+    outcome.fileResult = InflateDataError;
+    outcome.unwound = Catch([&] {
+        outcome.fileResult = InflateStream();
         files.output.insert(files.output.end(), outputStage.outBuffer,
                             outputStage.outBuffer + outputStage.outCount);
     });
-    Bytes expected;
-    if (ZlibInflate(data, size, SinkLimit / 2, expected)) {
-        if (code != 0 || result != InflateOk || files.output != expected) {
-            std::abort();
-        }
-    }
+    outcome.fileOutput = files.output;
+    outcome.crc = state.runningCrc;
+    outcome.transfers = files.transfers;
+    outcome.pumpRuns = decoder.backend.runs;
+}
+
+Outcome Decode(Decoder& decoder, const uint8_t* data, size_t size, bool fastPath) {
+    SetInflateFastPath(fastPath);
+    Outcome outcome;
+    DecodeInMemory(decoder, data, size, outcome);
+    DecodeAsEntry(decoder, data, size, outcome);
+    SetInflateFastPath(true);
+    return outcome;
 }
 
 }  // namespace
@@ -153,10 +191,22 @@ void CheckFileMode(Decoder& decoder, const uint8_t* data, size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Decoder decoder;
     const uint32_t live = LiveAllocationCount();
-    CheckMemoryMode(data, size);
-    CheckFileMode(decoder, data, size);
+    const Outcome fast = Decode(decoder, data, size, true);
+    const Outcome exact = Decode(decoder, data, size, false);
     if (LiveAllocationCount() != live) {
         std::abort();  // a table outlived its stream
+    }
+    if (!(fast == exact)) {
+        std::abort();  // the fast path went its own way
+    }
+    Bytes expected;
+    if (ZlibInflate(data, std::min<size_t>(size, 0xFFFF), AreaSize, expected) &&
+        (fast.memoryResult != InflateOk || fast.memoryOutput != expected)) {
+        std::abort();  // a stream zlib decodes, decoded differently
+    }
+    if (ZlibInflate(data, size, SinkLimit / 2, expected) &&
+        (fast.unwound != 0 || fast.fileResult != InflateOk || fast.fileOutput != expected)) {
+        std::abort();
     }
     return 0;
 }

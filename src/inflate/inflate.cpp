@@ -31,6 +31,8 @@ struct BlockTables {
 };
 BlockTables blockTables;
 
+bool fastPathEnabled = true;
+
 void ReleaseTable(HuffmanEntry*& table) {
     FreeHuffmanTable(table);
     table = nullptr;
@@ -117,21 +119,31 @@ void CopyMatch(uint16_t distance, uint16_t length) {
 
 }  // namespace
 
+void SetInflateFastPath(bool enabled) {
+    fastPathEnabled = enabled;
+}
+
 // Decodes the codes of one Huffman block up to its end-of-block code.
 // Returns 0 at the end of the block, 1 for an invalid code, a lookup in a
 // table that has no codes, or a stream that must end. The fast path takes
 // what it can; the code by code path below takes the rest, near the end
-// of a staged chunk or of the window.
+// of a staged chunk or of the window (all of it when the fast path is off).
 uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits) {
     if (literalTable == nullptr) {
         return 1;
     }
-    PrepareFastPath(literalTable, literalBits, distanceTable, distanceBits);
+    const bool fastPath = fastPathEnabled;
+    if (fastPath) {
+        PrepareFastPath(literalTable, literalBits, distanceTable, distanceBits);
+    }
     for (;;) {
-        const FastOutcome fast = DecodeSymbolsFast(literalTable, distanceTable, literalBits, distanceBits);
-        if (fast != FastNeedsExact) {
-            return fast == FastEndOfBlock ? 0 : 1;
+        if (fastPath) {
+            const FastOutcome fast =
+                DecodeSymbolsFast(literalTable, distanceTable, literalBits, distanceBits);
+            if (fast != FastNeedsExact) {
+                return fast == FastEndOfBlock ? 0 : 1;
+            }
         }
         const HuffmanEntry* entry = LookupCode(literalTable, literalBits);
         if (entry == nullptr) {

@@ -12,3 +12,9 @@ enum InflateResult : uint16_t {
 // Decodes one stream from the input stage into the sliding window and on
 // through DrainWindow. The caller has set up both stages and the mode.
 uint16_t InflateStream();
+
+// Whether Huffman blocks are decoded through the fast path (the default)
+// or code by code only. Both give the same bytes, the same reads and writes
+// in the same order and the same runs of the message pump; tests and the
+// fuzz target run both and compare.
+void SetInflateFastPath(bool enabled);

@@ -539,4 +539,134 @@ TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
     ResetMessageQueue();
 }
 
+// ---------------------------------------------------------------- both paths
+
+// Streams made from a fixed seed: text of a small vocabulary (many
+// matches), runs, noise and a mix of the three, at sizes around the stage,
+// the chunk and the window; each compressed at several levels and
+// strategies, and each also damaged in one byte and cut short.
+std::vector<Sample> SeededStreams() {
+    std::mt19937 random(1996);
+    auto pick = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    const char* words[] = {"unzip ", "folder ", "the ", "a ", "file ", "window ", "stage ",
+                           "\r\n", "deflate ", "match ", "0123456789 "};
+    auto make = [&](int kind, size_t size) {
+        Bytes bytes;
+        while (bytes.size() < size) {
+            const int part = kind == 3 ? static_cast<int>(pick(3)) : kind;
+            if (part == 0) {
+                const std::string word = words[pick(std::size(words))];
+                bytes.insert(bytes.end(), word.begin(), word.end());
+            } else if (part == 1) {
+                bytes.insert(bytes.end(), 1 + pick(300), static_cast<uint8_t>(pick(4) * 60));
+            } else {
+                for (uint32_t n = 1 + pick(200); n > 0; --n) {
+                    bytes.push_back(static_cast<uint8_t>(random()));
+                }
+            }
+        }
+        bytes.resize(size);
+        return bytes;
+    };
+    std::vector<Sample> streams;
+    const int strategies[] = {Z_DEFAULT_STRATEGY, Z_FILTERED, Z_HUFFMAN_ONLY, Z_RLE, Z_FIXED};
+    const size_t sizes[] = {1, 700, 2048, 5000, 32768, 40000, 150000};
+    for (int kind = 0; kind < 4; ++kind) {
+        for (size_t size : sizes) {
+            const Bytes input = make(kind, size);
+            for (int level : {0, 1, 6, 9}) {
+                for (int strategy : strategies) {
+                    if (level == 0 && strategy != Z_DEFAULT_STRATEGY) {
+                        continue;
+                    }
+                    const std::string name = "kind " + std::to_string(kind) + " size " +
+                                             std::to_string(size) + " level " +
+                                             std::to_string(level) + " strategy " +
+                                             std::to_string(strategy);
+                    Bytes stream = ZlibDeflate(input, level, strategy);
+                    Bytes damaged = stream;
+                    damaged[pick(static_cast<uint32_t>(damaged.size()))] ^=
+                        static_cast<uint8_t>(1 + pick(255));
+                    Bytes cut(stream.begin(), stream.begin() + pick(static_cast<uint32_t>(stream.size())));
+                    streams.push_back({name, std::move(stream)});
+                    streams.push_back({name + " damaged", std::move(damaged)});
+                    streams.push_back({name + " cut", std::move(cut)});
+                }
+            }
+        }
+    }
+    return streams;
+}
+
+class DecoderPathsTest : public DecoderFixture {
+protected:
+    // Everything a decoding of an entry shows outside the decoder.
+    struct EntryRun {
+        int16_t unwound;
+        uint16_t result;
+        Bytes output;
+        uint32_t crc;
+        std::vector<long> transfers;  // reads positive, writes negative, in order
+        int pumpRuns;
+        Decoded inMemory;
+    };
+
+    void TearDown() override {
+        SetInflateFastPath(true);
+        DecoderFixture::TearDown();
+    }
+
+    // Decodes the stream as an entry and from memory, each time from a
+    // fresh window, with the fast path on or off.
+    EntryRun Run(const Bytes& stream, bool fastPath) {
+        SetInflateFastPath(fastPath);
+        EntryRun run{};
+        {
+            Fresh();
+            QuietBackend backend;
+            MemoryFiles files;
+            files.input = stream;
+            run.unwound = Catch([&] {
+                run.result = InflateEntry(files, static_cast<uint32_t>(stream.size()));
+            });
+            run.output = files.output;
+            run.crc = state.runningCrc;
+            run.transfers = files.transfers;
+            run.pumpRuns = backend.pumpRuns;
+        }
+        if (stream.size() < 65536) {
+            Fresh();
+            run.inMemory = InflateMemory(stream, 160000);
+        }
+        return run;
+    }
+
+    void Fresh() {
+        std::fill(window_.begin(), window_.end(), 0);
+        slidingWindow = SlidingWindow{window_.data(), 0};
+        inputStage = InputStage{inBuffer_.data(), inBuffer_.data(), 0};
+        outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
+        bitBuffer = BitBuffer{};
+    }
+};
+
+// The fast path gives what the code-by-code path gives: the same bytes and
+// CRC, the same reads and writes of the same sizes in the same order, the
+// same runs of the message pump, the same result, for sound streams and
+// for damaged and cut ones.
+TEST_F(DecoderPathsTest, FastPathMatchesTheCodeByCodePath) {
+    for (const Sample& stream : SeededStreams()) {
+        const EntryRun exact = Run(stream.bytes, false);
+        const EntryRun fast = Run(stream.bytes, true);
+        EXPECT_EQ(fast.unwound, exact.unwound) << stream.name;
+        EXPECT_EQ(fast.result, exact.result) << stream.name;
+        EXPECT_TRUE(fast.output == exact.output) << stream.name;
+        EXPECT_EQ(fast.crc, exact.crc) << stream.name;
+        EXPECT_EQ(fast.transfers, exact.transfers) << stream.name;
+        EXPECT_EQ(fast.pumpRuns, exact.pumpRuns) << stream.name;
+        EXPECT_EQ(fast.inMemory.result, exact.inMemory.result) << stream.name << " in memory";
+        EXPECT_TRUE(fast.inMemory.output == exact.inMemory.output) << stream.name << " in memory";
+    }
+}
+
 }  // namespace

@@ -22,3 +22,23 @@ enum ExitCode : uint16_t {
     ExitAborted = 80,       // the user aborted the unzip or cancelled a question
     ExitUnsupported = 81,   // an entry's compression method is not stored or deflated
 };
+
+// Each code with a few words for the --help text.
+struct ExitCodeMeaning {
+    ExitCode code;
+    const char* meaning;
+};
+
+inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
+    {ExitSuccess, "done"},
+    {ExitBadCrc, "bad CRC"},
+    {ExitDamaged, "damaged file"},
+    {ExitNoMemory, "out of memory"},
+    {ExitBadUse, "bad use"},
+    {ExitWriteFailed, "write failed (disk full)"},
+    {ExitReadFailed, "read failed"},
+    {ExitNotCreated, "file or folder not created"},
+    {ExitNotStarted, "command not started"},
+    {ExitAborted, "aborted"},
+    {ExitUnsupported, "unsupported method"},
+};

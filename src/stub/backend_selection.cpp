@@ -2,7 +2,6 @@
 #include "stub/backend_selection.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <unistd.h>
 
@@ -11,7 +10,7 @@
 #include "backends/terminal/terminal_backend.h"
 #endif
 
-Backend& SelectBackend() {
+Backend* SelectBackend() {
     static std::unique_ptr<Backend> chosen;
     if (std::getenv("SFX_SCRIPT") != nullptr) {
         chosen = CreateHeadlessBackendFromEnvironment();
@@ -19,9 +18,7 @@ Backend& SelectBackend() {
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         chosen.reset(CreateTerminalBackend());
 #endif
-    } else {
-        chosen = CreateHeadlessBackend("", std::cerr);
     }
     SetActiveBackend(chosen.get());
-    return *chosen;
+    return chosen.get();
 }

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 
 // Headless when SFX_SCRIPT is set, the terminal when standard input and
-// output are terminals and the build has it, else headless with no actions.
-// The backend is made the active one and lives until the process ends.
-Backend& SelectBackend();
+// output are terminals, the build has it and the terminal can be used;
+// else none (nullptr). The backend chosen is made the active one and lives
+// until the process ends.
+Backend* SelectBackend();

@@ -1,12 +1,28 @@
-// The task start-up: picks the backend, runs the self-extractor, reports
-// the exit code as the last event and ends the process with it. The
-// command line is ignored: the program takes no arguments.
-#include "stub/backend_selection.h"
-#include "startup/startup.h"
+// The task start-up. With arguments the program runs its unattended
+// command line; without, it picks the backend (a script, the terminal),
+// runs the self-extractor, reports the exit code as the last event and
+// ends the process with it. Where no backend fits (no script and no usable
+// terminal) it says how to run it unattended.
+#include <string_view>
+#include <vector>
 
-int main() {
-    Backend& backend = SelectBackend();
+#include "fileio/path_base_name.h"
+#include "startup/startup.h"
+#include "stub/backend_selection.h"
+#include "stub/command_line.h"
+#include "stub/unattended.h"
+
+int main(int argc, char** argv) {
+    const std::string_view program = argc > 0 ? PathBaseName(argv[0]) : "sfx";
+    if (argc > 1) {
+        return RunUnattended(ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)),
+                             program);
+    }
+    Backend* backend = SelectBackend();
+    if (backend == nullptr) {
+        return ExplainUnattendedUse(program);
+    }
     int code = RunSelfExtractor(1);
-    backend.ProcessExit(code);
+    backend->ProcessExit(code);
     return code;
 }

@@ -22,8 +22,6 @@
 // the dialog procedure gave it, and follows the terminal's size.
 #include "backends/terminal/terminal_backend.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/dialog_manager.h"
@@ -367,8 +365,7 @@ int TerminalBackend::RunMessageBox(const MessageBoxRequest& request) {
 
 Backend* CreateTerminalBackend() {
     if (!StartTerminal()) {
-        std::fputs("Orvane Self-Extractor: this terminal cannot be used.\n", stderr);
-        std::exit(1);
+        return nullptr;
     }
     return new TerminalBackend();
 }

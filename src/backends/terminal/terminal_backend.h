@@ -6,4 +6,5 @@
 
 // Creates the terminal backend; it takes over the terminal until the
 // process exits (ProcessExit restores it). The caller owns the result.
+// nullptr when the terminal cannot be used (no terminfo entry for it).
 Backend* CreateTerminalBackend();

@@ -1,0 +1,115 @@
+#include "stub/command_line.h"
+
+#include "startup/exit_codes.h"
+
+namespace {
+
+// One task at most: -l, -t, --help and --version exclude each other.
+void SetTask(CommandLine& line, CommandTask task, std::string_view option) {
+    if (line.task != CommandTask::Unzip && line.task != task) {
+        line.error = "option " + std::string(option) + " cannot be combined with another task";
+    }
+    line.task = task;
+}
+
+void SetOverwrite(CommandLine& line, OverwriteChoice choice) {
+    if (line.overwrite != OverwriteChoice::AsDialog && line.overwrite != choice) {
+        line.error = "options -o and -n exclude each other";
+    }
+    line.overwrite = choice;
+}
+
+// A flag without a value; false when option is none of them.
+bool TakeFlag(CommandLine& line, std::string_view option) {
+    if (option == "-o") {
+        SetOverwrite(line, OverwriteChoice::All);
+    } else if (option == "-n") {
+        SetOverwrite(line, OverwriteChoice::Never);
+    } else if (option == "--no-run") {
+        line.noRun = true;
+    } else if (option == "-q" || option == "--quiet") {
+        line.quiet = true;
+    } else if (option == "-l" || option == "--list") {
+        SetTask(line, CommandTask::List, option);
+    } else if (option == "-t" || option == "--test") {
+        SetTask(line, CommandTask::Test, option);
+    } else if (option == "-h" || option == "--help") {
+        SetTask(line, CommandTask::Help, option);
+    } else if (option == "-V" || option == "--version") {
+        SetTask(line, CommandTask::Version, option);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The folder's value: attached ("-dDIR", "--folder=DIR") or the next
+// argument. Returns how many arguments the option took.
+size_t TakeFolder(CommandLine& line, std::string_view attached, bool hasAttached,
+                  const std::vector<std::string_view>& arguments, size_t at) {
+    if (hasAttached) {
+        line.folder = std::string(attached);
+        return 1;
+    }
+    if (at + 1 >= arguments.size()) {
+        line.error = "option " + std::string(arguments[at]) + " needs a folder";
+        return 1;
+    }
+    line.folder = std::string(arguments[at + 1]);
+    return 2;
+}
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
+    CommandLine line;
+    size_t at = 0;
+    while (at < arguments.size() && line.error.empty()) {
+        const std::string_view argument = arguments[at];
+        if (argument == "--") {
+            if (at + 1 < arguments.size()) {
+                line.error = "unexpected argument " + std::string(arguments[at + 1]);
+            }
+            break;
+        }
+        if (argument == "-d" || argument == "--folder") {
+            at += TakeFolder(line, {}, false, arguments, at);
+        } else if (argument.starts_with("--folder=")) {
+            at += TakeFolder(line, argument.substr(9), true, arguments, at);
+        } else if (argument.starts_with("-d") && !argument.starts_with("--")) {
+            at += TakeFolder(line, argument.substr(2), true, arguments, at);
+        } else if (TakeFlag(line, argument)) {
+            ++at;
+        } else if (argument.starts_with("-")) {
+            line.error = "unknown option " + std::string(argument);
+        } else {
+            line.error = "unexpected argument " + std::string(argument);
+        }
+    }
+    if (line.error.empty() && line.folder && line.folder->empty()) {
+        line.error = "the folder named by -d is empty";
+    }
+    return line;
+}
+
+std::string UsageText(std::string_view program) {
+    const std::string name(program);
+    std::string text = "Usage: " + name + " [options]\n"
+           "Run without options in a terminal, it shows its dialog. With options it\n"
+           "unzips, lists or tests its files without a dialog:\n"
+           "  -d DIR, --folder DIR  unzip into DIR (default: the folder the dialog proposes)\n"
+           "  -o                    replace existing files without asking (the default)\n"
+           "  -n                    never replace an existing file\n"
+           "  --no-run              do not run the command that follows the unzip\n"
+           "  -q, --quiet           print errors only\n"
+           "  -l, --list            list the files: size, date, time, name\n"
+           "  -t, --test            check every file's CRC-32, write nothing\n"
+           "  -h, --help            show this text\n"
+           "  -V, --version         show the version\n"
+           "Exit codes:\n";
+    for (const ExitCodeMeaning& entry : ExitCodeMeanings) {
+        const std::string number = std::to_string(entry.code);
+        text += std::string(4 - number.size(), ' ') + number + "  " + entry.meaning + "\n";
+    }
+    return text;
+}

@@ -1,0 +1,31 @@
+// The self-extractor's command line: what a run with arguments is asked to
+// do. Parsing is portable (no getopt): every build of the stub shares it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class CommandTask { Unzip, List, Test, Help, Version };
+
+// How existing files are met: as the dialog's check box starts (replaced),
+// all replaced (-o), or all kept (-n).
+enum class OverwriteChoice { AsDialog, All, Never };
+
+struct CommandLine {
+    CommandTask task = CommandTask::Unzip;
+    std::optional<std::string> folder;  // -d / --folder, as given (UTF-8)
+    OverwriteChoice overwrite = OverwriteChoice::AsDialog;
+    bool noRun = false;                 // --no-run
+    bool quiet = false;                 // -q
+    std::string error;                  // bad use: what was wrong, else empty
+};
+
+// The options after the program's name. Options may come in any order;
+// "-d DIR", "-dDIR", "--folder DIR" and "--folder=DIR" name the folder;
+// "--" ends the options. Anything else is bad use, told in error.
+CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
+
+// The --help text for the program called program.
+std::string UsageText(std::string_view program);

@@ -1,0 +1,39 @@
+// DOS services that write nothing, for the command line's --list and
+// --test: the program runs its whole unzip, decoding every entry and
+// comparing its CRC-32, while every file it creates is a sink.
+//
+// Reads, seeks and opens for reading go to the services behind; an open
+// that creates or writes, a write, a folder made and a date set on a sink
+// succeed without touching anything. The program then never finds a file
+// of its own making, exactly as if the folder were empty.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+
+// What the program wrote into one sink, reported when it closes it.
+struct DiscardedFile {
+    std::string path;   // as the program named it (DOS set)
+    uint32_t size = 0;  // bytes written
+    uint16_t date = 0;  // DOS packed date and time, as 5701h set them
+    uint16_t time = 0;
+};
+
+class DiscardingServices final : public DosServices {
+public:
+    DiscardingServices(DosServices& behind, std::function<void(const DiscardedFile&)> closed);
+    void Call(DosRegisters& registers) override;
+
+private:
+    void OpenSink(DosRegisters& r, const char* path);
+    DiscardedFile* Sink(uint16_t handle);
+
+    DosServices& behind_;
+    std::function<void(const DiscardedFile&)> closed_;
+    std::vector<DiscardedFile> sinks_;  // by handle - FirstSink
+    std::vector<bool> open_;
+};

@@ -1,0 +1,264 @@
+#include "stub/unattended.h"
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "backends/headless/headless_backend.h"
+#include "platform/charsets.h"
+#include "platform/dialog_manager.h"
+#include "platform/message_queue.h"
+#include "startup/extractor_state.h"
+#include "startup/startup.h"
+#include "stub/discarding_services.h"
+#include "ui/main_dialog.h"
+
+namespace {
+
+constexpr WPARAM HitCaption = 2;
+
+// Ctrl-C while the unzip runs: the abort question, answered Yes.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+    interrupted = 1;
+}
+
+void PrintLine(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
+
+// The dialog actions that stand for the options (see the script format in
+// backends/headless/script.h). --list and --test unzip into "." through
+// sinks, replacing whatever "exists" and never running the command.
+std::string ScriptFor(const CommandLine& line) {
+    std::string script;
+    const bool discards = line.task == CommandTask::List || line.task == CommandTask::Test;
+    if (discards) {
+        script += "set 106 .\ncheck 102 1\ncheck 111 0\n";
+    } else {
+        if (line.folder) {
+            script += "set 106 " + *line.folder + "\n";
+        }
+        if (line.overwrite != OverwriteChoice::AsDialog) {
+            script += line.overwrite == OverwriteChoice::All ? "check 102 1\n" : "check 102 0\n";
+        }
+        if (line.noRun) {
+            script += "check 111 0\n";
+        }
+    }
+    return script + "press 1\n";
+}
+
+// A sink's name as the listing shows it: without the "." folder, with "/"
+// between folders, in UTF-8.
+std::string ListedName(const std::string& path) {
+    std::string name = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
+    for (char& c : name) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+    return OemToUtf8(name);
+}
+
+// "   123456  2026-12-20 11:31   name", the columns of unzip -l.
+std::string ListingLine(const DiscardedFile& file) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%9lu  %04u-%02u-%02u %02u:%02u   ",
+                  static_cast<unsigned long>(file.size), 1980u + (file.date >> 9),
+                  (file.date >> 5) & 0x0Fu, file.date & 0x1Fu, file.time >> 11u,
+                  (file.time >> 5) & 0x3Fu);
+    return line + ListedName(file.path);
+}
+
+// The backend of a command-line run. The headless backend runs the dialog
+// actions made from the options (its transcript is not kept); this one
+// answers the questions as the options say and prints what a user would
+// have seen.
+class PlainLineBackend final : public Backend {
+public:
+    explicit PlainLineBackend(const CommandLine& line)
+        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), discarded_)) {}
+
+    // What a sink reports when it is closed: a line of the listing, or the
+    // name of the file just tested.
+    void FileDiscarded(const DiscardedFile& file) {
+        ++files_;
+        bytes_ += file.size;
+        if (line_.task == CommandTask::List) {
+            PrintLine(stdout, ListingLine(file));
+        } else if (!line_.quiet) {
+            PrintLine(stdout, "    testing: " + ListedName(file.path));
+        }
+    }
+
+    void DialogOpened(const Window& dialog) override {
+        dialog_ = &dialog;
+        headless_->DialogOpened(dialog);
+        if (line_.task == CommandTask::List) {
+            PrintLine(stdout, "  Length      Date    Time    Name");
+            PrintLine(stdout, "---------  ---------- -----   ----");
+        }
+    }
+
+    // The status line names each file while the unzip runs, and says
+    // "Unzip Aborted" after a failure.
+    void WindowChanged(const Window& window, WindowChange change) override {
+        headless_->WindowChanged(window, change);
+        if (change != WindowChange::Text || window.id != IdStatusLine || window.text.empty()) {
+            return;
+        }
+        if (busy_) {
+            if (line_.task == CommandTask::Unzip && !line_.quiet) {
+                PrintLine(stdout, AnsiToUtf8(window.text));
+            }
+        } else if (state.exitCode != ExitSuccess) {
+            PrintLine(stderr, AnsiToUtf8(window.text));
+        }
+    }
+
+    void Paint(const Window& window) override { headless_->Paint(window); }
+
+    void CursorChanged(StockCursor shape) override {
+        busy_ = shape == StockCursor::Wait;
+        headless_->CursorChanged(shape);
+    }
+
+    // Questions are answered from the options and printed with their
+    // answer; a failure goes to standard error, whatever else to standard
+    // output (not for --list and --test, whose summary stands for it).
+    int RunMessageBox(const MessageBoxRequest& box) override {
+        const UINT buttons = box.type & 0x0F;
+        int answer = MessageBoxDefaultAnswer(box.type);
+        const char* word = nullptr;
+        if (buttons == MB_YESNOCANCEL && line_.overwrite == OverwriteChoice::Never) {
+            answer = IDNO;
+        } else if (buttons == MB_YESNO) {
+            answer = interrupted ? IDYES : IDNO;  // the abort question
+        }
+        if (buttons == MB_YESNOCANCEL || buttons == MB_YESNO) {
+            word = answer == IDYES ? "yes" : answer == IDNO ? "no" : "cancel";
+        }
+        const std::string text = AnsiToUtf8(box.text);
+        const bool failed = (box.type & MB_ICONHAND) != 0 || state.exitCode != ExitSuccess;
+        if (failed) {
+            PrintLine(stderr, text);
+        } else if (!line_.quiet && line_.task == CommandTask::Unzip) {
+            PrintLine(stdout, word != nullptr ? text + " " + word : text);
+        }
+        return answer;
+    }
+
+    void ProgramStarted(std::string_view commandLine, std::string_view directory,
+                        UINT result) override {
+        headless_->ProgramStarted(commandLine, directory, result);
+    }
+
+    void DialogEnded(const Window& dialog, int result) override {
+        dialog_ = nullptr;
+        headless_->DialogEnded(dialog, result);
+    }
+
+    void ProcessExit(int code) override {
+        headless_->ProcessExit(code);
+        if (code != ExitSuccess) {
+            return;
+        }
+        if (line_.task == CommandTask::List) {
+            PrintLine(stdout, "---------                     -------");
+            char total[64];
+            std::snprintf(total, sizeof total, "%9llu                     %lu file%s",
+                          static_cast<unsigned long long>(bytes_), files_, files_ == 1 ? "" : "s");
+            PrintLine(stdout, total);
+        } else if (line_.task == CommandTask::Test && !line_.quiet) {
+            PrintLine(stdout, "No errors detected in " + std::to_string(files_) + " file" +
+                                  (files_ == 1 ? "" : "s") + ".");
+        }
+    }
+
+    void WaitForInput(Window& dialog) override { headless_->WaitForInput(dialog); }
+
+    // Ctrl-C becomes a click on the dialog's title bar: input aimed at the
+    // dialog, which asks the abort question while an unzip runs.
+    void PollInput() override {
+        if (interrupted && !asked_ && dialog_ != nullptr) {
+            asked_ = true;
+            auto* dialog = const_cast<Window*>(dialog_);
+            RECT rect = WindowScreenRect(*dialog);
+            PostMessage(dialog, WM_NCLBUTTONDOWN, HitCaption,
+                        static_cast<LPARAM>(((rect.left + 1) & 0xFFFF) |
+                                            (static_cast<DWORD>((rect.top + 1) & 0xFFFF) << 16)));
+        }
+        headless_->PollInput();
+    }
+
+    void PumpRunStarting(int run) override { headless_->PumpRunStarting(run); }
+    bool KeyDown(int virtualKey) override { return headless_->KeyDown(virtualKey); }
+    ScreenSize Screen() override { return headless_->Screen(); }
+
+private:
+    const CommandLine& line_;
+    std::ostream discarded_{nullptr};  // the headless transcript goes nowhere
+    std::unique_ptr<Backend> headless_;
+    const Window* dialog_ = nullptr;
+    bool busy_ = false;
+    bool asked_ = false;
+    unsigned long files_ = 0;
+    uint64_t bytes_ = 0;
+};
+
+}  // namespace
+
+int RunUnattended(const CommandLine& line, std::string_view program) {
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "%.*s: %s (see --help)\n", static_cast<int>(program.size()),
+                     program.data(), line.error.c_str());
+        return ExitBadUse;
+    }
+    if (line.task == CommandTask::Help) {
+        std::fputs(UsageText(program).c_str(), stdout);
+        return ExitSuccess;
+    }
+    if (line.task == CommandTask::Version) {
+        std::printf("Orvane Self-Extractor %s\n", SFX_VERSION);
+        return ExitSuccess;
+    }
+    if (line.folder && line.folder->find_first_of("\r\n") != std::string::npos) {
+        std::fprintf(stderr, "%.*s: a folder name cannot hold a line break\n",
+                     static_cast<int>(program.size()), program.data());
+        return ExitBadUse;
+    }
+    PlainLineBackend backend(line);
+    SetActiveBackend(&backend);
+    DiscardingServices discarding(HostDosServices(),
+                                  [&backend](const DiscardedFile& file) { backend.FileDiscarded(file); });
+    DosServices* previous = nullptr;
+    if (line.task == CommandTask::List || line.task == CommandTask::Test) {
+        previous = SetDosServices(&discarding);
+    }
+    std::signal(SIGINT, OnInterrupt);
+    const int code = RunSelfExtractor(1);
+    backend.ProcessExit(code);
+    if (previous != nullptr) {
+        SetDosServices(previous);
+    }
+    SetActiveBackend(nullptr);
+    return code;
+}
+
+int ExplainUnattendedUse(std::string_view program) {
+    const std::string name(program);
+    std::fprintf(stderr,
+                 "%s is a self-extracting archive. It shows its dialog in a terminal; without\n"
+                 "one, run it with options, for example:\n"
+                 "  %s -d FOLDER      unzip into FOLDER\n"
+                 "  %s -l             list its files\n"
+                 "  %s --help         all the options\n",
+                 name.c_str(), name.c_str(), name.c_str(), name.c_str());
+    return ExitBadUse;
+}

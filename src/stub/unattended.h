@@ -1,0 +1,18 @@
+// The unattended command line: the program's own unzip, driven without a
+// dialog. The options become the dialog actions of a headless script (the
+// folder, the check boxes, Unzip), run by the headless backend; what a user
+// would have seen is printed as plain lines, information to standard
+// output and every failure to standard error.
+#pragma once
+
+#include <string_view>
+
+#include "stub/command_line.h"
+
+// Runs the program as line asks and returns its exit code. program is the
+// name the usage text shows.
+int RunUnattended(const CommandLine& line, std::string_view program);
+
+// Tells, on standard error, how to run the program without a terminal.
+// Returns the exit code for that (bad use).
+int ExplainUnattendedUse(std::string_view program);

@@ -1,0 +1,79 @@
+#!/usr/bin/env bash
+# The unattended command line: -d, -o, -n, --no-run, -l against unzip -l,
+# -t on a sound and a damaged file, bad use, and the note given without a
+# terminal. Each run's standard output and error are compared with small
+# golden files (golden/command_line/NAME.out, NAME.err) and its exit code
+# with the one expected.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+
+mkdir -p "$WORK_DIR/src/sub"
+echo "first" >"$WORK_DIR/src/first.txt"
+echo "second" >"$WORK_DIR/src/sub/second.txt"
+head -c 70000 /dev/urandom >"$WORK_DIR/src/sub/noise.bin"
+touch -d @1700000000 "$WORK_DIR/src/first.txt" "$WORK_DIR/src/sub/second.txt" "$WORK_DIR/src/sub/noise.bin"
+(cd "$WORK_DIR/src" && zip -q -X -r ../src.zip first.txt sub)
+make_sfx "$WORK_DIR/a.sfx" "$WORK_DIR/src.zip" --message "Hello from the archive." --run "touch ran.txt"
+echo '[{"name": "good.txt", "data": "fine"}, {"name": "bad.txt", "size": 3000, "damage": 10}]' \
+    >"$WORK_DIR/bad.json"
+python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/bad.zip" "$WORK_DIR/bad.json"
+craft_sfx "$WORK_DIR/bad.sfx" "$WORK_DIR/bad.zip"
+
+# cli NAME CODE SFX ARGS...: runs SFX with ARGS in the folder of case NAME
+# (made when missing), no terminal and no script, and checks its exit code
+# and its two outputs.
+cli() {
+    local name=$1 code=$2 sfx=$3
+    shift 3
+    local dir="$WORK_DIR/$name" actual=0
+    mkdir -p "$dir"
+    (cd "$dir" && env -u SFX_SCRIPT "$sfx" "$@" </dev/null >"$dir/stdout" 2>"$dir/stderr") || actual=$?
+    expect_exit "$name" "$code" "$actual"
+    expect_golden "command_line/$name.out" "$dir/stdout"
+    expect_golden "command_line/$name.err" "$dir/stderr"
+    echo "ok $name"
+}
+
+# -d: the tree zipped, with times; the command runs afterwards from there.
+cli unzip 0 "$WORK_DIR/a.sfx" -d out
+for _ in $(seq 50); do [[ -e $WORK_DIR/unzip/out/ran.txt ]] && break; sleep 0.1; done
+rm "$WORK_DIR/unzip/out/ran.txt" || fail "unzip: the run-after command did not run"
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/unzip/out"
+
+# --no-run and -q: the files, no command, no lines.
+cli no-run 0 "$WORK_DIR/a.sfx" -q --no-run --folder=out
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/no-run/out"
+sleep 0.3
+[[ ! -e $WORK_DIR/no-run/out/ran.txt ]] || fail "no-run: the command ran"
+
+# -o and -n over old copies: replaced, kept.
+for option in o n; do
+    mkdir -p "$WORK_DIR/over-$option/out/sub"
+    echo "old" >"$WORK_DIR/over-$option/out/first.txt"
+    cli "over-$option" 0 "$WORK_DIR/a.sfx" "-$option" --no-run -d out
+done
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/over-o/out"
+expect_equal "-n keeps the old file" "old" "$(cat "$WORK_DIR/over-n/out/first.txt")"
+cmp -s "$WORK_DIR/src/sub/noise.bin" "$WORK_DIR/over-n/out/sub/noise.bin" || fail "-n: a new file is missing"
+
+# -l: the entries unzip -l lists (files; folders are not unzipped), then
+# the totals. Nothing is written.
+cli list 0 "$WORK_DIR/a.sfx" -l
+diff -u <(unzip -l "$WORK_DIR/a.sfx" | awk '/^-----/ { n++; next } n == 1 && $4 !~ /\/$/') \
+    <(awk '/^-----/ { n++; next } n == 1' "$WORK_DIR/list/stdout") || fail "list: not unzip -l's entries"
+expect_equal "list writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/list" | xargs)"
+
+# -t: every CRC-32 checked, nothing written; a damaged entry is told.
+cli test 0 "$WORK_DIR/a.sfx" -t
+expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/test" | xargs)"
+cli test-damaged 2 "$WORK_DIR/bad.sfx" --test
+expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/test-damaged" | xargs)"
+
+# Bad use, and a run with no terminal, no script and no arguments.
+cli unknown-option 10 "$WORK_DIR/a.sfx" -x
+cli missing-folder 10 "$WORK_DIR/a.sfx" -d
+cli two-tasks 10 "$WORK_DIR/a.sfx" -l -t
+cli no-terminal 10 "$WORK_DIR/a.sfx"
+
+echo "command line: all passed"

@@ -8,7 +8,8 @@ e2e_setup
 
 # outcome CASE_DIR: what the golden file of a case holds. A modification
 # time from this run (a file left before its date and time were set) shows as
-# "(not set)".
+# "(not set)". When the case has a folder "elsewhere" beside "out", the links
+# under "out" and the files under "elsewhere" follow.
 started=$(date '+%Y-%m-%d %H:%M:%S')
 outcome() {
     transcript_summary "$1/transcript.jsonl" messagebox enddialog exit
@@ -17,10 +18,38 @@ outcome() {
     else
         echo "(no unzip-to folder)"
     fi
+    if [[ -d $1/elsewhere ]]; then
+        echo "links:"
+        (cd "$1/out" && find . -type l -printf '%P -> %l\n' | LC_ALL=C sort)
+        echo "elsewhere:"
+        tree_listing "$1/elsewhere"
+    fi
+}
+
+# as_unprivileged COMMAND...: runs COMMAND (a function of this script) so
+# that the program runs as the unprivileged user nobody, in a scratch folder
+# that user can reach, when we are root (CHOWN_TO makes the case's folder
+# that user's); as ourselves otherwise.
+as_unprivileged() {
+    if [[ $(id -u) != 0 ]]; then
+        "$@"
+        return
+    fi
+    if ! command -v setpriv >/dev/null; then
+        echo "skip $*: running as root without setpriv"
+        return
+    fi
+    (
+        WORK_DIR=$(mktemp -d /tmp/sfx-unprivileged.XXXXXX)
+        trap 'rm -rf "$WORK_DIR"' EXIT
+        chmod 755 "$WORK_DIR"
+        RUN_AS="setpriv --reuid=65534 --regid=65534 --clear-groups" CHOWN_TO=65534:65534 "$@"
+    )
 }
 
 # unzip_case NAME SFX [SCRIPT LINES...]: unzips SFX into the case's folder
-# "out" (after the script lines, which may set check boxes and answers)
+# "out" (or the folder FOLDER names; after the script lines, which may set
+# check boxes and answers)
 # and compares the outcome with golden/extraction/NAME.
 unzip_case() {
     local name=$1 sfx=$2
@@ -29,7 +58,11 @@ unzip_case() {
     mkdir -p "$dir"
     # The folder is given relative to the case's folder, so that the texts
     # do not depend on where the scratch folder lies.
-    { printf '%s\n' "$@"; printf 'set 106 out\npress 1\n'; } >"$dir/script"
+    { printf '%s\n' "$@"; printf 'set 106 %s\npress 1\n' "${FOLDER:-out}"; } >"$dir/script"
+    if [[ -n ${CHOWN_TO:-} ]]; then  # the program, where that user can reach it
+        [[ $sfx == "$dir/"* ]] || { cp "$sfx" "$dir/" && sfx="$dir/$(basename "$sfx")"; }
+        chown -R "$CHOWN_TO" "$dir"
+    fi
     (cd "$dir" && EXPECT_EXIT="*" run_sfx "$sfx" "$dir/transcript.jsonl" <"$dir/script")
     expect_golden "extraction/$name" <(outcome "$dir" | grep -v "${HIDE_FILE:-^$}")
     echo "ok $name"
@@ -93,6 +126,11 @@ expect_equal "many-files: files written" 70000 "$(find "$WORK_DIR/many-files/out
 rm -rf "$WORK_DIR/many-files"
 echo "ok many-files"
 
+# Names DOS refuses: a folder typed with letters the Windows set lacks holds
+# "?" in its place, and a name with ":" beyond the drive; neither is made.
+FOLDER="out/жж" crafted_case folder-not-in-dos-set '[{"name": "a.txt", "data": "x"}]'
+crafted_case colon-in-name '[{"name": "ok.txt", "data": "x"}, {"name": "a:b.txt", "data": "y"}]'
+
 # --- data descriptors -------------------------------------------------------
 crafted_case descriptor '[{"name": "a.txt", "data": "hello", "descriptor": true},
     {"name": "b.txt", "size": 70000, "method": 8, "descriptor": true}, {"name": "c.txt", "data": "after"}]'
@@ -148,27 +186,36 @@ echo "old" >"$WORK_DIR/overwrite-long-path/out/$long_folder80/first.txt"
 crafted_case overwrite-long-path "[{\"name\": \"$long_folder80/first.txt\", \"data\": \"new\"}]" "check 102 0" "answer yes"
 existing overwrite-cancel
 unzip_case overwrite-cancel "$WORK_DIR/tree.sfx" "check 102 0" "answer cancel"
-# Root is not bound by file permissions: as root the case runs as the
-# unprivileged user nobody, in a scratch folder that user can reach.
-if [[ $(id -u) != 0 ]]; then
+# The host honours the read-only attribute itself, as DOS does: the file is
+# kept whoever runs the program, root included.
+read_only_case() {
     existing read-only
     chmod 444 "$WORK_DIR/read-only/out/first.txt"
-    unzip_case read-only "$WORK_DIR/tree.sfx"
-elif command -v setpriv >/dev/null; then
-    (
-        sfx="$WORK_DIR/tree.sfx"
-        WORK_DIR=$(mktemp -d /tmp/sfx-read-only.XXXXXX)
-        trap 'rm -rf "$WORK_DIR"' EXIT
-        chmod 755 "$WORK_DIR"
-        cp "$sfx" "$WORK_DIR/tree.sfx"
-        existing read-only
-        chown -R 65534:65534 "$WORK_DIR/read-only"
-        chmod 444 "$WORK_DIR/read-only/out/first.txt"
-        RUN_AS="setpriv --reuid=65534 --regid=65534 --clear-groups" unzip_case read-only "$WORK_DIR/tree.sfx"
-    )
-else
-    echo "skip read-only: running as root without setpriv"
-fi
+    unzip_case read-only "$tree_sfx"
+}
+tree_sfx="$WORK_DIR/tree.sfx"
+read_only_case
+as_unprivileged read_only_case
+# Links in the unzip-to folder: a link where a file goes (to a file outside,
+# or dangling) is an existing file, and writing replaces the link itself,
+# never what it points at; a link to a folder on the way is the user's own
+# and is followed. Run as an unprivileged user, whom root's rights do not
+# help.
+links_case() {  # links_case NAME [SCRIPT LINES...]
+    local dir="$WORK_DIR/$1"
+    mkdir -p "$dir/out" "$dir/elsewhere/sub"
+    echo "outside" >"$dir/elsewhere/x.txt"
+    touch -d @1600000000 "$dir/elsewhere/x.txt"
+    ln -s ../elsewhere/x.txt "$dir/out/x.txt"
+    ln -s ../elsewhere/new.txt "$dir/out/dangling.txt"
+    ln -s ../elsewhere/sub "$dir/out/sub"
+    crafted_case "$1" '[{"name": "x.txt", "data": "new x"}, {"name": "dangling.txt", "data": "new d"},
+        {"name": "sub/in.txt", "data": "in sub"}]' "${@:2}"
+}
+links_silently() { links_case links-silently; }
+links_asked() { links_case links-asked "check 102 0" "answer no" "answer yes"; }
+as_unprivileged links_silently
+as_unprivileged links_asked
 # A folder where the file should go: the file cannot be created.
 mkdir -p "$WORK_DIR/target-is-folder/out/first.txt"
 unzip_case target-is-folder "$WORK_DIR/tree.sfx"

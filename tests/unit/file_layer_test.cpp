@@ -322,6 +322,85 @@ TEST_P(FileLayer, LongFailureIsFinalAndLongPathsAreRefused) {
     EXPECT_TRUE(dos.calls.empty());
 }
 
+// A link at the last component is never written through: it exists for the
+// searches (a dangling one too), and creating the file replaces the link
+// itself. A link to a folder is that folder, on the way and for a search.
+TEST_P(FileLayer, LinksAtTheTargetAreReplacedNeverFollowed) {
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::filesystem::create_directory(folder / "out");
+    ScratchFolder::WriteFile(folder / "elsewhere/x.txt", "outside");
+    std::filesystem::create_symlink("../elsewhere/x.txt", folder / "out/x.txt");
+    std::filesystem::create_symlink("../elsewhere/new.txt", folder / "out/dangling.txt");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/sub");
+
+    EXPECT_EQ(PathExists((folder / "out/x.txt").c_str()), 0);
+    EXPECT_EQ(PathExists((folder / "out/dangling.txt").c_str()), 0);
+    EXPECT_EQ(PathExists((folder / "out/sub").c_str()), LongNames() ? 0 : -1) << "a folder";
+    for (const char* name : {"out/x.txt", "out/dangling.txt"}) {
+        const int16_t handle = FileOpen((folder / name).c_str(), 0x8302);
+        ASSERT_GE(handle, 5) << name;
+        EXPECT_EQ(FileWrite(handle, "new", 3), 3);
+        FileClose(handle);
+        EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
+        EXPECT_EQ(ScratchFolder::ReadFile(folder / name), "new");
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "elsewhere/x.txt"), "outside");
+    EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere/new.txt"));
+
+    const int16_t handle = FileOpen((folder / "out/sub/in.txt").c_str(), 0x8302);
+    ASSERT_GE(handle, 5) << "a folder on the way is followed";
+    FileClose(handle);
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/sub"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "elsewhere/in.txt"));
+}
+
+// The read-only attribute is the host's own check: whoever runs the
+// program, such a file is not opened for writing, nor emptied.
+TEST_P(FileLayer, ReadOnlyFileIsNotOpenedForWriting) {
+    ScratchFolder::WriteFile(folder / "locked", "kept");
+    std::filesystem::permissions(folder / "locked", std::filesystem::perms::owner_read);
+    Poison();
+    EXPECT_EQ(FileOpen((folder / "locked").c_str(), 0x8302), -1);
+    EXPECT_EQ(LastDosError, 5);
+    EXPECT_EQ(LastErrno, 13);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "locked"), "kept");
+    const int16_t handle = FileOpen((folder / "locked").c_str(), 0x8000);
+    EXPECT_GE(handle, 5) << "reading is allowed";
+    FileClose(handle);
+}
+
+// Nothing remembers a folder: one removed behind the program's back is
+// missing at the next look.
+TEST_P(FileLayer, RemovedFolderIsMissingAtOnce) {
+    EXPECT_EQ(DirMake((folder / "made").c_str()), 0);
+    EXPECT_EQ(PathExists((folder / "made").c_str()), LongNames() ? 0 : -1);
+    std::filesystem::remove(folder / "made");
+    EXPECT_EQ(PathExists((folder / "made").c_str()), -1);
+    EXPECT_EQ(FileOpen((folder / "made/a.txt").c_str(), 0x8302), -1);
+    EXPECT_EQ(DirMake((folder / "made").c_str()), 0);
+    const int16_t handle = FileOpen((folder / "made/a.txt").c_str(), 0x8302);
+    EXPECT_GE(handle, 5);
+    FileClose(handle);
+}
+
+// "?", "*" and ":" beyond a leading drive are refused as DOS refuses them
+// (path not found), and nothing by such a name is made.
+TEST_P(FileLayer, NamesDosRefusesAreRefused) {
+    for (const char* name : {"a?b", "a*", "x:y", "q?/file", "d:e/file"}) {
+        Poison();
+        EXPECT_EQ(DirMake((folder / name).c_str()), -1) << name;
+        EXPECT_EQ(LastDosError, 3) << name;
+        Poison();
+        EXPECT_EQ(FileOpen((folder / name).c_str(), 0x8302), -1) << name;
+        EXPECT_EQ(LastDosError, 3) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Path()));
+    std::filesystem::create_directory(folder / "ok");
+    ScratchFolder::WriteFile(folder / "ok/file", "x");
+    EXPECT_EQ(PathExists(("c:" + folder.Path() + "/ok/fi?e").c_str()), 0) << "a search's wildcards";
+    EXPECT_EQ(PathExists((folder / "o?/file").c_str()), -1) << "only in its last name";
+}
+
 TEST(FileLayerClassic, FailedTruncationClosesTheHandle) {
     ScratchFolder folder;
     RecordingDosServices dos;

@@ -8,13 +8,39 @@
 
 #include "platform/charsets.h"
 
-std::string HostPathFromDos(std::string_view dosPath) {
+namespace {
+
+bool HasDrive(std::string_view dosPath) {
+    return dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]));
+}
+
+// True when every name of the path (drive left out) is one DOS accepts.
+bool NamesAreValid(std::string_view dosPath, DosNames names) {
+    if (HasDrive(dosPath)) {
+        dosPath.remove_prefix(2);
+    }
+    const size_t lastName = dosPath.find_last_of("\\/") + 1;  // 0 when there is no separator
+    for (size_t i = 0; i < dosPath.size(); ++i) {
+        const char c = dosPath[i];
+        const bool wildcard = c == '*' || c == '?';
+        if (c == ':' || (wildcard && (names == PlainNames || i < lastName))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
+    if (!NamesAreValid(dosPath, names)) {
+        return "";
+    }
     return HostPathFromUtf8DosForm(OemToUtf8(dosPath));
 }
 
 std::string HostPathFromUtf8DosForm(std::string_view dosPath) {
-    if (dosPath.size() >= 2 && dosPath[1] == ':' &&
-        std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    if (HasDrive(dosPath)) {
         dosPath.remove_prefix(2);
     }
     std::string host(dosPath);

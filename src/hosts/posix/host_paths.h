@@ -10,9 +10,16 @@
 #include <string>
 #include <string_view>
 
+// Whether the last name of a DOS-form path may hold the wildcards "*" and
+// "?", as a search's pattern does.
+enum DosNames { PlainNames, WildcardsInName };
+
 // The host path of a DOS-form path: drive dropped, separators turned into
-// "/", names converted from the DOS set to UTF-8.
-std::string HostPathFromDos(std::string_view dosPath);
+// "/", names converted from the DOS set to UTF-8. Empty when a name holds a
+// character that DOS refuses in names: "?" or "*" (but for wildcards that
+// names allows in the last name), or ":" anywhere but after a leading drive
+// letter.
+std::string HostPathFromDos(std::string_view dosPath, DosNames names = PlainNames);
 
 // The same for a DOS-form path whose names are UTF-8 already.
 std::string HostPathFromUtf8DosForm(std::string_view dosPath);

@@ -13,7 +13,19 @@
 // no ES:BX field in DosRegisters).
 // Find: only plain files and folders exist for the searches; no host entry
 // is hidden or system. A file without write permission has the read-only
-// attribute, every other plain file the archive attribute.
+// attribute, every other plain file the archive attribute. A symbolic link
+// to a folder is that folder; any other link, a dangling one included, is a
+// plain file by its own name.
+// Links and writes: a write never goes through a link at the last component
+// of its path. An open that creates or empties a file replaces a link by
+// that name with a new file (the link itself goes, never what it points
+// at); folders on the way are followed, links or not: they are the user's.
+// Read-only files: an open for writing of a file with the read-only
+// attribute is refused with access denied, as DOS refuses it, even where the
+// host would let the caller (root) write.
+// Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
+// names nothing (error 3), as DOS refuses such names; only a search's last
+// name may hold the wildcards.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -131,6 +143,10 @@ bool Qualifies(const struct stat& info, uint8_t allowed, uint8_t& attributes) {
         attributes = AttributeDirectory;
         return (allowed & AttributeDirectory) != 0;
     }
+    if (S_ISLNK(info.st_mode)) {
+        attributes = AttributeArchive;  // a write replaces the link itself
+        return true;
+    }
     if (!S_ISREG(info.st_mode)) {
         return false;
     }
@@ -138,40 +154,32 @@ bool Qualifies(const struct stat& info, uint8_t allowed, uint8_t& attributes) {
     return true;
 }
 
-// Folders that a search has found or that were made, by host path, as a
-// disk cache would keep them: folder creation tests every folder above
-// every file it writes, and nothing in the program removes a folder. The
-// cache is emptied when the current folder changes, since paths may be
-// relative, and when it is full, so that memory does not grow with the
-// archive: entries come in folder order, so the folders in use are found
-// again at once.
-std::set<std::string> knownFolders;
-constexpr size_t KnownFoldersLimit = 256;
-
-void RememberFolder(const std::string& hostPath) {
-    if (knownFolders.size() >= KnownFoldersLimit) {
-        knownFolders.clear();
+// What a search sees of a host entry: the entry itself (lstat), or, for a
+// link that leads to a folder, that folder. False with errno set when there
+// is no entry by that name.
+bool EntryStatus(const std::string& hostPath, struct stat& info) {
+    if (lstat(hostPath.c_str(), &info) != 0) {
+        return false;
     }
-    knownFolders.insert(hostPath);
+    struct stat target;
+    if (S_ISLNK(info.st_mode) && stat(hostPath.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+        info = target;
+    }
+    return true;
 }
 
 // Searches for the first entry that matches a DOS-form path whose last
 // component may hold the wildcards * and ?. Returns 0 or the DOS error.
 uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found) {
-    const std::string host = HostPathFromDos(dosPath);
+    const std::string host = HostPathFromDos(dosPath, WildcardsInName);
     const size_t slash = host.find_last_of('/');
     const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
     if (name.find_first_of("*?") == std::string::npos) {
         if (host.empty()) {
             return ErrorPathNotFound;
         }
-        if (knownFolders.count(host) != 0) {
-            found.info = {};
-            found.info.st_mode = S_IFDIR | 0755;
-        } else if (stat(host.c_str(), &found.info) != 0) {
+        if (!EntryStatus(host, found.info)) {
             return DosErrorFromErrno(errno, host);
-        } else if (S_ISDIR(found.info.st_mode)) {
-            RememberFolder(host);
         }
         found.name = Utf8ToOem(name);
         return Qualifies(found.info, allowed, found.attributes) ? 0 : ErrorFileNotFound;
@@ -191,7 +199,7 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
             continue;
         }
         const std::string path = folder + "/" + entry->d_name;
-        if (stat(path.c_str(), &found.info) == 0 && Qualifies(found.info, allowed, found.attributes)) {
+        if (EntryStatus(path, found.info) && Qualifies(found.info, allowed, found.attributes)) {
             found.name = Utf8ToOem(entry->d_name);
             result = 0;
             break;
@@ -308,6 +316,54 @@ private:
         return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
     }
 
+    // The open that every open service comes to: access 0 read, 1 write,
+    // 2 both; create a missing file or not; ifExists 0 fail, 1 open, 2 open
+    // and empty an existing file; mode for a new file. AX the handle, CX the
+    // action taken (1 opened, 2 created, 3 replaced).
+    //
+    // An open for writing never follows a link at the last component
+    // (O_NOFOLLOW): one that empties the file removes the link and creates
+    // a file in its place; any other is refused. A file with the read-only
+    // attribute is not opened for writing.
+    void OpenFileByName(DosRegisters& r, const std::string& host, uint8_t access, bool create,
+                        uint16_t ifExists, mode_t mode) {
+        const int flags = AccessFlags(access) | (access != 0 ? O_NOFOLLOW : 0);
+        if (create) {
+            // Most opens that may create make a new file: try that first,
+            // and look at the existing entry only when there is one.
+            int error = 0;
+            if (OpenHandle(r, host, flags | O_CREAT | O_EXCL, mode, access, &error)) {
+                r.cx = 2;
+                return;
+            }
+            if (error != EEXIST || ifExists == 0) {
+                return;
+            }
+        }
+        struct stat info;
+        if (access != 0 && !host.empty() && lstat(host.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode)) {
+                if (ifExists != 2 || unlink(host.c_str()) != 0) {
+                    Fail(r, ErrorAccessDenied);
+                } else if (OpenHandle(r, host, flags | O_CREAT | O_EXCL, mode, access)) {
+                    r.cx = 3;
+                }
+                return;
+            }
+            if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+                Fail(r, ErrorAccessDenied);
+                return;
+            }
+        }
+        if (OpenHandle(r, host, flags | (ifExists == 2 ? O_TRUNC : 0), mode, access)) {
+            r.cx = ifExists == 2 ? 3 : 1;
+        }
+    }
+
+    static mode_t NewFileMode(uint16_t attribute) {
+        return (attribute & AttributeReadOnly) ? 0444 : 0666;
+    }
+
     // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
     // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
     // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
@@ -321,38 +377,16 @@ private:
             return;
         }
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
-        int flags = AccessFlags(access);
-        if (create) {
-            flags |= O_CREAT;
-        }
-        if (ifExists == 0) {
-            flags |= O_EXCL;
-        } else if (ifExists == 2) {
-            flags |= O_TRUNC;
-        }
-        const mode_t mode = (r.cx & AttributeReadOnly) ? 0444 : 0666;
-        if (create) {
-            // Most opens that may create make a new file: try that first,
-            // and open the existing file only when there is one.
-            int error = 0;
-            if (OpenHandle(r, host, flags | O_EXCL, mode, access, &error)) {
-                r.cx = 2;
-                return;
-            }
-            if (error != EEXIST || ifExists == 0) {
-                return;
-            }
-        }
-        if (OpenHandle(r, host, flags, mode, access)) {
-            r.cx = ifExists == 2 ? 3 : 1;
-        }
+        OpenFileByName(r, host, access, create, ifExists, NewFileMode(r.cx));
     }
 
     // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
     // it for reading and writing.
     void Create(DosRegisters& r) {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
-        OpenHandle(r, host, O_RDWR | O_CREAT | O_TRUNC, (r.cx & AttributeReadOnly) ? 0444 : 0666, 2);
+        const uint16_t attribute = r.cx;
+        OpenFileByName(r, host, 2, true, 2, NewFileMode(attribute));
+        r.cx = attribute;
     }
 
     // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
@@ -363,7 +397,9 @@ private:
             return;
         }
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
-        OpenHandle(r, host, AccessFlags(access), 0, access);
+        const uint16_t cx = r.cx;
+        OpenFileByName(r, host, access, false, 1, 0);
+        r.cx = cx;
     }
 
     // 3Eh: BX handle.
@@ -573,7 +609,6 @@ private:
         } else if (mkdir(host.c_str(), 0777) != 0) {
             Fail(r, DosErrorFromErrno(errno, host));
         } else {
-            RememberFolder(host);
             Succeed(r, 0);
         }
     }
@@ -584,7 +619,6 @@ private:
         if (host.empty() || chdir(host.c_str()) != 0) {
             Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
         } else {
-            knownFolders.clear();
             Succeed(r, 0);
         }
     }

@@ -24,7 +24,6 @@
 #include "inflate/staging.h"
 #include "platform/dos_services.h"
 #include "startup/extractor_state.h"
-#include "silent_backend.h"
 
 namespace {
 
@@ -88,8 +87,6 @@ public:
 void OurInflate(benchmark::State& run, int level) {
     const Bytes& stream = Compressed(level);
     static Bytes window(WindowBufferSize), inBuffer(StageBufferSize), outBuffer(StageBufferSize);
-    SilentBackend backend;
-    SetActiveBackend(&backend);
     BufferServices services;
     DosServices* previous = SetDosServices(&services);
     BuildCrcTable();
@@ -118,7 +115,6 @@ void OurInflate(benchmark::State& run, int level) {
         run.SkipWithError("wrong CRC");
     }
     SetDosServices(previous);
-    SetActiveBackend(nullptr);
     run.SetBytesProcessed(static_cast<int64_t>(run.iterations() * Original().size()));
 }
 

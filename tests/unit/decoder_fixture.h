@@ -19,11 +19,12 @@
 #include "inflate/crc32.h"
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
-#include "platform/backend.h"
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
 #include "startup/extractor_state.h"
 #include "startup/text_slots.h"
+
+#include "recording_backend.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -71,48 +72,6 @@ public:
 
 private:
     DosServices* inner_;
-};
-
-// Records message boxes and pump runs, answers every box with a scripted
-// answer (else its default button); draws nothing.
-class QuietBackend : public Backend {
-public:
-    struct Box {
-        std::string text;
-        std::string title;
-        UINT type;
-        bool hasOwner;
-    };
-    std::vector<Box> boxes;
-    std::vector<int> answers;  // taken in order; then the default button
-    int pumpRuns = 0;
-    int cursorChanges = 0;
-
-    QuietBackend() { SetActiveBackend(this); }
-    ~QuietBackend() override { SetActiveBackend(nullptr); }
-
-    void DialogOpened(const Window&) override {}
-    void WindowChanged(const Window&, WindowChange) override {}
-    void Paint(const Window&) override {}
-    void CursorChanged(StockCursor) override { ++cursorChanges; }
-    int RunMessageBox(const MessageBoxRequest& box) override {
-        boxes.push_back({std::string(box.text), std::string(box.title), box.type,
-                         box.owner != nullptr});
-        if (!answers.empty()) {
-            const int answer = answers.front();
-            answers.erase(answers.begin());
-            return answer;
-        }
-        return MessageBoxDefaultAnswer(box.type);
-    }
-    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
-    void DialogEnded(const Window&, int) override {}
-    void ProcessExit(int) override {}
-    void WaitForInput(Window&) override {}
-    void PollInput() override {}
-    void PumpRunStarting(int) override { ++pumpRuns; }
-    bool KeyDown(int) override { return false; }
-    ScreenSize Screen() override { return {640, 480}; }
 };
 
 // The window and both stages, allocated for the life of one test.

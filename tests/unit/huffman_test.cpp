@@ -203,7 +203,7 @@ TEST(HuffmanTest, RootTooWideForOneBlock) {
 }
 
 TEST(HuffmanTest, ThirdBlockFailing) {
-    QuietBackend backend;
+    RecordingBackend backend;
     const uint32_t before = LiveAllocationCount();
     FailNthAllocation(3);
     HuffmanEntry* table = nullptr;

@@ -51,7 +51,7 @@ protected:
     // Decodes as an entry and as far as the memory mode allows from memory;
     // both must give the input back.
     void Check(const Bytes& input, const Bytes& compressed, const std::string& what) {
-        QuietBackend backend;
+        RecordingBackend backend;
         MemoryFiles files;
         files.input = compressed;
         ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(compressed.size())), InflateOk) << what;
@@ -291,7 +291,7 @@ TEST_F(DecoderFixture, OutputOfExactlyOneWindow) {
     codes.push_back({'y', -1});
     codes.push_back({256, -1});
     const Bytes stream = FixedBlock(codes);
-    QuietBackend backend;
+    RecordingBackend backend;
     MemoryFiles files;
     files.input = stream;
     ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
@@ -323,7 +323,7 @@ protected:
         inflateEnd(&z);
         ASSERT_EQ(oracle, expected) << "the test's own stream is wrong";
 
-        QuietBackend backend;
+        RecordingBackend backend;
         MemoryFiles files;
         files.input = stream;
         ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
@@ -453,7 +453,7 @@ TEST_F(DecoderFixture, TruncatedStreamsEnd) {
     for (size_t keep : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(keep));
         EXPECT_EQ(InflateMemory(cut, 70000).result, InflateDataError) << keep << " bytes kept";
-        QuietBackend backend;
+        RecordingBackend backend;
         MemoryFiles files;
         files.input = cut;
         EXPECT_EQ(InflateEntry(files, static_cast<uint32_t>(cut.size())), InflateDataError) << keep;
@@ -496,7 +496,7 @@ TEST_F(DecoderFixture, FailedTableAllocationUnwindsAndReleases) {
     for (int strategy : {Z_DEFAULT_STRATEGY, Z_FIXED}) {
         const Bytes stream = ZlibDeflate(text, 6, strategy);
         for (uint32_t n = 1;; ++n) {
-            QuietBackend backend;
+            RecordingBackend backend;
             FailNthAllocation(n);
             const int16_t code = Catch([&] { InflateMemory(stream, 70000); });
             FailNthAllocation(0);
@@ -525,7 +525,7 @@ TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
     state.dialogWindow = &dialog;
     ResetMessageQueue();
     PostMessage(&dialog, WM_NCLBUTTONDOWN, 0, 0);
-    QuietBackend backend;
+    RecordingBackend backend;
     backend.answers = {IDYES};
     MemoryFiles files;
     files.input = stream;
@@ -623,7 +623,7 @@ protected:
         EntryRun run{};
         {
             Fresh();
-            QuietBackend backend;
+            RecordingBackend backend;
             MemoryFiles files;
             files.input = stream;
             run.unwound = Catch([&] {

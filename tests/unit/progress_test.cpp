@@ -40,7 +40,7 @@ protected:
         return left;
     }
 
-    QuietBackend backend_;
+    RecordingBackend backend_;
     Window dialog_;
     Window stray_;  // a window of the task outside the dialog
     Window* button_ = nullptr;

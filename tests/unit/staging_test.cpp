@@ -34,7 +34,7 @@ protected:
         return chunks;
     }
 
-    QuietBackend backend_;
+    RecordingBackend backend_;
     MemoryFiles files_;
 };
 

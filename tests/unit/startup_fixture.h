@@ -18,7 +18,6 @@
 #include "inflate/crc32.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
-#include "platform/backend.h"
 #include "platform/dialog_manager.h"
 #include "platform/memory.h"
 #include "startup/extractor_state.h"
@@ -26,48 +25,9 @@
 #include "startup/locator_record.h"
 #include "startup/text_slots.h"
 
+#include "recording_backend.h"
+
 using Bytes = std::vector<uint8_t>;
-
-struct ShownBox {
-    bool hasOwner;
-    std::string text;
-    std::string title;
-    UINT type;
-};
-
-// Answers every box with its first button and ends every dialog as soon as
-// it waits for input.
-class RecordingBackend : public Backend {
-public:
-    std::vector<ShownBox> boxes;
-    std::vector<std::string> events;  // "box" and "dialog", in order
-    std::vector<int> dialogControlIds;  // of the dialog opened last
-
-    void DialogOpened(const Window& dialog) override {
-        events.push_back("dialog");
-        dialogControlIds.clear();
-        for (const auto& control : dialog.controls) {
-            dialogControlIds.push_back(control->id);
-        }
-    }
-    void WindowChanged(const Window&, WindowChange) override {}
-    void Paint(const Window&) override {}
-    void CursorChanged(StockCursor) override {}
-    int RunMessageBox(const MessageBoxRequest& box) override {
-        events.push_back("box");
-        boxes.push_back({box.owner != nullptr, std::string(box.text), std::string(box.title),
-                         box.type});
-        return MessageBoxDefaultAnswer(box.type);
-    }
-    void ProgramStarted(std::string_view, std::string_view, UINT) override {}
-    void DialogEnded(const Window&, int) override {}
-    void ProcessExit(int) override {}
-    void WaitForInput(Window& dialog) override { EndDialog(&dialog, IDCANCEL); }
-    void PollInput() override {}
-    void PumpRunStarting(int) override {}
-    bool KeyDown(int) override { return false; }
-    ScreenSize Screen() override { return {640, 480}; }
-};
 
 // The own locator record can be set for a test (the stub never writes it;
 // the build step does, in the file).

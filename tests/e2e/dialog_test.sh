@@ -132,3 +132,32 @@ for _ in 1 2 3 4 5 6 7 8 9 10; do
     sleep 0.2
 done
 expect_equal "utility-blank-path: arguments" "1" "$(head -n 1 "$ARGS_FILE")"
+
+# --- programs planted in the current folder -----------------------------------------
+# A program name without a separator is looked up on PATH only: a program of
+# that name left in the unzip-to folder (often a shared one) or in the
+# current folder never runs in place of the user's. Each planted program
+# leaves a mark when it runs.
+planted() {  # planted PATH: an executable at PATH that marks PATH.ran
+    printf '#!/bin/sh\ntouch "$0.ran"\n' >"$1"
+    chmod +x "$1"
+}
+make_sfx "$WORK_DIR/run-ls.sfx" "$WORK_DIR/src" --run "ls"
+mkdir -p "$WORK_DIR/run-planted/out"
+planted "$WORK_DIR/run-planted/out/ls"
+dialog_case run-planted "$WORK_DIR/run-ls.sfx" "set 106 $WORK_DIR/run-planted/out" "press 1" >/dev/null
+printf '[extensions]\nzip=record-args\n' >"$SFX_PROFILE"
+planted "$WORK_DIR/record-args"
+rm -f "$ARGS_FILE"
+CASE_ENV=("PATH=$WORK_DIR/bin:$PATH")
+dialog_case utility-planted "$WORK_DIR/plain.sfx" "press 113"
+CASE_ENV=()
+for _ in 1 2 3 4 5 6 7 8 9 10; do
+    [[ -s $ARGS_FILE ]] && break
+    sleep 0.2
+done
+expect_equal "utility-planted: the utility on PATH ran" "1" "$(head -n 1 "$ARGS_FILE")"
+sleep 0.5
+for mark in "$WORK_DIR/run-planted/out/ls.ran" "$WORK_DIR/record-args.ran"; do
+    [[ ! -e $mark ]] || fail "the planted ${mark%.ran} ran"
+done

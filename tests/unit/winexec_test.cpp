@@ -66,7 +66,7 @@ protected:
 
 TEST_F(WinExecTest, QuotedArgumentsReachTheProgram) {
     MakeProgram(folder / "prog", "cwd");
-    const char* line = "prog plain \"two words\" a\\\"b \"\" last";
+    const char* line = "./prog plain \"two words\" a\\\"b \"\" last";
     EXPECT_GE(WinExec(line, SW_SHOWNORMAL), 32u);
     EXPECT_EQ(Output(), "cwd\n[plain]\n[two words]\n[a\"b]\n[]\n[last]\n");
     ASSERT_EQ(notices.size(), 1u);
@@ -75,17 +75,29 @@ TEST_F(WinExecTest, QuotedArgumentsReachTheProgram) {
     EXPECT_GE(notices[0].result, 32u);
 }
 
-TEST_F(WinExecTest, CurrentDirectoryBeforePath) {
+// A bare name is looked up on PATH only, never in the current directory
+// (an empty folder in PATH stands for none); a name with a separator is
+// taken as it stands, relative to the current directory.
+TEST_F(WinExecTest, BareNameOnPathOnlyNameWithSeparatorAsItStands) {
     std::filesystem::create_directory(folder / "bin");
     MakeProgram(folder / "bin/prog", "path");
-    setenv("PATH", ((folder / "bin") + ":" + previousPath).c_str(), 1);
+    MakeProgram(folder / "prog", "cwd");
+    setenv("PATH", (":" + (folder / "bin") + ":" + previousPath).c_str(), 1);
     EXPECT_GE(WinExec("prog", SW_SHOWNORMAL), 32u);
     EXPECT_EQ(Output(), "path\n");
     std::filesystem::remove(folder / "output");
 
-    MakeProgram(folder / "prog", "cwd");
-    EXPECT_GE(WinExec("prog", SW_SHOWNORMAL), 32u);
-    EXPECT_EQ(Output(), "cwd\n");
+    for (const char* line : {"./prog", "bin/../prog", "bin\\..\\prog"}) {
+        EXPECT_GE(WinExec(line, SW_SHOWNORMAL), 32u) << line;
+        EXPECT_EQ(Output(), "cwd\n") << line;
+        std::filesystem::remove(folder / "output");
+    }
+    EXPECT_GE(WinExec("bin/prog", SW_SHOWNORMAL), 32u);
+    EXPECT_EQ(Output(), "path\n");
+    std::filesystem::remove(folder / "output");
+
+    setenv("PATH", ":", 1);
+    EXPECT_EQ(WinExec("prog", SW_SHOWNORMAL), 2u) << "not in the current directory";
 }
 
 TEST_F(WinExecTest, QuotedProgramNameAndDosPath) {
@@ -101,7 +113,7 @@ TEST_F(WinExecTest, QuotedProgramNameAndDosPath) {
 
 TEST_F(WinExecTest, NoShellRunsNoSecondCommand) {
     MakeProgram(folder / "prog", "once");
-    EXPECT_GE(WinExec("prog a;touch semicolon ; touch b $(touch dollar) `touch backquote` && touch and | touch pipe",
+    EXPECT_GE(WinExec("./prog a;touch semicolon ; touch b $(touch dollar) `touch backquote` && touch and | touch pipe",
                       SW_SHOWNORMAL),
               32u);
     EXPECT_EQ(Output(),
@@ -125,7 +137,8 @@ TEST_F(WinExecTest, FailuresGiveCodesBelow32) {
         {"no-such-program", 2},
         {"", 2},
         {folder / "missing-folder/prog", 3},
-        {"data.txt", 5},
+        {"data.txt", 2},
+        {"./data.txt", 5},
         {"./garbage", 11},
     };
     for (const auto& c : cases) {

@@ -10,8 +10,13 @@
 // into host paths; other arguments are passed as they stand. No shell sees
 // the line: ";", "$(...)" and backquotes are ordinary characters.
 //
-// A program name without a separator is looked for in the current
-// directory first, then in each folder of PATH. The child is not waited for.
+// A program name without a separator is looked for in each folder of PATH
+// only, never in the current directory: that is the unzip-to folder, often a
+// shared temporary folder where anyone may have left a program by the name
+// of a common one. A name with a separator ("./setup.sh", "bin/install", an
+// absolute path) is taken as it stands, relative to the current directory:
+// that is how an archive's own program is run. An empty folder in PATH
+// stands for no folder. The child is not waited for.
 // Results: 33 and more on success; 2 file not found, 3 path not found, 5
 // access denied, 8 out of memory, 11 not an executable format.
 #include <spawn.h>
@@ -128,9 +133,6 @@ std::string FindProgram(const std::string& program, UINT& error) {
         }
         return "";
     }
-    if (IsRegularFile(program)) {
-        return "./" + program;
-    }
     const char* path = std::getenv("PATH");
     std::string folders = path ? path : "";
     size_t start = 0;
@@ -138,8 +140,8 @@ std::string FindProgram(const std::string& program, UINT& error) {
         const size_t colon = folders.find(':', start);
         std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         start = colon == std::string::npos ? folders.size() + 1 : colon + 1;
-        const std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
-        if (IsRegularFile(candidate)) {
+        const std::string candidate = folder + "/" + program;
+        if (!folder.empty() && IsRegularFile(candidate)) {
             return candidate;
         }
     }

@@ -1,76 +1,243 @@
 #!/usr/bin/env bash
-# Times a whole extraction: a self-extractor made from real files of this
-# machine (copies of /usr/share and /usr/lib, made at run time, never
-# committed), unzipped headless into tmpfs, against unzip -qo, bsdtar -xf
-# and 7z x in one hyperfine run; then the peak memory of the self-extractor
-# on the whole archive and on a quarter of it.
+# Times whole extractions of several kinds of archive, all made at run time
+# (nothing is committed): the self-extractor unzipped headless into tmpfs,
+# against unzip -qo, bsdtar -xf, 7z x and unzipsfx (the same archive behind
+# /usr/bin/unzipsfx, made by its manual's recipe: cat unzipsfx x.zip > x.sfx;
+# zip -A x.sfx), every tool of a corpus in one hyperfine run; then the
+# system calls per entry (strace -c -f) of ours, bsdtar and unzip, and the
+# peak memory of the self-extractor.
 #
 #   bench/extract/run.sh [BUILD_DIR]     (default build/Release)
 #
-# BENCH_MB (default 320) and BENCH_FILES (default 12000) set the least size
-# and count of the corpus; BENCH_DIR (default /tmp/sfx-bench) holds it, and
-# BENCH_OUT (default /dev/shm/sfx-bench-out) receives every extraction.
+# The corpora (BENCH_CORPORA, default all of them, in this order):
+#   mixed     real files of this machine (copies of /usr/share and /usr/lib,
+#             each at most 8 MiB) until at least BENCH_MB MiB (default 320)
+#             in at least BENCH_FILES files (default 12000), zip -6
+#   stored    the same tree, zip -0
+#   tiny      BENCH_TINY files (default 65000) of 1 to 1024 bytes of text
+#             (pieces of this machine's headers) in folders of 1000, zip -6
+#   big       one text file of BENCH_BIG_MB MiB (default 500), the headers of
+#             /usr/include over and over, zip -6
+#   tiny100k  100,000 such files, made by mksfx from the folder (zip -r for
+#             the peers); left out when mksfx refuses it
+#
+# BENCH_ROUNDS (default 3) hyperfine runs of each corpus, each BENCH_RUNS
+# (default 5) runs of every tool after a warm-up; the ratios ours / peer are
+# taken within one hyperfine run, then their median and spread over the
+# rounds. Everything runs on one core, BENCH_CPU (default 3): the machine
+# is shared, and other work only ever slows a run down. BENCH_DIR (default
+# /tmp/sfx-bench) holds the corpora, BENCH_OUT (default
+# /dev/shm/sfx-bench-out) receives every extraction.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$here/build/Release}
+build=$(cd "${1:-$here/build/Release}" && pwd)
 work=${BENCH_DIR:-/tmp/sfx-bench}
 out=${BENCH_OUT:-/dev/shm/sfx-bench-out}
-least_bytes=$((${BENCH_MB:-320} * 1024 * 1024))
-least_files=${BENCH_FILES:-12000}
+cpu=${BENCH_CPU:-3}
+rounds=${BENCH_ROUNDS:-3}
+corpora=${BENCH_CORPORA:-mixed stored tiny big tiny100k}
 
-for tool in hyperfine unzip bsdtar 7z zip /usr/bin/time; do
+for tool in hyperfine unzip unzipsfx bsdtar 7z zip strace taskset python3 /usr/bin/time; do
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [[ -x $build/mksfx && -x $build/sfxstub ]] || { echo "build $build first" >&2; exit 1; }
 
-# The corpus: regular files of at most 8 MiB, taken in a fixed order until
-# both the size and the count are reached.
-corpus() {
-    local files=$1 bytes=$2 list=$3
+# The mixed tree: regular files of at most 8 MiB, taken in a fixed order
+# until both the size and the count are reached; its first quarter apart,
+# for the peak memory.
+make_tree() {
+    local list=$work/all.list
     find /usr/share /usr/lib -type f -size -8M -readable -printf '%s\t%p\n' 2>/dev/null | LC_ALL=C sort -k2 |
-        awk -F'\t' -v files="$files" -v bytes="$bytes" '
+        awk -F'\t' -v files="${BENCH_FILES:-12000}" -v bytes="$((${BENCH_MB:-320} * 1024 * 1024))" '
             { print $2; n++; total += $1 } n >= files && total >= bytes { exit }' >"$list" || true
     [[ -s $list ]] || { echo "no files found for the corpus" >&2; exit 1; }
+    head -n $(($(wc -l <"$list") / 4)) "$list" >"$work/quarter.list"
+    mkdir -p "$work/mixed.tree" "$work/quarter.tree"
+    (cd "$work/mixed.tree" && tr '\n' '\0' <"$list" | xargs -0 cp --parents -t . 2>/dev/null || true)
+    (cd "$work/quarter.tree" && tr '\n' '\0' <"$work/quarter.list" | xargs -0 cp --parents -t . 2>/dev/null || true)
+}
+
+# Files of 1 to 1024 bytes cut from the machine's headers, in folders of
+# 1000, the same for the same count.
+make_tiny_tree() {
+    local dir=$1 count=$2
+    python3 - "$dir" "$count" <<'PY'
+import os, random, sys
+root, count = sys.argv[1], int(sys.argv[2])
+pool = bytearray()
+for base, _, names in sorted(os.walk("/usr/include")):
+    for name in sorted(names):
+        if name.endswith(".h") and len(pool) < 8 << 20:
+            try:
+                pool += open(os.path.join(base, name), "rb").read()
+            except OSError:
+                pass
+rng = random.Random(16)
+for i in range(count):
+    folder = os.path.join(root, f"d{i // 1000:03d}")
+    if i % 1000 == 0:
+        os.makedirs(folder, exist_ok=True)
+    size = rng.randint(1, 1024)
+    at = rng.randrange(len(pool) - size)
+    with open(os.path.join(folder, f"f{i:06d}.txt"), "wb") as f:
+        f.write(pool[at:at + size])
+PY
+}
+
+# One text file of the given size: the headers of /usr/include, over and
+# over (each turn lies far outside the 32 KiB window of the one before).
+make_big_tree() {
+    local dir=$1 bytes=$(($2 * 1024 * 1024))
+    mkdir -p "$dir"
+    find /usr/include -name '*.h' -type f -readable | LC_ALL=C sort | xargs cat >"$work/headers.txt"
+    while cat "$work/headers.txt"; do :; done 2>/dev/null | head -c "$bytes" >"$dir/big.txt" || true
+    rm -f "$work/headers.txt"
+}
+
+# Makes name.zip (zip with the given level, from tree), name.sfx (ours, by
+# mksfx from the zip, or from the tree itself when asked) and name.usfx.
+make_archives() {
+    local name=$1 tree=$2 level=$3 from=${4:-zip}
+    (cd "$tree" && zip -q -r "-$level" "$work/$name.zip" .)
+    if [[ $from == tree ]]; then
+        "$build/mksfx" "$tree" -o "$work/$name.sfx" >/dev/null || return 1
+    else
+        "$build/mksfx" "$work/$name.zip" -o "$work/$name.sfx" >/dev/null || return 1
+    fi
+    cat "$(command -v unzipsfx)" "$work/$name.zip" >"$work/$name.usfx"
+    chmod +x "$work/$name.usfx"
+    zip -q -A "$work/$name.usfx"
 }
 
 rm -rf "$work"
-mkdir -p "$work/src" "$work/quarter"
-corpus "$least_files" "$least_bytes" "$work/all.list"
-head -n $(($(wc -l <"$work/all.list") / 4)) "$work/all.list" >"$work/quarter.list"
-for part in all quarter; do
-    dir="$work/src"
-    [[ $part == quarter ]] && dir="$work/quarter"
-    (cd "$dir" && tr '\n' '\0' <"$work/$part.list" | xargs -0 cp --parents -t . 2>/dev/null || true)
-    (cd "$dir" && zip -q -r -6 "$work/$part.zip" .)
-    "$build/mksfx" "$work/$part.zip" -o "$work/$part.sfx" >/dev/null
-done
-files=$(unzip -Z1 "$work/all.zip" | grep -vc '/$')
-bytes=$(du -sb "$work/src" | cut -f1)
-echo "corpus: $files files, $((bytes / 1024 / 1024)) MiB unpacked, $(($(stat -c %s "$work/all.zip") / 1024 / 1024)) MiB zipped"
-
+mkdir -p "$work"
 printf 'set 106 %s\npress 1\n' "$out" >"$work/script"
-sfx_run() {
-    echo "SFX_SCRIPT=$work/script SFX_TRANSCRIPT=/dev/null $work/$1.sfx"
+made=()
+for corpus in $corpora; do
+    case $corpus in
+    mixed | stored)
+        [[ -d $work/mixed.tree ]] || make_tree
+        if [[ $corpus == mixed ]]; then
+            make_archives mixed "$work/mixed.tree" 6
+            make_archives quarter "$work/quarter.tree" 6
+        else
+            make_archives stored "$work/mixed.tree" 0
+        fi
+        ;;
+    tiny)
+        make_tiny_tree "$work/tiny.tree" "${BENCH_TINY:-65000}"
+        make_archives tiny "$work/tiny.tree" 6
+        ;;
+    big)
+        make_big_tree "$work/big.tree" "${BENCH_BIG_MB:-500}"
+        make_archives big "$work/big.tree" 6
+        ;;
+    tiny100k)
+        make_tiny_tree "$work/tiny100k.tree" 100000
+        if ! make_archives tiny100k "$work/tiny100k.tree" 6 tree; then
+            echo "tiny100k: mksfx refuses 100,000 entries; left out"
+            continue
+        fi
+        ;;
+    *) echo "unknown corpus: $corpus" >&2; exit 1 ;;
+    esac
+    made+=("$corpus")
+    entries=$(unzip -Z1 "$work/$corpus.zip" 2>/dev/null | wc -l)
+    echo "$entries" >"$work/$corpus.entries"
+    bytes=$(unzip -Zt "$work/$corpus.zip" 2>/dev/null | awk '{ print $3 }')
+    echo "corpus $corpus: $entries entries, $((bytes / 1024 / 1024)) MiB unpacked," \
+        "$(($(stat -c %s "$work/$corpus.zip") / 1024 / 1024)) MiB zipped"
+done
+
+# One hyperfine run of every tool on a corpus, pinned to one core.
+time_corpus() {
+    local corpus=$1 json=$2 zip=$work/$1.zip
+    taskset -c "$cpu" hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --export-json "$json" --style none \
+        --prepare "rm -rf $out && mkdir -p $out" \
+        -n sfx "SFX_SCRIPT=$work/script SFX_TRANSCRIPT=/dev/null $work/$corpus.sfx" \
+        -n unzip "unzip -qo $zip -d $out" \
+        -n bsdtar "bsdtar -xf $zip -C $out" \
+        -n 7z "7z x -y -bso0 -bsp0 -o$out $zip" \
+        -n unzipsfx "$work/$corpus.usfx -qo -d $out" >/dev/null
 }
+for round in $(seq "$rounds"); do
+    for corpus in "${made[@]}"; do
+        echo "round $round: $corpus"
+        time_corpus "$corpus" "$work/$corpus.$round.json"
+    done
+done
 
-hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --export-json "$work/hyperfine.json" \
-    --prepare "rm -rf $out && mkdir -p $out" \
-    -n sfx "$(sfx_run all)" \
-    -n unzip "unzip -qo $work/all.zip -d $out" \
-    -n bsdtar "bsdtar -xf $work/all.zip -C $out" \
-    -n 7z "7z x -y -bso0 -bsp0 -o$out $work/all.zip"
-
-python3 - "$work/hyperfine.json" <<'PY'
-import json, sys
-results = {r["command"]: r["mean"] for r in json.load(open(sys.argv[1]))["results"]}
-sfx = results["sfx"]
-for other in ("unzip", "bsdtar", "7z"):
-    print(f"sfx / {other}: {sfx / results[other]:.2f}  ({sfx:.3f} s against {results[other]:.3f} s)")
-PY
-
-for part in quarter all; do
+# System calls per entry: strace -c -f of one extraction by each tool.
+count_calls() {
+    local corpus=$1 tool=$2 zip=$work/$1.zip
     rm -rf "$out" && mkdir -p "$out"
-    env SFX_SCRIPT="$work/script" SFX_TRANSCRIPT=/dev/null /usr/bin/time -v "$work/$part.sfx" 2>"$work/$part.time"
-    echo "peak memory, $part: $(awk -F': ' '/Maximum resident/ { print $2 }' "$work/$part.time") KiB"
+    case $tool in
+    sfx) env SFX_SCRIPT="$work/script" SFX_TRANSCRIPT=/dev/null strace -c -f -o "$work/$corpus.$tool.strace" "$work/$corpus.sfx" ;;
+    unzip) strace -c -f -o "$work/$corpus.$tool.strace" unzip -qo "$zip" -d "$out" ;;
+    bsdtar) strace -c -f -o "$work/$corpus.$tool.strace" bsdtar -xf "$zip" -C "$out" ;;
+    esac
+}
+for corpus in "${made[@]}"; do
+    for tool in sfx bsdtar unzip; do
+        count_calls "$corpus" "$tool"
+    done
+done
+
+# Peak resident memory of the self-extractor on every corpus (and on the
+# mixed tree's first quarter).
+peak_corpora=("${made[@]}")
+[[ " ${made[*]} " == *" mixed "* ]] && peak_corpora+=(quarter)
+for corpus in "${peak_corpora[@]}"; do
+    rm -rf "$out" && mkdir -p "$out"
+    env SFX_SCRIPT="$work/script" SFX_TRANSCRIPT=/dev/null /usr/bin/time -v "$work/$corpus.sfx" 2>"$work/$corpus.time"
 done
 rm -rf "$out"
+
+python3 - "$work" "$rounds" "${made[@]}" <<'PY'
+import json, re, statistics, sys
+work, rounds, corpora = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+peers = ("bsdtar", "unzip", "7z", "unzipsfx")
+
+def spread(values):
+    return f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
+
+print(f"\nwall time ours / peer, median (spread) of {rounds} hyperfine runs; ours in seconds, mean of each run")
+print("| corpus | ours, s | / bsdtar | / unzip | / 7z | / unzipsfx | / fastest peer |")
+print("|---|---|---|---|---|---|---|")
+for corpus in corpora:
+    ratios = {peer: [] for peer in peers + ("fastest",)}
+    ours = []
+    for r in range(1, rounds + 1):
+        means = {x["command"]: x["mean"] for x in json.load(open(f"{work}/{corpus}.{r}.json"))["results"]}
+        ours.append(means["sfx"])
+        for peer in peers:
+            ratios[peer].append(means["sfx"] / means[peer])
+        ratios["fastest"].append(means["sfx"] / min(means[p] for p in peers))
+    cells = [spread(ratios[p]) for p in peers + ("fastest",)]
+    print(f"| {corpus} | {statistics.median(ours):.3f} | " + " | ".join(cells) + " |")
+
+def calls(corpus, tool):
+    per = {}
+    for line in open(f"{work}/{corpus}.{tool}.strace"):
+        fields = line.split()
+        if len(fields) >= 5 and fields[0][0].isdigit() and fields[-1] != "total":
+            per[fields[-1]] = int(fields[3])
+    return per
+
+print("\nsystem calls per entry (strace -c -f), the total and the most frequent")
+print("| corpus | entries | tool | all | most frequent |")
+print("|---|---|---|---|---|")
+for corpus in corpora:
+    entries = int(open(f"{work}/{corpus}.entries").read())
+    for tool in ("sfx", "bsdtar", "unzip"):
+        per = calls(corpus, tool)
+        top = sorted(per.items(), key=lambda kv: -kv[1])[:6]
+        listed = ", ".join(f"{name} {n / entries:.2f}" for name, n in top)
+        print(f"| {corpus} | {entries} | {tool} | {sum(per.values()) / entries:.2f} | {listed} |")
+
+print("\npeak resident memory of the self-extractor")
+for corpus in corpora + (["quarter"] if "mixed" in corpora else []):
+    text = open(f"{work}/{corpus}.time").read()
+    peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)
+    print(f"{corpus}: {peak} KiB")
+PY

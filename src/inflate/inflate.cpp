@@ -128,14 +128,16 @@ void SetInflateFastPath(bool enabled) {
 // table that has no codes, or a stream that must end. The fast path takes
 // what it can; the code by code path below takes the rest, near the end
 // of a staged chunk or of the window (all of it when the fast path is off).
+// fixedCode: the tables are those of the fixed code, whose fast views are
+// kept from one fixed block to the next.
 uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                       uint16_t literalBits, uint16_t distanceBits) {
+                       uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
     if (literalTable == nullptr) {
         return 1;
     }
     const bool fastPath = fastPathEnabled;
     if (fastPath) {
-        PrepareFastPath(literalTable, literalBits, distanceTable, distanceBits);
+        PrepareFastPath(literalTable, literalBits, distanceTable, distanceBits, fixedCode);
     }
     for (;;) {
         if (fastPath) {
@@ -176,9 +178,9 @@ namespace {
 
 // The codes of a Huffman block with the block's two tables, which are
 // released once the block has ended, however it ended.
-uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits) {
+uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
     const uint16_t result =
-        DecodeSymbols(blockTables.literal, blockTables.distance, literalBits, distanceBits)
+        DecodeSymbols(blockTables.literal, blockTables.distance, literalBits, distanceBits, fixedCode)
             ? InflateDataError
             : InflateOk;
     ReleaseBlockTables();
@@ -252,7 +254,7 @@ uint16_t DecodeFixedBlock() {
         ReleaseBlockTables();
         return result;
     }
-    return DecodeWithBlockTables(literalBits, distanceBits);
+    return DecodeWithBlockTables(literalBits, distanceBits, true);
 }
 
 namespace {
@@ -346,7 +348,7 @@ uint16_t DecodeDynamicBlock() {
         ReleaseBlockTables();
         return result;
     }
-    return DecodeWithBlockTables(literalBits, distanceBits);
+    return DecodeWithBlockTables(literalBits, distanceBits, false);
 }
 
 // One block: the final bit, the two type bits, then the body.

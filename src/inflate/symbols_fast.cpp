@@ -275,8 +275,18 @@ constexpr uint32_t WordEndOfBlock = WordSpecial | 0x1000u;
 constexpr uint32_t WordInvalid = WordSpecial | 0x2000u;
 constexpr uint32_t WordWalk = WordSpecial | 0x3000u;
 constexpr uint32_t WordKind = 0x7000u;
-uint32_t fastLiteral[1u << FastLiteralBits];
-uint32_t fastDistance[1u << FastDistanceBits];
+struct FastViews {
+    uint32_t literal[1u << FastLiteralBits];
+    uint32_t distance[1u << FastDistanceBits];
+};
+
+// The views of the block being decoded: a dynamic block's own, derived
+// when its codes begin, or the fixed code's, derived at the first fixed
+// block and kept (every fixed block builds the same tables).
+FastViews ownViews;
+FastViews fixedViews;
+bool fixedViewsDerived;
+const FastViews* blockViews = &ownViews;
 
 inline bool IsCode(const HuffmanEntry& entry) {
     return entry.op <= OpLiteral || entry.op == OpInvalid;
@@ -331,14 +341,18 @@ void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* vi
     // repeats through the view, doubled a block at a time. A link is
     // marked as a walk for now.
     const uint32_t rootSize = 1u << lookupBits;
+    bool links = false;
     for (uint32_t root = 0; root < rootSize; ++root) {
         const HuffmanEntry& entry = table[root];
-        view[root] = IsCode(entry) ? FastWord(entry, entry.bitLength) : WordWalk;
+        const bool code = IsCode(entry);
+        view[root] = code ? FastWord(entry, entry.bitLength) : WordWalk;
+        links |= !code;
     }
     for (uint32_t filled = rootSize; filled < size; filled *= 2) {
         std::memcpy(view + filled, view, filled * sizeof *view);
     }
-    for (uint32_t root = 0; root < rootSize; ++root) {
+    // A root without links (no code longer than the root) is done.
+    for (uint32_t root = 0; links && root < rootSize; ++root) {
         const HuffmanEntry& entry = table[root];
         if (IsCode(entry)) {
             continue;
@@ -425,6 +439,8 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     constexpr uint32_t PosLimit = AtEnd ? WindowSize - 2 : FastWindowLimit;
     const uint8_t* const inLimit = inEnd - FastInputMargin;
     uint8_t* const window = slidingWindow.windowBuffer;
+    const uint32_t* const fastLiteral = blockViews->literal;
+    const uint32_t* const fastDistance = blockViews->distance;
     uint32_t pos = slidingWindow.windowPos;
     const uint8_t* in = inStart;
     uint64_t bits = bitBuffer.bitValue;
@@ -567,9 +583,15 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
 }  // namespace
 
 void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
-                     const HuffmanEntry* distanceTable, uint16_t distanceBits) {
-    DeriveFastView(literalTable, literalBits, fastLiteral, FastLiteralBits);
-    DeriveFastView(distanceTable, distanceBits, fastDistance, FastDistanceBits);
+                     const HuffmanEntry* distanceTable, uint16_t distanceBits, bool fixedCode) {
+    FastViews& views = fixedCode ? fixedViews : ownViews;
+    blockViews = &views;
+    if (fixedCode && fixedViewsDerived) {
+        return;
+    }
+    DeriveFastView(literalTable, literalBits, views.literal, FastLiteralBits);
+    DeriveFastView(distanceTable, distanceBits, views.distance, FastDistanceBits);
+    fixedViewsDerived |= fixedCode;
 }
 
 void ForgetWindowHistory() {

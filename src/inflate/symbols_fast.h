@@ -20,9 +20,11 @@
 enum FastOutcome { FastNeedsExact, FastEndOfBlock, FastInvalid };
 
 // Derives the fast path's lookup views from a block's two tables; called
-// once when the block's codes begin.
+// once when the block's codes begin. The views of the fixed code
+// (fixedCode) are derived once and kept: every fixed block builds the same
+// tables.
 void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
-                     const HuffmanEntry* distanceTable, uint16_t distanceBits);
+                     const HuffmanEntry* distanceTable, uint16_t distanceBits, bool fixedCode);
 
 // The fast path keeps a copy of the window as it stood when it was last
 // drained (KeepWindowHistory, called after each drain of a full window); a

@@ -10,8 +10,10 @@
 // for the build step's search, and the build step (and the stub's own
 // build, check_locator.cmake) refuse a stub in which the signature occurs
 // more than once. The stub's header check takes the signature from the
-// record itself; LocatorSignature below is for the build step and the
-// tests, and no code of the stub uses it.
+// record itself. The signature as a constant, for the build step and the
+// tests, is in locator_signature.h, which no code of the stub includes: some
+// builds (the sanitizers') emit a namespace-scope constant in every file that
+// includes its header, used or not.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +29,6 @@ struct LocatorRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(LocatorRecord) == 24);
-
-constexpr uint8_t LocatorSignature[8] = {'q', 'x', 'v', 0x01, 's', 'f', 'x', 0x02};
 
 // Field offsets inside the record.
 constexpr size_t LocatorCrcOffset = offsetof(LocatorRecord, headerCrc);

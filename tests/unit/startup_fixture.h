@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileio/file_layer.h"
+#include "formats/locator_signature.h"
 #include "inflate/crc32.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "formats/locator_record.h"
+#include "formats/locator_signature.h"
 
 constexpr size_t NoRecord = SIZE_MAX;
 

@@ -34,9 +34,11 @@ uint16_t NextInputByte(uint16_t& byte) {
 
 // Reads the next chunk of the current entry: 2048 bytes, or what remains
 // of the entry when that is less. The remaining count is the local header's
-// compressed size, counted down here; at 0 the file is not touched.
+// compressed size, counted down here; at 0 the file is not touched. The
+// header is packed as the archive stores it, so the count is read and
+// written by value, never through a reference that may be misaligned.
 uint16_t RefillInput() {
-    uint32_t& remaining = state.localHeader.compressedSize;
+    const uint32_t remaining = state.localHeader.compressedSize;
     if (remaining == 0) {
         inputStage.inAvailable = 0;
         return 0;
@@ -47,7 +49,7 @@ uint16_t RefillInput() {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(ReadFailed), state.ownPath);
         FatalMessage(state.messageText, ExitReadFailed);
     }
-    remaining -= chunk;
+    state.localHeader.compressedSize = remaining - chunk;
     inputStage.inNext = inputStage.inBuffer;
     inputStage.inAvailable = chunk;
     return chunk;

@@ -56,7 +56,7 @@ TEST_F(StagingTest, ReadsTheEntryInChunksOf2048) {
         Bytes delivered;
         EXPECT_EQ(ReadEntry(c.size, delivered), c.chunks) << c.size;
         EXPECT_EQ(delivered, files_.input) << c.size;
-        EXPECT_EQ(state.localHeader.compressedSize, 0u);
+        EXPECT_EQ(uint32_t{state.localHeader.compressedSize}, 0u);
         files_.inputPos = 0;
     }
 }

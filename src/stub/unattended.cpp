@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "backends/headless/headless_backend.h"
@@ -77,13 +76,13 @@ std::string ListingLine(const DiscardedFile& file) {
 }
 
 // The backend of a command-line run. The headless backend runs the dialog
-// actions made from the options (its transcript is not kept); this one
+// actions made from the options (its transcript is dropped); this one
 // answers the questions as the options say and prints what a user would
 // have seen.
 class PlainLineBackend final : public Backend {
 public:
     explicit PlainLineBackend(const CommandLine& line)
-        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), discarded_)) {}
+        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), [](std::string_view) {})) {}
 
     // What a sink reports when it is closed: a line of the listing, or the
     // name of the file just tested.
@@ -203,7 +202,6 @@ public:
 
 private:
     const CommandLine& line_;
-    std::ostream discarded_{nullptr};  // the headless transcript goes nowhere
     std::unique_ptr<Backend> headless_;
     const Window* dialog_ = nullptr;
     bool busy_ = false;

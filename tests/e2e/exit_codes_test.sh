@@ -12,7 +12,7 @@ make_sfx "$WORK_DIR/plain.sfx" "$WORK_DIR/src"
 make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big"
 make_sfx "$WORK_DIR/run-missing.sfx" "$WORK_DIR/src" --run "no-such-program-here"
 cp "$WORK_DIR/plain.sfx" "$WORK_DIR/corrupt.sfx"
-printf '\x5a' | dd of="$WORK_DIR/corrupt.sfx" bs=1 seek=1000 conv=notrunc status=none
+damage_header "$WORK_DIR/corrupt.sfx"
 echo '[{"name": "a.txt", "data": "some text", "crc": 305419896}]' >"$WORK_DIR/bad-crc.json"
 python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/bad-crc.zip" "$WORK_DIR/bad-crc.json"
 craft_sfx "$WORK_DIR/bad-crc.sfx" "$WORK_DIR/bad-crc.zip"

@@ -82,6 +82,20 @@ expect_exit() {
     fi
 }
 
+# damage_header SFX: changes the last byte of the header that the header
+# CRC-32 covers (the end of the settings block, or of the program image),
+# where a change cannot keep the program from starting.
+damage_header() {
+    python3 - "$1" <<'PY' || fail "damage_header $1"
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.find(b"qxv\x01sfx\x02")
+header_length = struct.unpack_from("<I", data, at + 12)[0]
+data[header_length - 1] ^= 0x5A
+open(sys.argv[1], "wb").write(data)
+PY
+}
+
 # file_crc FILE: the CRC-32 of FILE as eight lower-case hex digits.
 file_crc() {
     python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"

@@ -29,9 +29,9 @@ run_sfx "$WORK_DIR/sound.sfx" "$WORK_DIR/sound.jsonl" </dev/null
 no_owned_boxes "$WORK_DIR/sound.jsonl"
 expect_golden startup_sound.txt <(transcript_summary "$WORK_DIR/sound.jsonl" messagebox dialog controls enddialog exit)
 
-# One changed byte of the program image: the header-corrupt box, no dialog.
+# One changed byte of the header: the header-corrupt box, no dialog.
 cp "$WORK_DIR/sound.sfx" "$WORK_DIR/corrupt.sfx"
-printf '\x5a' | dd of="$WORK_DIR/corrupt.sfx" bs=1 seek=1000 conv=notrunc status=none
+damage_header "$WORK_DIR/corrupt.sfx"
 EXPECT_EXIT=3 run_sfx "$WORK_DIR/corrupt.sfx" "$WORK_DIR/corrupt.jsonl" </dev/null
 no_owned_boxes "$WORK_DIR/corrupt.jsonl"
 expect_golden startup_header_corrupt.txt <(transcript_summary "$WORK_DIR/corrupt.jsonl")

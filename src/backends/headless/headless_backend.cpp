@@ -10,11 +10,10 @@
 // state is 0 or 1, as the script writes it.
 #include "backends/headless/headless_backend.h"
 
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
@@ -56,9 +55,8 @@ std::string ControlsJson(const Window& dialog) {
 
 class HeadlessBackend final : public Backend {
 public:
-    HeadlessBackend(std::string_view scriptText, std::ostream& transcript,
-                    std::unique_ptr<std::ostream> ownedTranscript = nullptr)
-        : owned_(std::move(ownedTranscript)), out_(transcript), script_(ParseScript(scriptText)) {
+    HeadlessBackend(std::string_view scriptText, TranscriptWriter write)
+        : write_(std::move(write)), script_(ParseScript(scriptText)) {
         for (const ScriptError& error : script_.errors) {
             Error(error.text, error.line);
         }
@@ -187,8 +185,7 @@ public:
 
 private:
     void Emit(const JsonObject& event) {
-        out_ << event.Finish() << '\n';
-        out_.flush();
+        write_(event.Finish() + "\n");
     }
 
     // The control an action names; reports an error when there is none or
@@ -260,8 +257,7 @@ private:
         }
     }
 
-    std::unique_ptr<std::ostream> owned_;
-    std::ostream& out_;
+    TranscriptWriter write_;
     Script script_;
     size_t nextAction_ = 0;
     bool shiftDown_ = false;
@@ -269,41 +265,61 @@ private:
     int closesSent_ = 0;
 };
 
-bool ReadAll(std::istream& in, std::string& text) {
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// The whole of stream, or false when reading it failed.
+bool ReadAll(std::FILE* stream, std::string& text) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stream)) > 0) {
+        text.append(buffer, got);
+    }
+    return std::ferror(stream) == 0;
+}
+
+// A transcript file, closed with the last copy of its writer.
+TranscriptWriter FileWriter(std::FILE* file, bool owned) {
+    std::shared_ptr<std::FILE> handle(file, [owned](std::FILE* f) {
+        if (owned) {
+            std::fclose(f);
+        }
+    });
+    return [handle](std::string_view line) {
+        std::fwrite(line.data(), 1, line.size(), handle.get());
+        std::fflush(handle.get());
+    };
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, std::ostream& transcript) {
-    return std::make_unique<HeadlessBackend>(script, transcript);
+std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, TranscriptWriter write) {
+    return std::make_unique<HeadlessBackend>(script, std::move(write));
 }
 
 std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment() {
     std::vector<std::string> problems;
-    std::unique_ptr<std::ostream> file;
+    std::FILE* file = nullptr;
     const char* transcriptPath = std::getenv("SFX_TRANSCRIPT");
     if (transcriptPath != nullptr && *transcriptPath != '\0') {
-        file = std::make_unique<std::ofstream>(transcriptPath, std::ios::binary | std::ios::trunc);
-        if (!*file) {
+        file = std::fopen(transcriptPath, "wb");
+        if (file == nullptr) {
             problems.push_back(std::string("cannot write the transcript ") + transcriptPath);
-            file.reset();
         }
     }
     std::string script;
     const char* scriptPath = std::getenv("SFX_SCRIPT");
     if (scriptPath != nullptr && std::string_view(scriptPath) == "-") {
-        ReadAll(std::cin, script);
+        ReadAll(stdin, script);
     } else if (scriptPath != nullptr) {
-        std::ifstream in(scriptPath, std::ios::binary);
-        if (!in || !ReadAll(in, script)) {
+        std::FILE* in = std::fopen(scriptPath, "rb");
+        if (in == nullptr || !ReadAll(in, script)) {
             problems.push_back(std::string("cannot read the script ") + scriptPath);
             script.clear();
         }
+        if (in != nullptr) {
+            std::fclose(in);
+        }
     }
-    std::ostream& out = file ? *file : std::cerr;
-    auto backend = std::make_unique<HeadlessBackend>(script, out, std::move(file));
+    auto backend = std::make_unique<HeadlessBackend>(
+        script, file != nullptr ? FileWriter(file, true) : FileWriter(stderr, false));
     for (const std::string& problem : problems) {
         backend->Error(problem);
     }

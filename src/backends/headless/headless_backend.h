@@ -3,6 +3,7 @@
 // script.h). The screen is 640 x 480 pixels.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string_view>
@@ -12,10 +13,21 @@
 constexpr int HeadlessScreenWidth = 640;
 constexpr int HeadlessScreenHeight = 480;
 
-// A backend that runs script (its text) and writes its transcript to
-// transcript, which must outlive it. Malformed script lines are reported
-// at once.
-std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, std::ostream& transcript);
+// Takes each line of the transcript, its line feed included, as it happens.
+using TranscriptWriter = std::function<void(std::string_view line)>;
+
+// A backend that runs script (its text) and hands its transcript to write.
+// Malformed script lines are reported at once.
+std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, TranscriptWriter write);
+
+// The same with the transcript written to a stream that outlives the
+// backend (tests keep it in a string stream).
+inline std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, std::ostream& transcript) {
+    return CreateHeadlessBackend(script, [&transcript](std::string_view line) {
+        transcript << line;
+        transcript.flush();
+    });
+}
 
 // The backend as the environment asks for it: the script from the file
 // SFX_SCRIPT names ("-": standard input), the transcript to the file

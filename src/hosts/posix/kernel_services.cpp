@@ -7,6 +7,7 @@
 // SetErrorMode with SEM_FAILCRITICALERRORS: a write past the file-size limit
 // comes back as a failed write (SIGXFSZ ignored) instead of ending the
 // process, so the program shows its message and its exit code.
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -39,6 +40,26 @@ int CopyBounded(const std::string& text, char* buffer, int size) {
     return static_cast<int>(text.size());
 }
 
+// The running executable's file: what /proc says, else (no /proc, as in a
+// bare chroot) the name it was started by, which the kernel keeps, made
+// absolute against the current folder. The program asks at start-up,
+// before it changes folders.
+std::string OwnExecutable() {
+    char exe[4096];
+    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        return std::string(exe, static_cast<size_t>(length));
+    }
+    const auto* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+    if (started == nullptr || *started == '\0') {
+        return "";
+    }
+    if (*started == '/' || getcwd(exe, sizeof exe) == nullptr) {
+        return started;
+    }
+    return std::string(exe) + "/" + started;
+}
+
 }  // namespace
 
 DWORD GetVersion() {
@@ -63,12 +84,8 @@ int GetModuleFileName(HMODULE module, char* fileName, int size) {
     if (const std::string* spelling = ModuleSpelling(module)) {
         return CopyBounded(*spelling, fileName, size);
     }
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (length <= 0) {
-        return CopyBounded("", fileName, size);
-    }
-    return CopyBounded(DosPathFromHost(std::string(exe, static_cast<size_t>(length))), fileName, size);
+    const std::string exe = OwnExecutable();
+    return CopyBounded(exe.empty() ? "" : DosPathFromHost(exe), fileName, size);
 }
 
 // The process environment in the DOS set: NUL-terminated strings, ended by

@@ -15,14 +15,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/text_lines.h"
 
 namespace {
 
@@ -44,23 +43,34 @@ void AddModuleFile(const std::string& path, std::set<std::string>& seen) {
     }
 }
 
+// The fields of a maps line are separated by runs of blanks.
+size_t SkipField(const std::string& line, size_t at) {
+    while (at < line.size() && line[at] != ' ') {
+        ++at;
+    }
+    while (at < line.size() && line[at] == ' ') {
+        ++at;
+    }
+    return at;
+}
+
 void AddExecutableMappings(const std::string& mapsPath, std::set<std::string>& seen) {
-    std::ifstream maps(mapsPath);
-    std::string line;
-    while (std::getline(maps, line)) {
+    ForEachLine(mapsPath, [&seen](std::string& line) {
         // address perms offset device inode path
-        std::istringstream fields(line);
-        std::string address, perms, offset, device, inode;
-        fields >> address >> perms >> offset >> device >> inode;
-        if (perms.size() < 3 || perms[2] != 'x') {
-            continue;
+        const size_t perms = SkipField(line, 0);
+        if (perms + 3 > line.size() || line[perms + 2] != 'x') {
+            return true;
         }
-        std::string path;
-        std::getline(fields >> std::ws, path);
+        size_t pathStart = perms;
+        for (int field = 0; field < 4; ++field) {
+            pathStart = SkipField(line, pathStart);
+        }
+        const std::string path = line.substr(pathStart);
         if (!path.empty() && path[0] == '/' && path.find(" (deleted)") == std::string::npos) {
             AddModuleFile(path, seen);
         }
-    }
+        return true;
+    });
 }
 
 void GatherModules() {

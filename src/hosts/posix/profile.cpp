@@ -8,9 +8,9 @@
 // come back in the Windows set.
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "hosts/posix/text_lines.h"
 #include "platform/charsets.h"
 #include "platform/win16.h"
 
@@ -48,18 +48,17 @@ bool SameName(const std::string& a, const char* b) {
 
 // The value of key in section, or false when the file has none.
 bool FindProfileValue(const char* section, const char* key, std::string& value) {
-    std::ifstream file(ProfilePath());
-    std::string line;
     bool inSection = false;
-    while (std::getline(file, line)) {
+    bool found = false;
+    ForEachLine(ProfilePath(), [&](std::string& line) {
         line = Trimmed(line);
         if (line.empty() || line[0] == ';') {
-            continue;
+            return true;
         }
         if (line[0] == '[') {
             const size_t close = line.find(']');
             inSection = close != std::string::npos && SameName(Trimmed(line.substr(1, close - 1)), section);
-            continue;
+            return true;
         }
         const size_t equals = line.find('=');
         if (inSection && equals != std::string::npos && SameName(Trimmed(line.substr(0, equals)), key)) {
@@ -67,10 +66,12 @@ bool FindProfileValue(const char* section, const char* key, std::string& value) 
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 value = value.substr(1, value.size() - 2);
             }
-            return true;
+            found = true;
+            return false;
         }
-    }
-    return false;
+        return true;
+    });
+    return found;
 }
 
 }  // namespace

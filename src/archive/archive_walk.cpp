@@ -49,22 +49,25 @@ bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
-// A name that does not fit entryPath (261 characters) is never read into
-// it: the name is skipped, and only its last character is read, since it
-// decides whether the entry is a folder. Returns true for a folder entry.
-bool SkipLongName(uint16_t length) {
+// A name that does not fit entryPath (261 characters): its first 261
+// characters are read into it, to be named in a message, the rest is
+// skipped but for its last character, which decides whether the entry is a
+// folder. Returns true for a folder entry.
+bool ReadLongName(uint16_t length) {
     char last[2];
-    SkipBytes(length - 1);
+    ReadEntryName(PathBufferSize - 1, state.entryPath);
+    SkipBytes(length - PathBufferSize);
     ReadEntryName(1, last);
     return IsSeparator(last[0]);
 }
 
 // Reads a local header's name into entryPath. Returns 0 when the entry is a
 // folder (its name ends in a separator), 1 when it goes on to extraction,
-// and 2 when its name is too long to be a path here and it is passed over.
+// and 2 when its name is too long to be read whole (entryPath then holds
+// its beginning).
 int ReadLocalName(uint16_t length) {
     if (length >= PathBufferSize) {
-        return SkipLongName(length) ? 0 : 2;
+        return ReadLongName(length) ? 0 : 2;
     }
     ReadEntryName(length, state.entryPath);
     return length > 0 && IsSeparator(state.entryPath[length - 1]) ? 0 : 1;
@@ -142,7 +145,10 @@ void HandleLocalHeader() {
     if (kind == 0) {
         return;
     }
-    if (kind == 2 || !ExtractOrPassOver()) {
+    if (kind == 2) {
+        PassOverLongName();
+        SkipBytes(header.compressedSize);
+    } else if (!ExtractOrPassOver()) {
         SkipBytes(header.compressedSize);
     }
     if (header.flags & FlagDataDescriptor) {

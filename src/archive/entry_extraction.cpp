@@ -25,8 +25,6 @@
 namespace {
 
 constexpr uint16_t OutputOpenFlags = OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite;  // 0x8302
-constexpr int OverwriteQuestionSize = 120;
-constexpr int InUseQuestionSize = 300;
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -50,21 +48,22 @@ bool HasTwoDotComponent(const char* name) {
 }
 
 // Joins unzipFolder, one separator and the entry name (without one leading
-// separator of its own) into joined. False when the target path would not
-// fit the 261 characters of a path buffer; the entry is then passed over.
+// separator of its own) into joined, cut to the 261 characters of a path
+// buffer. False when it had to be cut: the target path is too long.
 bool JoinFolderAndName(char (&joined)[PathBufferSize]) {
     const size_t folderLength = std::strlen(state.unzipFolder);
-    const bool addSeparator = !IsSeparator(state.unzipFolder[folderLength - 1]);
+    const bool addSeparator = folderLength > 0 && !IsSeparator(state.unzipFolder[folderLength - 1]);
     const char* name = state.entryPath + (IsSeparator(state.entryPath[0]) ? 1 : 0);
-    if (folderLength + addSeparator + std::strlen(name) >= sizeof joined) {
-        return false;
-    }
-    lstrcpy(joined, state.unzipFolder);
-    if (addSeparator) {
-        lstrcat(joined, "\\");
-    }
-    lstrcat(joined, name);
-    return true;
+    wsprintf(joined, sizeof joined, addSeparator ? "%s\\%s" : "%s%s", state.unzipFolder, name);
+    return folderLength + addSeparator + std::strlen(name) < sizeof joined;
+}
+
+// A target path too long for the path buffers ends the unzip as a file that
+// cannot be created does, naming the path as far as it fits.
+[[noreturn]] void ReportTargetTooLong(char (&cutPath)[PathBufferSize]) {
+    OemToAnsi(cutPath, cutPath);
+    wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), cutPath);
+    FatalMessage(state.messageText, ExitNotCreated);
 }
 
 bool IsBareDrive(const char* prefix) {
@@ -138,14 +137,19 @@ void CompareCrc() {
 }  // namespace
 
 // The target path: unzipFolder, a separator and the name, every "/" made a
-// "\". 0 passes the entry over: a name with a ".." component, or a target
-// path too long for the path buffers.
+// "\". 0 passes the entry over in silence: a name with a ".." component. A
+// target path too long for the path buffers ends the unzip with the message
+// of a file that cannot be created (one a little shorter, which the file
+// layer's 259 characters do not hold, meets that message at its creation).
 uint16_t BuildTargetPath() {
     const bool leavesFolder = HasTwoDotComponent(state.entryPath);
     if (state.unzipFolder[0] != 0) {
         char joined[PathBufferSize];
         if (!JoinFolderAndName(joined)) {
-            return 0;
+            if (leavesFolder) {
+                return 0;
+            }
+            ReportTargetTooLong(joined);
         }
         lstrcpy(state.entryPath, joined);
     }
@@ -155,6 +159,19 @@ uint16_t BuildTargetPath() {
         }
     }
     return leavesFolder ? 0 : 1;
+}
+
+// An entry whose name is too long to be read whole (entryPath holds its
+// first 261 characters): passed over in silence when that part has a ".."
+// component, as BuildTargetPath passes such names over; otherwise its target
+// is too long, reported as BuildTargetPath reports one.
+void PassOverLongName() {
+    if (HasTwoDotComponent(state.entryPath)) {
+        return;
+    }
+    char joined[PathBufferSize];
+    JoinFolderAndName(joined);
+    ReportTargetTooLong(joined);
 }
 
 // 1 when the target file is the file of a loaded program or library and the
@@ -172,7 +189,7 @@ uint16_t InUseCheck() {
         return 0;
     }
     OemToAnsi(state.entryPath, state.entryPathDisplay);
-    char question[InUseQuestionSize];
+    char question[MessageTextSize];
     wsprintf(question, sizeof question, TextSlot(FileInUse), state.entryPathDisplay);
     if (MessageBox(state.dialogWindow, question, ProgramTitle, MB_OKCANCEL) != IDOK) {
         Throw(AbortCancel);
@@ -206,7 +223,7 @@ uint16_t ConfirmOverwrite() {
         return 1;
     }
     OemToAnsi(state.entryPath, state.entryPathDisplay);
-    char question[OverwriteQuestionSize];
+    char question[MessageTextSize];
     wsprintf(question, sizeof question, TextSlot(OverwriteQuestion), state.entryPathDisplay);
     const int answer = MessageBox(state.dialogWindow, question, ProgramTitle, MB_YESNOCANCEL);
     if (answer == IDCANCEL) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 uint16_t BuildTargetPath();
+void PassOverLongName();
 uint16_t InUseCheck();
 uint16_t CreateFolders();
 uint16_t ConfirmOverwrite();

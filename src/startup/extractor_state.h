@@ -11,6 +11,8 @@
 constexpr int PathBufferSize = 262;     // 261 characters and the NUL
 constexpr int CommandBufferSize = SettingsCommandLimit + 1;   // 100
 constexpr int StartupMessageSize = SettingsMessageLimit + 1;  // 514
+// Every text formatted with a path (a question, a message, the status line):
+// the path's 261 characters and the slot's own text, at most 110 more.
 constexpr int MessageTextSize = 500;
 constexpr int TextBlockSize = 2972;
 

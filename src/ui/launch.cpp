@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int ErrorTextSize = 300;
 constexpr int CommandLineSize = 262;
 constexpr char UtilityKey[] = "zip";
 
@@ -23,7 +22,7 @@ uint16_t ShowUtilityMissing() {
 }
 
 void ShowRunFailed(const char* command) {
-    char text[ErrorTextSize];
+    char text[MessageTextSize];
     wsprintf(text, sizeof text, TextSlot(RunFailed), command);
     MessageBox(state.dialogWindow, text, ProgramTitle, MB_OK);
 }

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int StatusTextSize = 100;
 
 enum class MessageKind { Cursor, Input, Ordinary };
 
@@ -55,10 +54,10 @@ void SetStockCursor(UINT cursor) {
     SetCursor(LoadCursor(0, cursor));
 }
 
-// "Unzipping" and the entry's base name in the status line; a base name too
-// long for the 100-byte text is cut. The control is painted at the next pump.
+// "Unzipping" and the entry's base name in the status line, whole. The
+// control is painted at the next pump.
 void ShowEntryStatus() {
-    char status[StatusTextSize];
+    char status[MessageTextSize];
     wsprintf(status, sizeof status, TextSlot(UnzippingStatus), PathBaseName(state.entryPathDisplay));
     SetDlgItemText(state.dialogWindow, IdStatusLine, status);
     InvalidateRect(GetDlgItem(state.dialogWindow, IdStatusLine), nullptr, FALSE);

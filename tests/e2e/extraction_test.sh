@@ -97,8 +97,18 @@ crafted_case two-dots '[{"name": "../escape.txt", "data": "x"}, {"name": "a/../.
 [[ ! -e $WORK_DIR/escape.txt && ! -e $WORK_DIR/two-dots/escape2.txt ]] || fail "a two-dot name left the folder"
 crafted_case zero-bytes '[{"name": "empty.txt", "data": ""}, {"name": "d/empty.deflated", "data": "", "method": 8},
     {"name": "old.txt", "data": "", "time": 0, "date": 33}]'
-crafted_case long-names "[{\"name\": \"$long_name\", \"data\": \"a\"}, {\"name\": \"$long_folder/\"},
+crafted_case long-names "[{\"name\": \"$long_folder/\"},
     {\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
+# A target too long for the paths has one outcome, whatever its length: the
+# message of a file that cannot be created, naming the path as far as it
+# fits, and the unzip ends. Names the walk cannot read whole (300), targets
+# over 261 characters, and those of 260 and 261 the file layer cannot hold.
+# A two-dot name is passed over in silence, however long.
+for length in 300 258 257 256; do
+    crafted_case "target-too-long-$((length + 4))" "[{\"name\": \"$(printf 'n%.0s' $(seq "$length"))\", \"data\": \"a\"},
+        {\"name\": \"after.txt\", \"data\": \"c\"}]"
+done
+crafted_case two-dots-long "[{\"name\": \"../$long_name\", \"data\": \"a\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
 
 # Passed-over entries of 2 GiB and of 4 GiB - 1, held as holes of a sparse
 # file: the walk skips them forward and finds the entry after them. A skip
@@ -179,11 +189,12 @@ existing overwrite-yes
 unzip_case overwrite-yes "$WORK_DIR/tree.sfx" "check 102 0" "answer yes" "answer yes"
 existing overwrite-no
 unzip_case overwrite-no "$WORK_DIR/tree.sfx" "check 102 0" "answer no" "answer yes"
-# A question longer than its buffer is cut, never overrun.
-long_folder80=$(printf 'p%.0s' {1..80})
-mkdir -p "$WORK_DIR/overwrite-long-path/out/$long_folder80"
-echo "old" >"$WORK_DIR/overwrite-long-path/out/$long_folder80/first.txt"
-crafted_case overwrite-long-path "[{\"name\": \"$long_folder80/first.txt\", \"data\": \"new\"}]" "check 102 0" "answer yes"
+# A question with a long path (205 characters) holds it whole, and the
+# question after it.
+long_folder191=$(printf 'p%.0s' {1..191})
+mkdir -p "$WORK_DIR/overwrite-long-path/out/$long_folder191"
+echo "old" >"$WORK_DIR/overwrite-long-path/out/$long_folder191/first.txt"
+crafted_case overwrite-long-path "[{\"name\": \"$long_folder191/first.txt\", \"data\": \"new\"}]" "check 102 0" "answer yes"
 existing overwrite-cancel
 unzip_case overwrite-cancel "$WORK_DIR/tree.sfx" "check 102 0" "answer cancel"
 # The host honours the read-only attribute itself, as DOS does: the file is

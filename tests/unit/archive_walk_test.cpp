@@ -150,19 +150,32 @@ TEST_F(ArchiveWalkTest, DamageAtARecordBoundaryEndsTheUnzip) {
     }
 }
 
-// A name longer than a path buffer holds is never read into one: the entry
-// is passed over with its data, or, when the name ends in a separator, is a
-// folder entry with no data to pass over.
-TEST_F(ArchiveWalkTest, NamesLongerThanAPathArePassedOver) {
-    const Bytes archive = ArchiveBuilder()
-                              .Entry(std::string(300, 'n'), "skipped data", Crc("skipped data"))
-                              .Entry(std::string(4000, 'd') + "/", "", 0)
-                              .Entry("after.txt", "after", Crc("after"))
-                              .WithEnd();
-    EXPECT_EQ(Walk(archive), 0);
+// A name longer than a path buffer holds is read only as far as one holds
+// it. A folder entry (the name ends in a separator) has no data to pass over,
+// a two-dot name is passed over with its data, and any other ends the unzip
+// as a target too long, named as far as it fits.
+TEST_F(ArchiveWalkTest, NamesLongerThanAPath) {
+    const Bytes passedOver = ArchiveBuilder()
+                                 .Entry("../" + std::string(300, 'n'), "skipped data", Crc("skipped data"))
+                                 .Entry(std::string(4000, 'd') + "/", "", 0)
+                                 .Entry("after.txt", "after", Crc("after"))
+                                 .WithEnd();
+    EXPECT_EQ(Walk(passedOver), 0);
     EXPECT_TRUE(backend.boxes.empty());
     EXPECT_EQ(state.filesUnzipped, 1);
     EXPECT_EQ(ReadFile(folder + "/after.txt"), "after");
+
+    const Bytes tooLong = ArchiveBuilder()
+                              .Entry(std::string(300, 'n'), "never", Crc("never"))
+                              .Entry("later.txt", "later", Crc("later"))
+                              .WithEnd();
+    EXPECT_EQ(Walk(tooLong), AbortFail);
+    const std::string shown = OnlyBoxText();
+    EXPECT_EQ(shown.rfind("Can't create output file: ", 0), 0u) << shown;
+    EXPECT_EQ(shown.size(), std::strlen("Can't create output file: ") + PathBufferSize - 1) << "cut to a path";
+    EXPECT_NE(shown.find("nnnn"), std::string::npos);
+    struct stat info;
+    EXPECT_NE(stat((folder + "/later.txt").c_str(), &info), 0) << "the unzip ended";
 }
 
 // Each record takes a signature read, a fixed-part read and a name read;

@@ -50,16 +50,28 @@ TEST_F(EntryExtractionTest, BuildTargetPathJoinsFolderAndName) {
         {"C:\\OUT", "A/../../X.TXT", "C:\\OUT\\A\\..\\..\\X.TXT", 0},
         {"C:\\OUT", "A\\..", "C:\\OUT\\A\\..", 0},
         {"C:\\OUT", "A/..B/.../X..", "C:\\OUT\\A\\..B\\...\\X..", 1},
-        // 200 + 1 + 60 = 261 characters fit; one more is passed over and
-        // leaves entryPath as the name.
+        // 200 + 1 + 60 = 261 characters fit; a two-dot name one longer is
+        // passed over and leaves entryPath as the name.
         {folder200.c_str(), Repeat('n', 60), folder200 + "\\" + Repeat('n', 60), 1},
-        {folder200.c_str(), Repeat('n', 61), Repeat('n', 61), 0},
+        {folder200.c_str(), "../" + Repeat('n', 58), "../" + Repeat('n', 58), 0},
     };
     for (const TargetCase& c : cases) {
         SetEntry(c.folder, c.name);
         EXPECT_EQ(BuildTargetPath(), c.result) << c.folder << " + " << c.name;
         EXPECT_EQ(std::string(state.entryPath), c.target) << c.folder << " + " << c.name;
     }
+    EXPECT_TRUE(backend.boxes.empty());
+}
+
+// A target path longer than 261 characters ends the unzip with the message
+// of a file that cannot be created, naming the path cut to 261 characters.
+TEST_F(EntryExtractionTest, ATargetPathTooLongEndsTheUnzip) {
+    const std::string folder200 = "C:\\" + Repeat('F', 197);
+    SetEntry(folder200.c_str(), Repeat('n', 61));
+    EXPECT_EQ(Catch([] { BuildTargetPath(); }), AbortFail);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "Can't create output file: " + folder200 + "\\" + Repeat('n', 60));
+    EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
 }
 
 // The folders on the target path are tested outermost first and only the

@@ -53,11 +53,11 @@ TEST_F(ProgressTest, StatusLineNamesTheEntry) {
     EXPECT_EQ(status->text, "Unzipping README.TXT");
     EXPECT_TRUE(status->needsPaint) << "painted at the next pump";
 
-    // A base name too long for the 100-byte text is cut, never overrun.
-    std::string path = "C:\\TEMP\\" + std::string(150, 'N');
+    // The longest base name a path holds is shown whole.
+    std::string path = "C:\\" + std::string(258, 'N');
     lstrcpy(state.entryPathDisplay, path.c_str());
     ShowEntryStatus();
-    EXPECT_EQ(status->text, "Unzipping " + std::string(89, 'N'));
+    EXPECT_EQ(status->text, "Unzipping " + std::string(258, 'N'));
 }
 
 TEST_F(ProgressTest, PumpSortsMessages) {

@@ -66,6 +66,20 @@ TEST_F(TextBlockTest, EveryQuotedSlotHoldsItsTextExactly) {
     EXPECT_EQ(std::strlen(TextSlot(CrcMismatch)), 92u);
 }
 
+// A text that names a path holds the whole of one of 261 characters, its
+// numbers (8 hex digits at most) included: the help text in a buffer of its
+// own, every other in MessageTextSize.
+TEST_F(TextBlockTest, TextsWithAPathHoldAWholePath) {
+    LoadTexts();
+    for (const QuotedSlot& quoted : QuotedSlots) {
+        if (quoted.slot != HelpText && std::strstr(quoted.text, "%s") != nullptr) {
+            EXPECT_LT(std::strlen(quoted.text) + 2 * 8 + PathBufferSize - 1, size_t{MessageTextSize})
+                << "slot " << quoted.slot;
+        }
+    }
+    EXPECT_LT(std::strlen(TextSlot(HelpText)), 300u);
+}
+
 TEST_F(TextBlockTest, UtilityMissingAndAboutTextHaveTheirShape) {
     LoadTexts();
     std::string missing = TextSlot(UtilityMissing);

@@ -1,0 +1,32 @@
+// A wrapper over any DOS services that lets nothing be made or written
+// outside the unzip folder: a folder may be made inside it, or on the way
+// to it (the folder and the folders above it); a file may be created,
+// emptied or opened for writing only inside it (an empty entry name makes
+// the program try the folder itself, which it has made, and which no open
+// can turn into a file). Any other such
+// call is reported on standard error and ends the process (a finding of
+// the fuzzer); it never reaches the inner services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/dos_services.h"
+
+class ConfinedDosServices : public DosServices {
+public:
+    // folder: the unzip folder as the program holds it (DOS set), read at
+    // each call, since the user may change it until the unzip starts.
+    ConfinedDosServices(DosServices& inner, const char* folder) : inner_(inner), folder_(folder) {}
+
+    void Call(DosRegisters& r) override;
+
+private:
+    // The path a creating or writing call names, or nullptr for any other.
+    static const char* WritingPath(const DosRegisters& r, bool& makesFolder);
+    [[noreturn]] static void Reject(uint16_t function, const char* path, const std::string& canonical, const std::string& folder);
+
+    DosServices& inner_;
+    const char* folder_;
+    std::string currentFolder_ = "/";
+};

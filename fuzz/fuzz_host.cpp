@@ -1,0 +1,102 @@
+// The host of the fuzz build: the kernel services answer from fixed values
+// and the file services are the ones the harness installs (an in-memory
+// tree). Nothing here touches the machine: no program is ever started, no
+// profile or environment of the machine is read.
+#include "fuzz_host.h"
+
+#include <cstring>
+#include <string>
+
+#include "memory_dos_services.h"
+#include "platform/dos_services.h"
+#include "platform/platform_events.h"
+#include "platform/win16.h"
+
+FuzzHostSettings fuzzHost;
+
+namespace {
+
+constexpr HMODULE OwnFileModule = 0x1000;
+UINT errorMode = 0;
+std::string moduleSpelling;
+
+int CopyBounded(const std::string& text, char* buffer, int size) {
+    if (size <= 0) {
+        return 0;
+    }
+    if (text.size() >= static_cast<size_t>(size)) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    text.copy(buffer, text.size());
+    buffer[text.size()] = '\0';
+    return static_cast<int>(text.size());
+}
+
+}  // namespace
+
+DWORD GetVersion() {
+    return fuzzHost.version;
+}
+
+UINT SetErrorMode(UINT mode) {
+    const UINT previous = errorMode;
+    errorMode = mode;
+    return previous;
+}
+
+// The own file is the one loaded module: it is found under any spelling of
+// its path, and the handle gives back the spelling it was asked with.
+HMODULE GetModuleHandle(const char* moduleName) {
+    if (moduleName == nullptr || CanonicalDosPath(moduleName, fuzzHost.currentFolder()) !=
+                                     CanonicalDosPath(FuzzOwnPath, "/")) {
+        return 0;
+    }
+    moduleSpelling = moduleName;
+    return OwnFileModule;
+}
+
+int GetModuleFileName(HMODULE module, char* fileName, int size) {
+    return CopyBounded(module == OwnFileModule ? moduleSpelling : FuzzOwnPath, fileName, size);
+}
+
+const char* GetDOSEnvironment() {
+    static const char block[] = "PATH=C:\\WINDOWS\0TEMP=C:\\TEMP\0";
+    return block;
+}
+
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    const std::string folder = "C:\\WINDOWS";
+    if (folder.size() >= size) {
+        if (size > 0) {
+            buffer[0] = '\0';
+        }
+        return static_cast<UINT>(folder.size() + 1);
+    }
+    return static_cast<UINT>(CopyBounded(folder, buffer, static_cast<int>(size)));
+}
+
+// The profile names an archive utility under [extensions] zip=.
+int GetProfileString(const char* section, const char* key, const char* defaultValue,
+                     char* returned, int size) {
+    std::string value = defaultValue ? defaultValue : "";
+    if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0) {
+        value = "C:\\UTIL\\ARCHIVER.EXE ^.zip";
+    }
+    if (size <= 0) {
+        return 0;
+    }
+    lstrcpyn(returned, value.c_str(), size);
+    return lstrlen(returned);
+}
+
+// Records the command and answers as a started program would.
+UINT WinExec(const char* commandLine, UINT) {
+    ++fuzzHost.programsStarted;
+    PlatformNotifyExec(commandLine ? commandLine : "", "/", 33);
+    return 33;
+}
+
+DosServices& HostDosServices() {
+    return *fuzzHost.files;
+}

@@ -1,0 +1,527 @@
+#include "memory_dos_services.h"
+
+#include <fnmatch.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t ErrorInvalidFunction = 0x01;
+constexpr uint16_t ErrorFileNotFound = 0x02;
+constexpr uint16_t ErrorPathNotFound = 0x03;
+constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
+constexpr uint16_t ErrorAccessDenied = 0x05;
+constexpr uint16_t ErrorInvalidHandle = 0x06;
+constexpr uint16_t ErrorInvalidAccess = 0x0C;
+constexpr uint16_t ErrorSeek = 0x19;
+
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleSlots = 100;
+constexpr size_t LongestAnswer = 259;  // a full path name's answer, without the NUL
+
+constexpr uint8_t AttributeReadOnly = 0x01;
+constexpr uint8_t AttributeDirectory = 0x10;
+constexpr uint8_t AttributeArchive = 0x20;
+
+void Succeed(DosRegisters& r, uint16_t ax) {
+    r.ax = ax;
+    r.carry = false;
+}
+
+void Fail(DosRegisters& r, uint16_t code) {
+    r.ax = code;
+    r.carry = true;
+}
+
+void Put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+    Put16(at, static_cast<uint16_t>(value));
+    Put16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
+    const size_t length = std::min(name.size(), fieldSize - 1);
+    std::memcpy(at, name.data(), length);
+    at[length] = 0;
+}
+
+std::string ParentOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+    return path.substr(path.find_last_of('/') + 1);
+}
+
+}  // namespace
+
+std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder) {
+    std::string_view path = dosPath;
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        path.remove_prefix(2);
+    }
+    if (path.empty()) {
+        return {};
+    }
+    std::string joined;
+    if (path[0] != '\\' && path[0] != '/') {
+        joined = currentFolder + "/";
+    }
+    joined += path;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= joined.size(); ++i) {
+        if (i < joined.size() && joined[i] != '\\' && joined[i] != '/') {
+            continue;
+        }
+        const std::string part = joined.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) {
+                parts.pop_back();
+            }
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string canonical;
+    for (const std::string& part : parts) {
+        canonical += "/" + part;
+    }
+    return canonical.empty() ? "/" : canonical;
+}
+
+bool PathIsInside(const std::string& path, const std::string& folder) {
+    if (folder == "/") {
+        return path.size() > 1;
+    }
+    return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
+}
+
+void MemoryDosServices::Clear() {
+    nodes_.clear();
+    nodes_["/"].folder = true;
+    currentFolder_ = "/";
+    handles_.assign(HandleSlots, Handle{});
+    searches_.clear();
+    dta_ = defaultDta_;
+    reads = seeks = bytesRead = 0;
+}
+
+void MemoryDosServices::AddFile(const char* path, std::vector<uint8_t> data, bool readOnly) {
+    Node& node = nodes_[CanonicalDosPath(path, currentFolder_)];
+    node.data = std::move(data);
+    node.readOnly = readOnly;
+}
+
+void MemoryDosServices::AddFolder(const char* path) {
+    nodes_[CanonicalDosPath(path, currentFolder_)].folder = true;
+}
+
+size_t MemoryDosServices::OpenHandles() const {
+    return static_cast<size_t>(std::count_if(handles_.begin(), handles_.end(),
+                                             [](const Handle& h) { return h.open; }));
+}
+
+MemoryDosServices::Node* MemoryDosServices::Find(const std::string& path) {
+    auto found = nodes_.find(path);
+    return found == nodes_.end() ? nullptr : &found->second;
+}
+
+uint16_t MemoryDosServices::ParentError(const std::string& path) {
+    const Node* parent = Find(ParentOf(path));
+    return parent != nullptr && parent->folder ? 0 : ErrorPathNotFound;
+}
+
+size_t MemoryDosServices::StoredBytes() const {
+    size_t total = 0;
+    for (const auto& [path, node] : nodes_) {
+        total += node.data.size();
+    }
+    return total;
+}
+
+void MemoryDosServices::Call(DosRegisters& r) {
+    switch (r.ax >> 8) {
+    case 0x0E: Succeed(r, static_cast<uint16_t>((r.ax & 0xFF00) | 26)); break;
+    case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
+    case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
+    case 0x39: MakeDirectory(r); break;
+    case 0x3B: ChangeDirectory(r); break;
+    case 0x3C: Create(r); break;
+    case 0x3D: Open(r); break;
+    case 0x3E: Close(r); break;
+    case 0x3F: Read(r); break;
+    case 0x40: Write(r); break;
+    case 0x42: Seek(r); break;
+    case 0x4E: FindFirstClassic(r); break;
+    case 0x57: SetDateTime(r); break;
+    case 0x71: LongName(r); break;
+    default: Fail(r, ErrorInvalidFunction); break;
+    }
+}
+
+void MemoryDosServices::LongName(DosRegisters& r) {
+    if (withoutLongNames) {
+        Fail(r, DosLongNamesMissing);
+        return;
+    }
+    switch (r.ax) {
+    case 0x716C: ExtendedOpen(r); break;
+    case 0x714E: FindFirstLong(r); break;
+    case 0x71A1: FindClose(r); break;
+    case 0x7139: MakeDirectory(r); break;
+    case 0x713B: ChangeDirectory(r); break;
+    case 0x7160: FullPathName(r); break;
+    default: Fail(r, DosLongNamesMissing); break;
+    }
+}
+
+MemoryDosServices::Handle* MemoryDosServices::Lookup(uint16_t handle) {
+    if (handle < FirstFileHandle || handle >= HandleSlots || !handles_[handle].open) {
+        return nullptr;
+    }
+    return &handles_[handle];
+}
+
+// Opens (or creates) path as the POSIX host's open() would: a missing name
+// without create is "file not found" or "path not found", a folder is
+// access denied, and so is writing to a read-only file.
+bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uint8_t access,
+                                   bool create, bool mustBeNew, bool truncate) {
+    uint16_t handle = FirstFileHandle;
+    while (handle < HandleSlots && handles_[handle].open) {
+        ++handle;
+    }
+    if (handle == HandleSlots) {
+        Fail(r, ErrorTooManyOpenFiles);
+        return false;
+    }
+    if (path.empty()) {
+        Fail(r, ErrorPathNotFound);
+        return false;
+    }
+    Node* node = Find(path);
+    if (node == nullptr) {
+        if (const uint16_t error = ParentError(path)) {
+            Fail(r, error);
+            return false;
+        }
+        if (!create) {
+            Fail(r, ErrorFileNotFound);
+            return false;
+        }
+        node = &nodes_[path];
+    } else if (mustBeNew || node->folder || (access != 0 && node->readOnly)) {
+        Fail(r, ErrorAccessDenied);
+        return false;
+    } else if (truncate) {
+        node->data.clear();
+    }
+    handles_[handle] = Handle{true, path, access, 0};
+    Succeed(r, handle);
+    return true;
+}
+
+// 716Ch: BX access, DX action (bits 0-3: 0 fail, 1 open, 2 open and empty;
+// bit 4: create), DS:SI path. AX handle, CX the action taken.
+void MemoryDosServices::ExtendedOpen(DosRegisters& r) {
+    const uint8_t access = r.bx & 7;
+    const uint16_t ifExists = r.dx & 0x0F;
+    const bool create = (r.dx & 0x10) != 0;
+    if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
+        Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
+        return;
+    }
+    const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsSi), currentFolder_);
+    const bool existed = !path.empty() && Find(path) != nullptr;
+    if (OpenHandle(r, path, access, create, ifExists == 0, ifExists == 2)) {
+        r.cx = !existed ? 2 : ifExists == 2 ? 3 : 1;
+    }
+}
+
+void MemoryDosServices::Create(DosRegisters& r) {
+    OpenHandle(r, CanonicalDosPath(static_cast<const char*>(r.dsDx), currentFolder_), 2, true, false,
+               true);
+}
+
+void MemoryDosServices::Open(DosRegisters& r) {
+    const uint8_t access = r.ax & 7;
+    if (access > 2) {
+        Fail(r, ErrorInvalidAccess);
+        return;
+    }
+    OpenHandle(r, CanonicalDosPath(static_cast<const char*>(r.dsDx), currentFolder_), access, false,
+               false, false);
+}
+
+void MemoryDosServices::Close(DosRegisters& r) {
+    Handle* handle = Lookup(r.bx);
+    if (handle == nullptr) {
+        Fail(r, ErrorInvalidHandle);
+        return;
+    }
+    *handle = Handle{};
+    Succeed(r, 0);
+}
+
+void MemoryDosServices::CountCall() {
+    if (reads + seeks > callLimit) {
+        std::fprintf(stderr, "no progress: %llu reads and %llu seeks, %llu bytes read\n",
+                     static_cast<unsigned long long>(reads), static_cast<unsigned long long>(seeks),
+                     static_cast<unsigned long long>(bytesRead));
+        std::abort();
+    }
+}
+
+void MemoryDosServices::Read(DosRegisters& r) {
+    ++reads;
+    CountCall();
+    Handle* handle = Lookup(r.bx);
+    if (handle == nullptr || handle->access == 1) {
+        Fail(r, handle ? ErrorAccessDenied : ErrorInvalidHandle);
+        return;
+    }
+    const std::vector<uint8_t>& data = nodes_[handle->path].data;
+    size_t count = 0;
+    if (handle->position < static_cast<int64_t>(data.size())) {
+        count = std::min<size_t>(r.cx, data.size() - static_cast<size_t>(handle->position));
+        std::memcpy(r.dsDx, data.data() + handle->position, count);
+    }
+    handle->position += static_cast<int64_t>(count);
+    bytesRead += count;
+    Succeed(r, static_cast<uint16_t>(count));
+}
+
+// CX = 0 sets the file's length to the position; a write past the tree's
+// capacity stores what fits, with carry clear.
+void MemoryDosServices::Write(DosRegisters& r) {
+    Handle* handle = Lookup(r.bx);
+    if (handle == nullptr || handle->access == 0) {
+        Fail(r, handle ? ErrorAccessDenied : ErrorInvalidHandle);
+        return;
+    }
+    std::vector<uint8_t>& data = nodes_[handle->path].data;
+    const auto position = static_cast<size_t>(handle->position);
+    if (r.cx == 0) {
+        data.resize(position);
+        Succeed(r, 0);
+        return;
+    }
+    const size_t stored = StoredBytes();
+    const size_t grows = position + r.cx > data.size() ? position + r.cx - data.size() : 0;
+    size_t count = r.cx;
+    if (stored + grows > capacity) {
+        const size_t room = capacity > stored ? capacity - stored : 0;
+        count = data.size() + room > position ? std::min<size_t>(r.cx, data.size() + room - position) : 0;
+    }
+    if (position + count > data.size()) {
+        data.resize(position + count);
+    }
+    std::memcpy(data.data() + position, r.dsDx, count);
+    handle->position += static_cast<int64_t>(count);
+    Succeed(r, static_cast<uint16_t>(count));
+}
+
+// 42h: AL origin, CX:DX signed offset; a position before the start fails.
+void MemoryDosServices::Seek(DosRegisters& r) {
+    ++seeks;
+    CountCall();
+    Handle* handle = Lookup(r.bx);
+    const uint8_t origin = r.ax & 0xFF;
+    if (handle == nullptr || origin > 2) {
+        Fail(r, handle ? ErrorInvalidFunction : ErrorInvalidHandle);
+        return;
+    }
+    const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+    const int64_t base = origin == 0 ? 0
+                         : origin == 1 ? handle->position
+                                       : static_cast<int64_t>(nodes_[handle->path].data.size());
+    if (base + offset < 0) {
+        Fail(r, ErrorSeek);
+        return;
+    }
+    handle->position = base + offset;
+    r.dx = static_cast<uint16_t>(static_cast<uint64_t>(handle->position) >> 16);
+    Succeed(r, static_cast<uint16_t>(handle->position));
+}
+
+void MemoryDosServices::SetDateTime(DosRegisters& r) {
+    Handle* handle = Lookup(r.bx);
+    if ((r.ax & 0xFF) != 0x01 || handle == nullptr) {
+        Fail(r, handle ? ErrorInvalidFunction : ErrorInvalidHandle);
+        return;
+    }
+    Node& node = nodes_[handle->path];
+    node.time = r.cx;
+    node.date = r.dx;
+    Succeed(r, 0);
+}
+
+void MemoryDosServices::MakeDirectory(DosRegisters& r) {
+    const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsDx), currentFolder_);
+    if (path.empty()) {
+        Fail(r, ErrorPathNotFound);
+    } else if (Find(path) != nullptr) {
+        Fail(r, ErrorAccessDenied);
+    } else if (const uint16_t error = ParentError(path)) {
+        Fail(r, error);
+    } else {
+        nodes_[path].folder = true;
+        Succeed(r, 0);
+    }
+}
+
+void MemoryDosServices::ChangeDirectory(DosRegisters& r) {
+    const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsDx), currentFolder_);
+    const Node* node = path.empty() ? nullptr : Find(path);
+    if (node == nullptr || !node->folder) {
+        Fail(r, ErrorPathNotFound);
+        return;
+    }
+    currentFolder_ = path;
+    Succeed(r, 0);
+}
+
+// The first entry that a path names, its last component perhaps holding the
+// wildcards * and ? (matched without regard to case, "*.*" matching every
+// name). Folders count only when the attributes allow them.
+uint16_t MemoryDosServices::FindEntry(const char* dosPath, uint8_t allowed, std::string& name,
+                                      const Node*& found) {
+    const std::string path = CanonicalDosPath(dosPath, currentFolder_);
+    if (path.empty() || path == "/") {
+        return ErrorPathNotFound;
+    }
+    const std::string base = BaseOf(path);
+    auto qualifies = [allowed](const Node& node) {
+        return !node.folder || (allowed & AttributeDirectory) != 0;
+    };
+    if (base.find_first_of("*?") == std::string::npos) {
+        const Node* node = Find(path);
+        if (node == nullptr) {
+            return ParentError(path) ? ErrorPathNotFound : ErrorFileNotFound;
+        }
+        name = base;
+        found = node;
+        return qualifies(*node) ? 0 : ErrorFileNotFound;
+    }
+    const std::string parent = ParentOf(path);
+    const Node* folder = Find(parent);
+    if (folder == nullptr || !folder->folder) {
+        return ErrorPathNotFound;
+    }
+    const std::string pattern = base == "*.*" ? "*" : base;
+    const std::string prefix = parent == "/" ? "/" : parent + "/";
+    for (auto it = nodes_.lower_bound(prefix); it != nodes_.end(); ++it) {
+        if (it->first.compare(0, prefix.size(), prefix) != 0) {
+            break;
+        }
+        const std::string child = it->first.substr(prefix.size());
+        if (child.empty() || child.find('/') != std::string::npos ||
+            fnmatch(pattern.c_str(), child.c_str(), FNM_CASEFOLD) != 0 || !qualifies(it->second)) {
+            continue;
+        }
+        name = child;
+        found = &it->second;
+        return 0;
+    }
+    return 0x12;  // no more files
+}
+
+namespace {
+
+uint8_t AttributesOf(const MemoryDosServices::Node& node) {
+    return node.folder ? AttributeDirectory
+                       : node.readOnly ? AttributeReadOnly | AttributeArchive : AttributeArchive;
+}
+
+}  // namespace
+
+void MemoryDosServices::FindFirstClassic(DosRegisters& r) {
+    std::string name;
+    const Node* node = nullptr;
+    if (const uint16_t error = FindEntry(static_cast<const char*>(r.dsDx), static_cast<uint8_t>(r.cx), name, node)) {
+        Fail(r, error);
+        return;
+    }
+    if (dta_ != nullptr) {
+        auto* area = static_cast<uint8_t*>(dta_);
+        area[0x15] = AttributesOf(*node);
+        Put16(area + 0x16, node->time);
+        Put16(area + 0x18, node->date);
+        Put32(area + 0x1A, static_cast<uint32_t>(node->data.size()));
+        PutName(area + 0x1E, name, 13);
+    }
+    Succeed(r, 0);
+}
+
+void MemoryDosServices::FindFirstLong(DosRegisters& r) {
+    std::string name;
+    const Node* node = nullptr;
+    if (const uint16_t error = FindEntry(static_cast<const char*>(r.dsDx), static_cast<uint8_t>(r.cx), name, node)) {
+        Fail(r, error);
+        return;
+    }
+    if (auto* record = static_cast<uint8_t*>(r.esDi)) {
+        std::memset(record, 0, 318);
+        Put32(record, AttributesOf(*node));
+        Put32(record + 0x20, static_cast<uint32_t>(node->data.size()));
+        PutName(record + 0x2C, name, 260);
+        PutName(record + 0x130, name, 14);
+    }
+    uint16_t handle = 1;
+    while (searches_.count(handle) != 0) {
+        ++handle;
+    }
+    searches_.insert(handle);
+    r.cx = 0;
+    Succeed(r, handle);
+}
+
+void MemoryDosServices::FindClose(DosRegisters& r) {
+    if (searches_.erase(r.bx) == 0) {
+        Fail(r, ErrorInvalidHandle);
+        return;
+    }
+    Succeed(r, 0);
+}
+
+// 7160h: CL 0, 1 or 2; all give "C:" and the canonical path with
+// backslashes. The short and long forms need the name to exist.
+void MemoryDosServices::FullPathName(DosRegisters& r) {
+    const uint8_t form = r.cx & 0xFF;
+    if (form > 2 || r.esDi == nullptr) {
+        Fail(r, ErrorInvalidFunction);
+        return;
+    }
+    const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsSi), currentFolder_);
+    if (path.empty()) {
+        Fail(r, ErrorPathNotFound);
+        return;
+    }
+    if (form != 0 && Find(path) == nullptr) {
+        Fail(r, ParentError(path) ? ErrorPathNotFound : ErrorFileNotFound);
+        return;
+    }
+    std::string answer = "C:" + path;
+    std::replace(answer.begin(), answer.end(), '/', '\\');
+    if (answer.size() > LongestAnswer) {
+        Fail(r, ErrorPathNotFound);
+        return;
+    }
+    std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
+    Succeed(r, 0);
+}

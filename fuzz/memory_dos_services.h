@@ -1,0 +1,109 @@
+// The DOS services over a file tree held in memory, for the fuzz targets:
+// thousands of unzips a second with nothing touching the disk.
+//
+// Paths are DOS paths over one tree, as on the POSIX host: a leading drive
+// letter and colon names the root, "\" and "/" both separate, a path
+// without a leading separator is relative to the current folder, and "."
+// and ".." are resolved by their text. Names are kept byte for byte (DOS
+// set) and compared exactly. The answers and error codes are those of the
+// POSIX host's services; a write that would take the tree past its limit
+// stores what fits, as on a full disk.
+//
+// The tree also counts the reads and seeks made on each file and the bytes
+// read, so that a caller can tell a walk that makes progress from a loop.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/dos_services.h"
+
+// The canonical form of a DOS path: "/" then the components joined by "/",
+// with "." and ".." resolved against the current folder (canonical form
+// too). Empty when the path is empty (no file at all).
+std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder);
+
+// True when path lies strictly inside folder (both canonical).
+bool PathIsInside(const std::string& path, const std::string& folder);
+
+class MemoryDosServices : public DosServices {
+public:
+    struct Node {
+        bool folder = false;
+        bool readOnly = false;  // a file that cannot be opened for writing
+        std::vector<uint8_t> data;
+        uint16_t date = 0;
+        uint16_t time = 0;
+    };
+
+    // Bytes the files of the tree may hold in all.
+    size_t capacity = 4u << 20;
+    // When set, every long-name service answers AX = 7100h with carry set.
+    bool withoutLongNames = false;
+
+    // Reads (3Fh) and seeks (42h) made, and the bytes the reads delivered.
+    uint64_t reads = 0;
+    uint64_t seeks = 0;
+    uint64_t bytesRead = 0;
+    // More reads and seeks than this end the process with a report: a walk
+    // that makes progress reads each byte of its file about once.
+    uint64_t callLimit = UINT64_MAX;
+
+    // An empty tree: the root and no current folder but the root.
+    void Clear();
+    // Adds a file (its folders must exist) or a folder; path in DOS form.
+    void AddFile(const char* path, std::vector<uint8_t> data, bool readOnly = false);
+    void AddFolder(const char* path);
+
+    const std::map<std::string, Node>& Tree() const { return nodes_; }
+    const std::string& CurrentFolder() const { return currentFolder_; }
+    // Handles and searches still open.
+    size_t OpenHandles() const;
+    size_t OpenSearches() const { return searches_.size(); }
+
+    void Call(DosRegisters& r) override;
+
+private:
+    struct Handle {
+        bool open = false;
+        std::string path;
+        uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+        int64_t position = 0;
+    };
+
+    Node* Find(const std::string& path);
+    // 0, or the DOS error for a name whose folder is missing or is a file.
+    uint16_t ParentError(const std::string& path);
+    bool OpenHandle(DosRegisters& r, const std::string& path, uint8_t access, bool create,
+                    bool mustBeNew, bool truncate);
+    Handle* Lookup(uint16_t handle);
+    void CountCall();
+    size_t StoredBytes() const;
+
+    void LongName(DosRegisters& r);
+    void ExtendedOpen(DosRegisters& r);
+    void Create(DosRegisters& r);
+    void Open(DosRegisters& r);
+    void Close(DosRegisters& r);
+    void Read(DosRegisters& r);
+    void Write(DosRegisters& r);
+    void Seek(DosRegisters& r);
+    void SetDateTime(DosRegisters& r);
+    void MakeDirectory(DosRegisters& r);
+    void ChangeDirectory(DosRegisters& r);
+    uint16_t FindEntry(const char* dosPath, uint8_t allowed, std::string& name, const Node*& found);
+    void FindFirstClassic(DosRegisters& r);
+    void FindFirstLong(DosRegisters& r);
+    void FindClose(DosRegisters& r);
+    void FullPathName(DosRegisters& r);
+
+    std::map<std::string, Node> nodes_;
+    std::string currentFolder_ = "/";
+    std::vector<Handle> handles_;
+    std::set<uint16_t> searches_;
+    void* dta_ = nullptr;
+    uint8_t defaultDta_[128] = {};
+};

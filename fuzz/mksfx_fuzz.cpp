@@ -1,0 +1,117 @@
+// mksfx on arbitrary bytes taken as a ZIP archive: it either refuses, or
+// writes a self-extractor that its own --info accepts and whose archive the
+// stub's walk reads from start to end. No input may crash it or end it
+// with anything but a refusal; the memory it takes is bounded by the run's
+// -malloc_limit_mb / -rss_limit_mb (fuzz/run-short.sh).
+//
+// Files go to a scratch folder of this process (under TMPDIR), the stub is
+// the fuzz build's small image, and the settings are fixed: a folder, a
+// command and a message, so that the settings block is there to be read.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "make_sfx.h"
+#include "refusal.h"
+#include "sfx_info.h"
+#include "startup/text_slots.h"
+#include "stub_harness.h"
+
+namespace {
+
+struct Scratch {
+    std::string folder;
+    std::string zip, sfx, stub;
+
+    Scratch() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/mksfx-fuzz.XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        folder = pattern;
+        zip = folder + "/in.zip";
+        sfx = folder + "/out.sfx";
+        stub = folder + "/stub";
+        Write(stub, FuzzStubImage());
+        // --info prints what it finds; nobody reads it here.
+        if (std::freopen("/dev/null", "w", stdout) == nullptr) {
+            std::abort();
+        }
+    }
+    ~Scratch() {
+        std::remove(zip.c_str());
+        std::remove(sfx.c_str());
+        std::remove(stub.c_str());
+        rmdir(folder.c_str());
+    }
+
+    static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+};
+
+uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
+    return static_cast<uint32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16)) |
+           (static_cast<uint32_t>(bytes[at + 3]) << 24);
+}
+
+[[noreturn]] void Finding(const std::string& what) {
+    std::fprintf(stderr, "finding: %s\n", what.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Scratch scratch;
+    Scratch::Write(scratch.zip, std::vector<uint8_t>(data, data + size));
+    std::remove(scratch.sfx.c_str());
+    SfxRequest request;
+    request.input = scratch.zip;
+    request.output = scratch.sfx;
+    request.stub = scratch.stub;
+    request.settings = {"C:\\OUT", "SETUP.EXE", "Welcome"};
+    try {
+        MakeSelfExtractor(request);
+    } catch (const Refusal&) {
+        if (std::ifstream(scratch.sfx).good()) {
+            Finding("a refusal left an output file");
+        }
+        return 0;
+    }
+    if (PrintSfxInfo(scratch.sfx) != 0) {
+        Finding("--info does not accept the self-extractor mksfx wrote");
+    }
+
+    std::ifstream in(scratch.sfx, std::ios::binary);
+    StubRun run;
+    run.ownFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const size_t at = FuzzStubRecordAt + 8;
+    run.record = {{}, Get32(run.ownFile, at), Get32(run.ownFile, at + 4), Get32(run.ownFile, at + 8),
+                  Get32(run.ownFile, at + 12)};
+    const StubOutcome outcome = RunStub(run);
+    if (!outcome.dialogOpened) {
+        Finding("the stub refuses the self-extractor mksfx wrote: " +
+                (outcome.boxes.empty() ? std::string() : outcome.boxes.back()));
+    }
+    // The data are copied as they stand, so a damaged entry may fail its
+    // CRC-32 or not fit the tree; the records themselves must all be read.
+    switch (outcome.lastFailureSlot) {
+    case ZipHeaderInvalid:
+    case ReadFailed:
+    case IoFailed:
+    case MethodUnsupported:
+        Finding("the stub's walk stops in the archive mksfx wrote: " + outcome.lastFailure);
+    default:
+        break;
+    }
+    return 0;
+}

@@ -15,7 +15,7 @@
 #include "platform/backend.h"
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
-#include "platform/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "platform/memory.h"
 #include "platform/message_queue.h"
 #include "startup/extractor_state.h"
@@ -221,7 +221,10 @@ StubOutcome RunStub(const StubRun& run) {
     DosServices* previous = SetDosServices(&confined);
 
     const uint32_t live = LiveAllocationCount();
-    RunSelfExtractor(1);
+    outcome.exitCode = RunSelfExtractor(1);
+    if ((!outcome.dialogOpened || outcome.failedUnzips > 0) && outcome.exitCode == ExitSuccess) {
+        Finding("a failure ended the program with exit code 0");
+    }
     if (outcome.dialogOpened) {
         if (tree.OpenHandles() != 0 || tree.OpenSearches() != 0) {
             Finding("a file handle or search is still open after the program's life");

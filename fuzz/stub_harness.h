@@ -11,7 +11,8 @@
 //    only the blocks that the process's end reclaims are live; after any
 //    life, once those are freed, no block is;
 //  - every failure is told: a start-up that never opens the dialog has shown
-//    a message, and every unzip shows one (its result or what stopped it).
+//    a message, every unzip shows one (its result or what stopped it), and
+//    a failure gives an exit code other than 0.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,7 @@ struct StubOutcome {
     std::vector<std::string> boxes;    // every message box's text
     std::string lastFailure;           // the message that ended the last failed walk
     int lastFailureSlot = -1;          // its text slot, when it is one of the walk's
+    uint16_t exitCode = 0;             // what the process would exit with
     MemoryDosServices* tree = nullptr; // the tree as the run left it
 };
 

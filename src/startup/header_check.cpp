@@ -13,6 +13,7 @@ namespace {
 constexpr uint32_t SignatureLength = 8;
 constexpr uint32_t CrcFieldEnd = LocatorCrcOffset + 4;  // HeaderCrc must lie in the header
 constexpr int16_t FromStart = 0;
+constexpr int16_t FromEnd = 2;
 
 // The first position in block[0, length) where the signature starts, or
 // length when there is none. Positions 0 to length - 8 are examined in
@@ -85,7 +86,16 @@ uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
 // settings block, read whole into one global block, which is released
 // whatever the outcome. crc is the record's value as the stub has loaded it,
 // so a changed HeaderCrc in the file is found too.
+//
+// A HeaderLength beyond the end of the file cannot be read whole: it is a
+// damaged header before any block of that size is asked for (the field is
+// 32 bits wide, and a file from a stranger may ask for 4 GiB). A file too
+// large for the seek's signed answer is not measured.
 uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record) {
+    const int32_t fileLength = FileSeek(state.selfHandle, 0, FromEnd);
+    if (fileLength >= 0 && length > static_cast<uint32_t>(fileLength)) {
+        HeaderCorrupt();
+    }
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
     if (handle == nullptr) {
         FatalMessage(HeaderCorruptText, ExitNoMemory);

@@ -118,6 +118,27 @@ TEST_F(HeaderCheckTest, ShortenedAndLengthenedFiles) {
     }
 }
 
+// A HeaderLength past the end of the file is a damaged header, found before
+// a block of that size is asked for: the exit code says damaged, not out of
+// memory, however much the field asks for.
+TEST_F(HeaderCheckTest, AHeaderLengthBeyondTheFileAsksForNoBlock) {
+    const Image sound = MakeImage(ProgramSize, RecordAt);
+    for (uint32_t length : {static_cast<uint32_t>(sound.bytes.size() + 1), 0x7FFFFFFFu, 0xFFFFFFFFu}) {
+        Image image = sound;
+        image.headerLength = length;
+        backend.boxes.clear();
+        state.exitCode = ExitSuccess;
+        OpenAsOwnFile(image.bytes);
+        const uint32_t live = LiveAllocationCount();
+        FailNthAllocation(1);  // a block asked for would fail with ExitNoMemory
+        EXPECT_EQ(Check(image), AbortFail) << "length " << length;
+        FailNthAllocation(0);
+        ExpectOnlyBox(HeaderCorruptText);
+        EXPECT_EQ(state.exitCode, ExitDamaged) << "length " << length;
+        EXPECT_EQ(LiveAllocationCount(), live);
+    }
+}
+
 TEST_F(HeaderCheckTest, TheProbeLooksOnlyWhereTheRecordSays) {
     Image image = MakeImage(ProgramSize, RecordAt);
     image.bytes[image.endRecordOffset + 3] = 0x07;  // "PK" 5 7

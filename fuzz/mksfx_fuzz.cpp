@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/little_endian.h"
+#include "formats/locator_record.h"
 #include "make_sfx.h"
 #include "refusal.h"
 #include "sfx_info.h"
@@ -58,11 +60,6 @@ struct Scratch {
     }
 };
 
-uint32_t Get32(const std::vector<uint8_t>& bytes, size_t at) {
-    return static_cast<uint32_t>(bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16)) |
-           (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
 [[noreturn]] void Finding(const std::string& what) {
     std::fprintf(stderr, "finding: %s\n", what.c_str());
     std::abort();
@@ -94,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ifstream in(scratch.sfx, std::ios::binary);
     StubRun run;
     run.ownFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    const size_t at = FuzzStubRecordAt + 8;
-    run.record = {{}, Get32(run.ownFile, at), Get32(run.ownFile, at + 4), Get32(run.ownFile, at + 8),
-                  Get32(run.ownFile, at + 12)};
+    const uint8_t* record = run.ownFile.data() + FuzzStubRecordAt;
+    run.record = {{}, Get32(record + LocatorCrcOffset), Get32(record + LocatorHeaderLengthOffset),
+                  Get32(record + LocatorSettingsOffsetOffset), Get32(record + LocatorEndRecordOffsetOffset)};
     const StubOutcome outcome = RunStub(run);
     if (!outcome.dialogOpened) {
         Finding("the stub refuses the self-extractor mksfx wrote: " +

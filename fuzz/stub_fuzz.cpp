@@ -32,6 +32,9 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/little_endian.h"
+#include "formats/locator_record.h"
+#include "formats/zip_records.h"
 #include "stub_harness.h"
 
 namespace {
@@ -46,15 +49,11 @@ constexpr uint8_t Twice = 0x40;
 constexpr uint8_t Windows31 = 0x80;
 constexpr size_t AnswerBytes = 4;
 
-uint32_t Get32(const uint8_t* at) {
-    return static_cast<uint32_t>(at[0] | (at[1] << 8) | (at[2] << 16)) | (static_cast<uint32_t>(at[3]) << 24);
-}
-
 // Where the last end-record signature of the archive starts, as an offset
 // in the file; 0 when there is none.
 uint32_t LastEndRecord(const std::vector<uint8_t>& file, size_t archiveStart) {
     for (size_t i = file.size(); i >= archiveStart + 4; --i) {
-        if (std::memcmp(&file[i - 4], "PK\x05\x06", 4) == 0) {
+        if (Get32(&file[i - 4]) == EndRecordSignature) {
             return static_cast<uint32_t>(i - 4);
         }
     }
@@ -89,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.ownFile.insert(run.ownFile.end(), data + 1 + fieldBytes, data + size);
     if (mode & KeepHeaderFields) {
         run.record = {{}, Get32(data + 1), Get32(data + 5), Get32(data + 9), Get32(data + 13)};
-        std::memcpy(run.ownFile.data() + FuzzStubRecordAt + 8, data + 1, 16);
+        std::memcpy(run.ownFile.data() + FuzzStubRecordAt + LocatorCrcOffset, data + 1, 16);
     } else {
         const size_t settings = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
         run.record.headerLength = static_cast<uint32_t>(stubSize + settings);

@@ -10,6 +10,8 @@
 #include <streambuf>
 
 #include "confined_dos_services.h"
+#include "formats/little_endian.h"
+#include "formats/locator_record.h"
 #include "fuzz_host.h"
 #include "inflate/staging.h"
 #include "platform/backend.h"
@@ -25,7 +27,6 @@
 
 namespace {
 
-constexpr uint8_t LocatorSignature[8] = {'q', 'x', 'v', 0x01, 's', 'f', 'x', 0x02};
 constexpr size_t StubImageSize = 48;
 constexpr uint64_t CallsPerByte = 8;
 constexpr uint64_t CallsBase = 1024;
@@ -151,12 +152,6 @@ void SetOwnRecord(const LocatorRecord& record) {
     own.endRecordOffset = record.endRecordOffset;
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        at[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
-}
-
 // Blocks that the program keeps until the process ends.
 uint32_t BlocksKeptToTheEnd() {
     return (state.textBlock != nullptr ? 1 : 0) + (state.startupMessage != nullptr ? 1 : 0);
@@ -179,19 +174,19 @@ std::vector<uint8_t> FuzzStubImage() {
     const char program[] = "MZ orvane fuzz";
     std::memcpy(image.data(), program, sizeof program - 1);
     std::memcpy(image.data() + FuzzStubRecordAt, LocatorSignature, sizeof LocatorSignature);
-    Put32(image.data() + FuzzStubRecordAt + 8, 0xFFFFFFFF);
+    Put32(image.data() + FuzzStubRecordAt + LocatorCrcOffset, 0xFFFFFFFF);
     return image;
 }
 
 void SealFuzzImage(std::vector<uint8_t>& image, LocatorRecord& record) {
-    uint8_t* fields = image.data() + FuzzStubRecordAt + 8;
-    Put32(fields, 0);
-    Put32(fields + 4, record.headerLength);
-    Put32(fields + 8, record.settingsOffset);
-    Put32(fields + 12, record.endRecordOffset);
+    uint8_t* fields = image.data() + FuzzStubRecordAt;
+    Put32(fields + LocatorCrcOffset, 0);
+    Put32(fields + LocatorHeaderLengthOffset, record.headerLength);
+    Put32(fields + LocatorSettingsOffsetOffset, record.settingsOffset);
+    Put32(fields + LocatorEndRecordOffsetOffset, record.endRecordOffset);
     const size_t length = std::min<size_t>(record.headerLength, image.size());
     record.headerCrc = static_cast<uint32_t>(crc32(0, image.data(), static_cast<uInt>(length)));
-    Put32(fields, record.headerCrc);
+    Put32(fields + LocatorCrcOffset, record.headerCrc);
 }
 
 StubOutcome RunStub(const StubRun& run) {

@@ -36,9 +36,11 @@ void ConfinedDosServices::Call(DosRegisters& r) {
     if (const char* path = WritingPath(r, makesFolder)) {
         const std::string target = CanonicalDosPath(path, currentFolder_);
         const std::string folder = CanonicalDosPath(folder_, currentFolder_);
-        const bool allowed = !target.empty() && !folder.empty() &&
-                             (PathIsInside(target, folder) || target == folder ||
-                              (makesFolder && PathIsInside(folder, target)));
+        // A path that names nothing reaches no file; the inner services
+        // refuse it.
+        const bool allowed = target.empty() ||
+                             (!folder.empty() && (PathIsInside(target, folder) || target == folder ||
+                                                  (makesFolder && PathIsInside(folder, target))));
         if (!allowed) {
             Reject(r.ax, path, target, folder);
         }

@@ -64,10 +64,18 @@ std::string BaseOf(const std::string& path) {
 
 }  // namespace
 
-std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder) {
+std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder,
+                             bool wildcardsInLastName) {
     std::string_view path = dosPath;
     if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
         path.remove_prefix(2);
+    }
+    const size_t lastName = path.find_last_of("\\/") + 1;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const bool wildcard = path[i] == '*' || path[i] == '?';
+        if (path[i] == ':' || (wildcard && (!wildcardsInLastName || i < lastName))) {
+            return {};
+        }
     }
     if (path.empty()) {
         return {};
@@ -401,7 +409,7 @@ void MemoryDosServices::ChangeDirectory(DosRegisters& r) {
 // name). Folders count only when the attributes allow them.
 uint16_t MemoryDosServices::FindEntry(const char* dosPath, uint8_t allowed, std::string& name,
                                       const Node*& found) {
-    const std::string path = CanonicalDosPath(dosPath, currentFolder_);
+    const std::string path = CanonicalDosPath(dosPath, currentFolder_, true);
     if (path.empty() || path == "/") {
         return ErrorPathNotFound;
     }

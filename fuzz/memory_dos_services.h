@@ -5,7 +5,7 @@
 // letter and colon names the root, "\" and "/" both separate, a path
 // without a leading separator is relative to the current folder, and "."
 // and ".." are resolved by their text. Names are kept byte for byte (DOS
-// set) and compared exactly. The answers and error codes are those of the
+// set) and compared exactly; names DOS refuses name nothing. The answers and error codes are those of the
 // POSIX host's services; a write that would take the tree past its limit
 // stores what fits, as on a full disk.
 //
@@ -23,8 +23,11 @@
 
 // The canonical form of a DOS path: "/" then the components joined by "/",
 // with "." and ".." resolved against the current folder (canonical form
-// too). Empty when the path is empty (no file at all).
-std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder);
+// too). Empty when the path names no file: it is empty, or a name holds
+// ":" (beyond a leading drive) or a wildcard ("*", "?"; a search's last
+// name may hold them).
+std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder,
+                             bool wildcardsInLastName = false);
 
 // True when path lies strictly inside folder (both canonical).
 bool PathIsInside(const std::string& path, const std::string& folder);

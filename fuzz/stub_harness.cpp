@@ -12,6 +12,7 @@
 #include "confined_dos_services.h"
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
+#include "formats/locator_signature.h"
 #include "fuzz_host.h"
 #include "inflate/staging.h"
 #include "platform/backend.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/posix/host_settings.h"
 #include "platform/dos_services.h"
 #include "scratch_folder.h"
 
@@ -111,6 +112,7 @@ TEST(DosServices, LongNamesWithdrawnAnswer7100) {
     ScratchFolder folder;
     ScratchFolder::WriteFile(folder / "file", "x");
     setenv("SFX_LONG_NAMES", "0", 1);
+    RereadHostSettings();
     for (uint16_t ax : {0x716C, 0x714E, 0x71A1, 0x7139, 0x713B, 0x7160, 0x7143}) {
         char answer[260] = {};
         DosRegisters r;
@@ -124,6 +126,7 @@ TEST(DosServices, LongNamesWithdrawnAnswer7100) {
         EXPECT_EQ(r.ax, DosLongNamesMissing) << std::hex << ax;
     }
     unsetenv("SFX_LONG_NAMES");
+    RereadHostSettings();
     EXPECT_FALSE(PathCall(0x713B, ".").carry);
 }
 

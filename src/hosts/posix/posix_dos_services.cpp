@@ -7,8 +7,10 @@
 // Handles: DOS handles 0-4 belong to the standard devices and are never
 // given out; files get the lowest free number from 5 to 99, each mapped to a
 // host descriptor. A 96th open file is refused with error 4.
-// Long names: present unless the environment holds SFX_LONG_NAMES=0; then
-// every 71xxh service answers AX = 7100h with carry set.
+// Long names: present unless the environment holds SFX_LONG_NAMES=0 (read
+// once, host_settings.h); then every 71xxh service answers AX = 7100h with
+// carry set.
+// Dates: the time zone is read once, at start-up (local_time.h).
 // Disk transfer area: service 2Fh returns the current area in esDi (there is
 // no ES:BX field in DosRegisters).
 // Find: only plain files and folders exist for the searches; no host entry
@@ -34,7 +36,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -45,6 +46,8 @@
 #include "platform/dos_services.h"
 #include "formats/little_endian.h"
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/host_settings.h"
+#include "hosts/posix/local_time.h"
 #include "hosts/posix/retry_interrupted.h"
 
 namespace {
@@ -105,11 +108,6 @@ uint16_t DosErrorFromErrno(int error, const std::string& hostPath) {
     case EINVAL: return ErrorSeek;
     default: return ErrorGeneralFailure;
     }
-}
-
-bool LongNamesWithdrawn() {
-    const char* setting = std::getenv("SFX_LONG_NAMES");
-    return setting && std::strcmp(setting, "0") == 0;
 }
 
 // The DOS packed date and time of a host time, in local time.
@@ -211,6 +209,8 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
 
 class PosixDosServices : public DosServices {
 public:
+    PosixDosServices() { FixTimeZone(); }
+
     void Call(DosRegisters& r) override {
         switch (r.ax >> 8) {
         case 0x0E: SelectDisk(r); break;
@@ -590,8 +590,8 @@ private:
         local.tm_hour = r.cx >> 11;
         local.tm_min = (r.cx >> 5) & 0x3F;
         local.tm_sec = (r.cx & 0x1F) * 2;
-        local.tm_isdst = -1;
-        const struct timespec times[2] = {{mktime(&local), 0}, {mktime(&local), 0}};
+        const time_t when = HostTimeOfLocal(local);
+        const struct timespec times[2] = {{when, 0}, {when, 0}};
         if (futimens(file->fd, times) != 0) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;

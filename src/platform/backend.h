@@ -104,6 +104,9 @@ public:
     virtual void DialogEnded(const Window& dialog, int result) = 0;
     // The process exits with this code; the last notification.
     virtual void ProcessExit(int code) = 0;
+    // How far the unzip is: the percentage of the archive read, told when
+    // it changes, at most a few times a second. Not every backend shows it.
+    virtual void ArchiveProgress(int /*percent*/) {}
 
     // ---- input
 

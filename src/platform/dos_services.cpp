@@ -17,3 +17,7 @@ DosServices* SetDosServices(DosServices* services) {
     installed = services;
     return previous;
 }
+
+DosServices& InstalledDosServices() {
+    return installed ? *installed : HostDosServices();
+}

@@ -37,6 +37,10 @@ void DOS3Call(DosRegisters& registers);
 // (tests put a recording or failing double in front of the host services).
 DosServices* SetDosServices(DosServices* services);
 
+// The implementation behind the gate now (a new one put in front of it
+// passes calls on to it).
+DosServices& InstalledDosServices();
+
 // The host implementation selected at start-up.
 DosServices& HostDosServices();
 

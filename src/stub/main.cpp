@@ -1,19 +1,25 @@
-// The task start-up. With arguments the program runs its unattended
-// command line; without, it picks the backend (a script, the terminal),
-// runs the self-extractor, reports the exit code as the last event and
-// ends the process with it. Where no backend fits (no script and no usable
+// The task start-up. The program's own file is watched for the progress
+// of the unzip. With arguments the program runs its unattended command
+// line; without, it picks the backend (a script, the terminal), runs the
+// self-extractor, reports the exit code as the last event and ends the
+// process with it. Where no backend fits (no script and no usable
 // terminal) it says how to run it unattended.
 #include <string_view>
 #include <vector>
 
 #include "fileio/path_base_name.h"
+#include "platform/dos_services.h"
+#include "startup/locator_record.h"
 #include "startup/startup.h"
 #include "stub/backend_selection.h"
 #include "stub/command_line.h"
+#include "stub/progress_watch.h"
 #include "stub/unattended.h"
 
 int main(int argc, char** argv) {
     const std::string_view program = argc > 0 ? PathBaseName(argv[0]) : "sfx";
+    ProgressWatch progress(InstalledDosServices(), OwnLocatorRecord().headerLength);
+    SetDosServices(&progress);
     if (argc > 1) {
         return RunUnattended(ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)),
                              program);

@@ -2,6 +2,11 @@
 
 #include <csignal>
 #include <cstdio>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <memory>
 #include <string>
 
@@ -25,10 +30,14 @@ extern "C" void OnInterrupt(int) {
     interrupted = 1;
 }
 
-void PrintLine(std::FILE* stream, const std::string& text) {
-    std::fputs(text.c_str(), stream);
-    std::fputc('\n', stream);
-    std::fflush(stream);
+// True when standard output is a terminal, where the line of the file
+// being unzipped is kept open for its progress.
+bool OutputIsTerminal() {
+#ifdef _WIN32
+    return _isatty(_fileno(stdout)) != 0;
+#else
+    return isatty(fileno(stdout)) != 0;
+#endif
 }
 
 // The dialog actions that stand for the options (see the script format in
@@ -82,7 +91,8 @@ std::string ListingLine(const DiscardedFile& file) {
 class PlainLineBackend final : public Backend {
 public:
     explicit PlainLineBackend(const CommandLine& line)
-        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), [](std::string_view) {})) {}
+        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), [](std::string_view) {})),
+          showProgress_(line.task == CommandTask::Unzip && !line.quiet && OutputIsTerminal()) {}
 
     // What a sink reports when it is closed: a line of the listing, or the
     // name of the file just tested.
@@ -113,7 +123,9 @@ public:
             return;
         }
         if (busy_) {
-            if (line_.task == CommandTask::Unzip && !line_.quiet) {
+            if (showProgress_) {
+                OpenLine(AnsiToUtf8(window.text));
+            } else if (line_.task == CommandTask::Unzip && !line_.quiet) {
                 PrintLine(stdout, AnsiToUtf8(window.text));
             }
         } else if (state.exitCode != ExitSuccess) {
@@ -165,6 +177,7 @@ public:
 
     void ProcessExit(int code) override {
         headless_->ProcessExit(code);
+        EndOpenLine();
         if (code != ExitSuccess) {
             return;
         }
@@ -177,6 +190,15 @@ public:
         } else if (line_.task == CommandTask::Test && !line_.quiet) {
             PrintLine(stdout, "No errors detected in " + std::to_string(files_) + " file" +
                                   (files_ == 1 ? "" : "s") + ".");
+        }
+    }
+
+    // On a terminal, the percentage after the name of the file being
+    // unzipped, written over the line's end.
+    void ArchiveProgress(int percent) override {
+        if (!openLine_.empty()) {
+            std::printf("\r%s  %d%%", openLine_.c_str(), percent);
+            std::fflush(stdout);
         }
     }
 
@@ -201,6 +223,31 @@ public:
     ScreenSize Screen() override { return headless_->Screen(); }
 
 private:
+    // Ends the open progress line, if any.
+    void EndOpenLine() {
+        if (!openLine_.empty()) {
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+            openLine_.clear();
+        }
+    }
+
+    // Prints text on a line of its own.
+    void PrintLine(std::FILE* stream, const std::string& text) {
+        EndOpenLine();
+        std::fputs(text.c_str(), stream);
+        std::fputc('\n', stream);
+        std::fflush(stream);
+    }
+
+    // Prints text and leaves the line open for the progress after it.
+    void OpenLine(const std::string& text) {
+        EndOpenLine();
+        std::fputs(text.c_str(), stdout);
+        std::fflush(stdout);
+        openLine_ = text;
+    }
+
     const CommandLine& line_;
     std::unique_ptr<Backend> headless_;
     const Window* dialog_ = nullptr;
@@ -208,6 +255,8 @@ private:
     bool asked_ = false;
     unsigned long files_ = 0;
     uint64_t bytes_ = 0;
+    bool showProgress_;
+    std::string openLine_;  // the progress line the cursor stands on
 };
 
 }  // namespace
@@ -233,7 +282,7 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     }
     PlainLineBackend backend(line);
     SetActiveBackend(&backend);
-    DiscardingServices discarding(HostDosServices(),
+    DiscardingServices discarding(InstalledDosServices(),
                                   [&backend](const DiscardedFile& file) { backend.FileDiscarded(file); });
     DosServices* previous = nullptr;
     if (line.task == CommandTask::List || line.task == CommandTask::Test) {

@@ -61,7 +61,13 @@ public:
         Redraw();
     }
 
-    void WindowChanged(const Window&, WindowChange) override {}
+    // While the busy cursor is up, the static text that changes is the one
+    // that names the file being unzipped: the progress is shown beside it.
+    void WindowChanged(const Window& window, WindowChange change) override {
+        if (busy_ && change == WindowChange::Text && window.kind == ControlKind::Static) {
+            progress_.beside = &window;
+        }
+    }
 
     void Paint(const Window&) override { Redraw(); }
 
@@ -69,6 +75,7 @@ public:
         bool busy = shape == StockCursor::Wait;
         if (busy != busy_) {
             busy_ = busy;
+            progress_ = Progress{};
             Redraw();
         }
     }
@@ -92,6 +99,13 @@ public:
     }
 
     void ProcessExit(int) override { StopTerminal(); }
+
+    void ArchiveProgress(int percent) override {
+        if (busy_) {
+            progress_.percent = percent;
+            Redraw();
+        }
+    }
 
     void WaitForInput(Window&) override {
         Redraw();
@@ -137,6 +151,7 @@ private:
 
     HWND dialog_ = nullptr;
     bool busy_ = false;
+    Progress progress_;
     bool handedOver_ = false;  // a started program has the terminal
     bool shift_ = false;
     bool control_ = false;
@@ -165,7 +180,7 @@ void TerminalBackend::Redraw(bool repaint) {
     if (dialog_ != nullptr) {
         CellRect frame = Frame();
         if (FitsScreen(frame)) {
-            cursor = DrawDialog(*dialog_, frame, busy_, edits_);
+            cursor = DrawDialog(*dialog_, frame, busy_, progress_, edits_);
         } else {
             DrawTooSmall(frame);
         }

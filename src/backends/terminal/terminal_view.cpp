@@ -70,8 +70,9 @@ CursorSpot DrawEdit(const Window& edit, const CellRect& cells, Origin at, bool f
 }
 
 // Wrapped inside the control's rectangle; lines that do not fit are cut.
-void DrawStatic(const Window& text, const CellRect& cells, Origin at) {
-    Label label = LabelOf(text.text);
+// shown is the control's text, or that text with the progress after it.
+void DrawStatic(const Window& text, const std::string& shown, const CellRect& cells, Origin at) {
+    Label label = LabelOf(shown);
     std::vector<std::string> lines = WrapText(label.text, cells.cols);
     bool centred = (text.style & 0x000F) == SS_CENTER;
     size_t consumed = 0;  // where each line starts in the label
@@ -92,7 +93,8 @@ void DrawStatic(const Window& text, const CellRect& cells, Origin at) {
 
 }  // namespace
 
-CursorSpot DrawDialog(const Window& dialog, const CellRect& frame, bool busy, EditOffsets& edits) {
+CursorSpot DrawDialog(const Window& dialog, const CellRect& frame, bool busy, const Progress& progress,
+                      EditOffsets& edits) {
     PutFrame(frame, dialog.text, StylePlain);
     if (busy) {
         int col = frame.col + frame.cols - 2 - static_cast<int>(BusyMark.size());
@@ -121,7 +123,11 @@ CursorSpot DrawDialog(const Window& dialog, const CellRect& frame, bool busy, Ed
             }
             break;
         default:
-            DrawStatic(control, cells, at);
+            if (busy && &control == progress.beside && progress.percent >= 0 && !control.text.empty()) {
+                DrawStatic(control, control.text + "  " + std::to_string(progress.percent) + "%", cells, at);
+            } else {
+                DrawStatic(control, control.text, cells, at);
+            }
             break;
         }
     }

@@ -1,0 +1,85 @@
+#include "stub/progress_watch.h"
+
+#include "platform/backend.h"
+
+namespace {
+
+constexpr uint16_t AccessModeMask = 0x0003;
+constexpr uint16_t CreateOrTruncate = 0x0012;  // 716Ch DX: create, empty
+constexpr auto ShownEvery = std::chrono::milliseconds(250);
+
+uint8_t Function(const DosRegisters& r) {
+    return static_cast<uint8_t>(r.ax >> 8);
+}
+
+uint32_t Position(const DosRegisters& r) {
+    return (static_cast<uint32_t>(r.dx) << 16) | r.ax;
+}
+
+// A seek of handle (42h), origin in AL, offset in CX:DX; the result in
+// DX:AX.
+DosRegisters Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
+    DosRegisters r;
+    r.ax = static_cast<uint16_t>(0x4200 | origin);
+    r.bx = handle;
+    r.cx = static_cast<uint16_t>(offset >> 16);
+    r.dx = static_cast<uint16_t>(offset & 0xFFFF);
+    return r;
+}
+
+}  // namespace
+
+ProgressWatch::ProgressWatch(DosServices& behind, uint32_t archiveStart)
+    : behind_(behind), archiveStart_(archiveStart) {}
+
+// The program opens its own file first, for reading only: its size is taken
+// then, with a seek to the end and back to the start, where it stands.
+void ProgressWatch::Watch(uint16_t handle) {
+    ownHandle_ = handle;
+    DosRegisters end = Seek(handle, 2, 0);
+    behind_.Call(end);
+    size_ = end.carry ? 0 : Position(end);
+    DosRegisters start = Seek(handle, 0, 0);
+    behind_.Call(start);
+}
+
+// The percentage of the archive that lies before position, told when it
+// has grown and the last one has been shown long enough, or at once when it
+// went back (a new walk, after the end-record probe of the start-up).
+void ProgressWatch::Moved(uint32_t position) {
+    if (size_ <= archiveStart_ || position < archiveStart_) {
+        return;
+    }
+    const uint64_t done = position > size_ ? size_ - archiveStart_ : position - archiveStart_;
+    const int percent = static_cast<int>(done * 100 / (size_ - archiveStart_));
+    const auto now = std::chrono::steady_clock::now();
+    if (percent == shown_ || (percent > shown_ && shown_ >= 0 && now - shownAt_ < ShownEvery)) {
+        return;
+    }
+    shown_ = percent;
+    shownAt_ = now;
+    ActiveBackend().ArchiveProgress(percent);
+}
+
+void ProgressWatch::Call(DosRegisters& r) {
+    const bool opensForReading =
+        (r.ax == 0x716C && (r.bx & AccessModeMask) == 0 && (r.dx & CreateOrTruncate) == 0) ||
+        (Function(r) == 0x3D && (r.ax & AccessModeMask) == 0);
+    const uint8_t function = Function(r);  // AX holds the result afterwards
+    const bool own = r.bx == ownHandle_;
+    behind_.Call(r);
+    if (r.carry) {
+        return;
+    }
+    if (opensForReading && ownHandle_ < 0) {
+        Watch(r.ax);
+    } else if (own && function == 0x42) {
+        position_ = Position(r);
+        Moved(position_);
+    } else if (own && function == 0x3F) {
+        position_ += r.ax;
+        Moved(position_);
+    } else if (own && function == 0x3E) {
+        ownHandle_ = -2;  // closed: nothing more to watch
+    }
+}

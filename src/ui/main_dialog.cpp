@@ -65,6 +65,8 @@ const char* FindTempValue() {
 
 // The proposed folder, first rule that applies: the settings' folder; the
 // TEMP value (cut to the buffer when longer); the Windows folder + "\TEMP".
+// A Windows folder too long to hold "\TEMP" proposes nothing: the field
+// stays empty rather than naming a folder the user does not have.
 void ProposeFolder() {
     if (state.unzipFolder[0] == 0) {
         if (const char* value = FindTempValue()) {
@@ -75,7 +77,11 @@ void ProposeFolder() {
         OemToAnsi(state.unzipFolder, state.unzipFolder);
         return;
     }
-    GetWindowsDirectory(state.unzipFolder, WindowsFolderSize);
+    const UINT length = GetWindowsDirectory(state.unzipFolder, WindowsFolderSize);
+    if (length == 0 || length >= WindowsFolderSize) {
+        state.unzipFolder[0] = 0;
+        return;
+    }
     lstrcat(state.unzipFolder, TextSlot(TempSuffix));
 }
 

@@ -9,7 +9,8 @@ e2e_setup
 
 # dialog_case NAME SFX [SCRIPT LINES...]: runs SFX with the script lines in
 # the environment of the caller plus CASE_ENV (an array of VAR=value,
-# applied in that order onto an emptied environment when CASE_CLEAN_ENV=1)
+# applied in that order onto an emptied environment when CASE_CLEAN_ENV=1;
+# RUN_AS may name a command to run it with, outside a clean environment)
 # and compares the summary with golden/dialog/NAME.
 dialog_case() {
     local name=$1 sfx=$2
@@ -23,7 +24,7 @@ dialog_case() {
         env -i PATH="$PATH" TZ="$TZ" SFX_WINDIR="$SFX_WINDIR" SFX_PROFILE="$SFX_PROFILE" "${CASE_ENV[@]}" \
             SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" || code=$?
     else
-        env "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" ||
+        ${RUN_AS:-} env "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" ||
             code=$?
     fi
     # The golden summary ends with the exit event, so it holds the code.
@@ -43,6 +44,8 @@ make_sfx "$WORK_DIR/plain.sfx" "$WORK_DIR/src"
 # --- the proposed folder ------------------------------------------------------
 # name | settings folder | environment, in order
 long_temp="C:\\$(printf 'L%.0s' {1..300})"
+# A Windows folder (SFX_WINDIR, else HOME) too long to hold "\TEMP" proposes
+# nothing.
 folder_cases=(
     "settings-folder|D:\\DATA|TEMP=C:\\TMP"
     "temp|-|TEMP=C:\\TMP"
@@ -51,6 +54,8 @@ folder_cases=(
     "temp-empty|-|TEMP="
     "no-temp|-|"
     "temp-too-long|-|TEMP=$long_temp"
+    "windir-too-long|-|SFX_WINDIR=/$(printf 'w%.0s' {1..260})"
+    "home-too-long|-|SFX_WINDIR= HOME=/$(printf 'h%.0s' {1..250})"
 )
 for case in "${folder_cases[@]}"; do
     IFS='|' read -r name folder environment <<<"$case"
@@ -161,3 +166,16 @@ sleep 0.5
 for mark in "$WORK_DIR/run-planted/out/ls.ran" "$WORK_DIR/record-args.ran"; do
     [[ ! -e $mark ]] || fail "the planted ${mark%.ran} ran"
 done
+
+# --- a profile that is no file ------------------------------------------------------
+# Only a regular file is read as the profile, and only its first 64 KiB: a
+# device or a FIFO named as the profile is none (the utility is missing), a
+# sparse file of 4 GiB without a line feed costs no more than 64 KiB, and the
+# button answers at once.
+mkfifo "$WORK_DIR/profile.fifo"
+truncate -s 4G "$WORK_DIR/profile.huge"
+for name in zero:/dev/zero urandom:/dev/urandom fifo:"$WORK_DIR/profile.fifo" huge:"$WORK_DIR/profile.huge"; do
+    CASE_ENV=("SFX_PROFILE=${name#*:}")
+    RUN_AS="timeout 20" dialog_case "utility-profile-${name%%:*}" "$WORK_DIR/plain.sfx" "press 113"
+done
+CASE_ENV=()

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <utility>
@@ -55,7 +56,7 @@ size_t SkipField(const std::string& line, size_t at) {
 }
 
 void AddExecutableMappings(const std::string& mapsPath, std::set<std::string>& seen) {
-    ForEachLine(mapsPath, [&seen](std::string& line) {
+    ForEachLine(mapsPath, SIZE_MAX, [&seen](std::string& line) {  // the kernel's own listing, unbounded
         // address perms offset device inode path
         const size_t perms = SkipField(line, 0);
         if (perms + 3 > line.size() || line[perms + 2] != 'x') {

@@ -5,7 +5,8 @@
 // "key=value" lines; blanks around names and values do not count, nor do
 // lines that begin with ";". Section and key names match without regard to
 // case; the first match wins. A value in double quotes loses them. Values
-// come back in the Windows set.
+// come back in the Windows set. Only a regular file is a profile, and only
+// its first 64 KiB are read.
 #include <cctype>
 #include <cstdlib>
 #include <string>
@@ -15,6 +16,8 @@
 #include "platform/win16.h"
 
 namespace {
+
+constexpr size_t ProfileLimit = 64 * 1024;
 
 std::string ProfilePath() {
     if (const char* path = std::getenv("SFX_PROFILE"); path && *path) {
@@ -50,7 +53,7 @@ bool SameName(const std::string& a, const char* b) {
 bool FindProfileValue(const char* section, const char* key, std::string& value) {
     bool inSection = false;
     bool found = false;
-    ForEachLine(ProfilePath(), [&](std::string& line) {
+    ForEachLine(ProfilePath(), ProfileLimit, [&](std::string& line) {
         line = Trimmed(line);
         if (line.empty() || line[0] == ';') {
             return true;

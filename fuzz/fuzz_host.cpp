@@ -8,7 +8,6 @@
 #include <string>
 
 #include "memory_dos_services.h"
-#include "platform/dos_services.h"
 #include "platform/platform_events.h"
 #include "platform/win16.h"
 
@@ -33,13 +32,24 @@ int CopyBounded(const std::string& text, char* buffer, int size) {
     return static_cast<int>(text.size());
 }
 
-}  // namespace
+class FuzzHost final : public HostServices {
+public:
+    DWORD Version() override;
+    UINT SetErrorMode(UINT mode) override;
+    int ModuleFileName(HMODULE module, char* fileName, int size) override;
+    HMODULE ModuleHandle(const char* moduleName) override;
+    const char* DosEnvironment() override;
+    UINT WindowsDirectory(char* buffer, UINT size) override;
+    int ProfileString(const char* section, const char* key, const char* defaultValue,
+                      char* returned, int size) override;
+    UINT Exec(const char* commandLine, UINT showCommand) override;
+};
 
-DWORD GetVersion() {
+DWORD FuzzHost::Version() {
     return fuzzHost.version;
 }
 
-UINT SetErrorMode(UINT mode) {
+UINT FuzzHost::SetErrorMode(UINT mode) {
     const UINT previous = errorMode;
     errorMode = mode;
     return previous;
@@ -47,7 +57,7 @@ UINT SetErrorMode(UINT mode) {
 
 // The own file is the one loaded module: it is found under any spelling of
 // its path, and the handle gives back the spelling it was asked with.
-HMODULE GetModuleHandle(const char* moduleName) {
+HMODULE FuzzHost::ModuleHandle(const char* moduleName) {
     if (moduleName == nullptr || CanonicalDosPath(moduleName, fuzzHost.currentFolder()) !=
                                      CanonicalDosPath(FuzzOwnPath, "/")) {
         return 0;
@@ -56,16 +66,16 @@ HMODULE GetModuleHandle(const char* moduleName) {
     return OwnFileModule;
 }
 
-int GetModuleFileName(HMODULE module, char* fileName, int size) {
+int FuzzHost::ModuleFileName(HMODULE module, char* fileName, int size) {
     return CopyBounded(module == OwnFileModule ? moduleSpelling : FuzzOwnPath, fileName, size);
 }
 
-const char* GetDOSEnvironment() {
+const char* FuzzHost::DosEnvironment() {
     static const char block[] = "PATH=C:\\WINDOWS\0TEMP=C:\\TEMP\0";
     return block;
 }
 
-UINT GetWindowsDirectory(char* buffer, UINT size) {
+UINT FuzzHost::WindowsDirectory(char* buffer, UINT size) {
     const std::string folder = "C:\\WINDOWS";
     if (folder.size() >= size) {
         if (size > 0) {
@@ -77,8 +87,8 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
 }
 
 // The profile names an archive utility under [extensions] zip=.
-int GetProfileString(const char* section, const char* key, const char* defaultValue,
-                     char* returned, int size) {
+int FuzzHost::ProfileString(const char* section, const char* key, const char* defaultValue,
+                            char* returned, int size) {
     std::string value = defaultValue ? defaultValue : "";
     if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0) {
         value = "C:\\UTIL\\ARCHIVER.EXE ^.zip";
@@ -91,12 +101,15 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 }
 
 // Records the command and answers as a started program would.
-UINT WinExec(const char* commandLine, UINT) {
+UINT FuzzHost::Exec(const char* commandLine, UINT) {
     ++fuzzHost.programsStarted;
     PlatformNotifyExec(commandLine ? commandLine : "", "/", 33);
     return 33;
 }
 
-DosServices& HostDosServices() {
-    return *fuzzHost.files;
+}  // namespace
+
+HostServices& FuzzHostServices() {
+    static FuzzHost host;
+    return host;
 }

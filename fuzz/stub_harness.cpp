@@ -215,6 +215,7 @@ StubOutcome RunStub(const StubRun& run) {
     SetActiveBackend(&watcher);
     ConfinedDosServices confined(tree, state.unzipFolder);
     DosServices* previous = SetDosServices(&confined);
+    HostServices* previousHost = SetHostServices(&FuzzHostServices());
 
     const uint32_t live = LiveAllocationCount();
     outcome.exitCode = RunSelfExtractor(1);
@@ -236,6 +237,7 @@ StubOutcome RunStub(const StubRun& run) {
         Finding("a memory block leaked");
     }
 
+    SetHostServices(previousHost);
     SetDosServices(previous);
     SetActiveBackend(nullptr);
     return outcome;

@@ -34,14 +34,13 @@ public:
 void DOS3Call(DosRegisters& registers);
 
 // Installs the implementation behind the gate and returns the previous one
-// (tests put a recording or failing double in front of the host services).
+// (not owned; nullptr: the null services). The program's entry installs the
+// host's; tests put a recording or failing double in front of them. The
+// null services fail every call with "invalid function" (1).
 DosServices* SetDosServices(DosServices* services);
 
 // The implementation behind the gate now (a new one put in front of it
 // passes calls on to it).
 DosServices& InstalledDosServices();
-
-// The host implementation selected at start-up.
-DosServices& HostDosServices();
 
 constexpr uint16_t DosLongNamesMissing = 0x7100;

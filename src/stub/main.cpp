@@ -1,6 +1,6 @@
-// The task start-up. The program's own file is watched for the progress
-// of the unzip. With arguments the program runs its unattended command
-// line; without, it picks the backend (a script, the terminal), runs the
+// The task start-up: installs the host; the program's own file is watched
+// for the progress of the unzip. With arguments the program runs its
+// unattended command line; without, it picks the backend (a script, the terminal), runs the
 // self-extractor, reports the exit code as the last event and ends the
 // process with it. Where no backend fits (no script and no usable
 // terminal) it says how to run it unattended.
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fileio/path_base_name.h"
+#include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
 #include "startup/locator_record.h"
 #include "startup/startup.h"
@@ -17,6 +18,7 @@
 #include "stub/unattended.h"
 
 int main(int argc, char** argv) {
+    InstallPosixHost();
     const std::string_view program = argc > 0 ? PathBaseName(argv[0]) : "sfx";
     ProgressWatch progress(InstalledDosServices(), OwnLocatorRecord().headerLength);
     SetDosServices(&progress);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
+#include "hosts/posix/posix_host.h"
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 #include "platform/message_queue.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hosts/posix/host_settings.h"
+#include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
 #include "scratch_folder.h"
 

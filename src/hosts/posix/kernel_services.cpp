@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/charsets.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/module_list.h"
-#include "platform/win16.h"
+#include "hosts/posix/posix_host.h"
+#include "platform/charsets.h"
 
 extern char** environ;
 
@@ -62,7 +62,7 @@ std::string OwnExecutable() {
 
 }  // namespace
 
-DWORD GetVersion() {
+DWORD PosixHost::Version() {
     const char* setting = std::getenv("SFX_WINVER");
     if (setting && *setting) {
         return std::strtoul(setting, nullptr, 0) & 0xFFFF;
@@ -70,7 +70,7 @@ DWORD GetVersion() {
     return 0x5F03;
 }
 
-UINT SetErrorMode(UINT mode) {
+UINT PosixHost::SetErrorMode(UINT mode) {
     const UINT previous = errorMode;
     errorMode = mode;
     std::signal(SIGXFSZ, (mode & SEM_FAILCRITICALERRORS) != 0 ? SIG_IGN : SIG_DFL);
@@ -80,7 +80,7 @@ UINT SetErrorMode(UINT mode) {
 // A module handle from GetModuleHandle gives that module's file in the
 // spelling it was looked up with; any other handle is the program's own
 // instance, whose file is the running executable.
-int GetModuleFileName(HMODULE module, char* fileName, int size) {
+int PosixHost::ModuleFileName(HMODULE module, char* fileName, int size) {
     if (const std::string* spelling = ModuleSpelling(module)) {
         return CopyBounded(*spelling, fileName, size);
     }
@@ -90,7 +90,7 @@ int GetModuleFileName(HMODULE module, char* fileName, int size) {
 
 // The process environment in the DOS set: NUL-terminated strings, ended by
 // an empty one. The block stays valid until the next call.
-const char* GetDOSEnvironment() {
+const char* PosixHost::DosEnvironment() {
     static std::string block;
     block.clear();
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -103,7 +103,7 @@ const char* GetDOSEnvironment() {
 
 // The length copied; when the buffer is too small, the size it needs (NUL
 // included) and an empty buffer.
-UINT GetWindowsDirectory(char* buffer, UINT size) {
+UINT PosixHost::WindowsDirectory(char* buffer, UINT size) {
     const char* setting = std::getenv("SFX_WINDIR");
     const char* home = std::getenv("HOME");
     const std::string folder = DosPathFromHost(setting && *setting ? setting : home && *home ? home : "/");

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/posix_host.h"
 #include "hosts/posix/text_lines.h"
 
 namespace {
@@ -117,7 +118,7 @@ const std::string* ModuleSpelling(HMODULE module) {
 }
 
 // moduleName: a DOS-form path in the DOS set. 0 when no module has it.
-HMODULE GetModuleHandle(const char* moduleName) {
+HMODULE PosixHost::ModuleHandle(const char* moduleName) {
     if (!moduleName || !*moduleName || !IsModuleFile(HostPathFromDos(moduleName))) {
         return 0;
     }

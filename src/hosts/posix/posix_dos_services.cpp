@@ -48,6 +48,7 @@
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/local_time.h"
+#include "hosts/posix/posix_host.h"
 #include "hosts/posix/retry_interrupted.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosts/posix/posix_host.h"
 #include "hosts/posix/text_lines.h"
 #include "platform/charsets.h"
 #include "platform/win16.h"
@@ -81,8 +82,8 @@ bool FindProfileValue(const char* section, const char* key, std::string& value) 
 
 // Copies the value (or the default) into returned, at most size - 1
 // characters and a NUL; returns the number of characters copied.
-int GetProfileString(const char* section, const char* key, const char* defaultValue,
-                     char* returned, int size) {
+int PosixHost::ProfileString(const char* section, const char* key, const char* defaultValue,
+                             char* returned, int size) {
     std::string value;
     if (!section || !key || !FindProfileValue(section, key, value)) {
         value = defaultValue ? defaultValue : "";

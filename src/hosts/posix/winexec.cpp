@@ -31,6 +31,7 @@
 
 #include "platform/charsets.h"
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/posix_host.h"
 #include "platform/platform_events.h"
 #include "platform/win16.h"
 
@@ -191,7 +192,7 @@ UINT StartProgram(const char* commandLine) {
 
 }  // namespace
 
-UINT WinExec(const char* commandLine, UINT /*showCommand*/) {
+UINT PosixHost::Exec(const char* commandLine, UINT /*showCommand*/) {
     const UINT result = StartProgram(commandLine);
     char directory[4096];
     PlatformNotifyExec(commandLine ? commandLine : "", getcwd(directory, sizeof directory) ? directory : "",

@@ -1,0 +1,89 @@
+// The kernel calls, passed to the installed host; the null host.
+#include "platform/host_services.h"
+
+namespace {
+
+// Answers as a system that has nothing to offer would.
+class NullHost final : public HostServices {
+public:
+    DWORD Version() override { return 0x5F03; }
+    UINT SetErrorMode(UINT mode) override {
+        const UINT previous = mode_;
+        mode_ = mode;
+        return previous;
+    }
+    int ModuleFileName(HMODULE, char* fileName, int size) override {
+        if (size > 0) {
+            fileName[0] = '\0';
+        }
+        return 0;
+    }
+    HMODULE ModuleHandle(const char*) override { return 0; }
+    const char* DosEnvironment() override { return "\0"; }
+    UINT WindowsDirectory(char* buffer, UINT size) override {
+        if (size > 0) {
+            buffer[0] = '\0';
+        }
+        return 0;
+    }
+    int ProfileString(const char*, const char*, const char* defaultValue, char* returned,
+                      int size) override {
+        if (size <= 0) {
+            return 0;
+        }
+        lstrcpyn(returned, defaultValue != nullptr ? defaultValue : "", size);
+        return lstrlen(returned);
+    }
+    UINT Exec(const char*, UINT) override { return 2; }  // file not found
+
+private:
+    UINT mode_ = 0;
+};
+
+HostServices* installed = nullptr;
+
+HostServices& Host() {
+    static NullHost none;
+    return installed != nullptr ? *installed : none;
+}
+
+}  // namespace
+
+HostServices* SetHostServices(HostServices* host) {
+    HostServices* previous = installed;
+    installed = host;
+    return previous;
+}
+
+DWORD GetVersion() {
+    return Host().Version();
+}
+
+UINT SetErrorMode(UINT mode) {
+    return Host().SetErrorMode(mode);
+}
+
+int GetModuleFileName(HMODULE module, char* fileName, int size) {
+    return Host().ModuleFileName(module, fileName, size);
+}
+
+HMODULE GetModuleHandle(const char* moduleName) {
+    return Host().ModuleHandle(moduleName);
+}
+
+const char* GetDOSEnvironment() {
+    return Host().DosEnvironment();
+}
+
+UINT GetWindowsDirectory(char* buffer, UINT size) {
+    return Host().WindowsDirectory(buffer, size);
+}
+
+int GetProfileString(const char* section, const char* key, const char* defaultValue,
+                     char* returned, int size) {
+    return Host().ProfileString(section, key, defaultValue, returned, size);
+}
+
+UINT WinExec(const char* commandLine, UINT showCommand) {
+    return Host().Exec(commandLine, showCommand);
+}

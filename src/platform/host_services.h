@@ -1,0 +1,32 @@
+// The host's kernel services: what the program asks of the system it runs
+// on beyond the DOS services (dos_services.h). The platform's kernel calls
+// of win16.h (GetVersion, SetErrorMode, GetModuleFileName, GetModuleHandle,
+// GetDOSEnvironment, GetWindowsDirectory, GetProfileString, WinExec) pass
+// each call to the installed host, which answers as that call's Windows
+// description says.
+//
+// The program's entry (src/stub) installs a host, DOS services included;
+// so do the tests that need one. Until then the null host answers: version
+// 3.95, no module and no program file, an empty environment, no Windows
+// directory, every profile key missing, and no program can be started.
+#pragma once
+
+#include "platform/win16.h"
+
+class HostServices {
+public:
+    virtual ~HostServices() = default;
+    virtual DWORD Version() = 0;
+    virtual UINT SetErrorMode(UINT mode) = 0;
+    virtual int ModuleFileName(HMODULE module, char* fileName, int size) = 0;
+    virtual HMODULE ModuleHandle(const char* moduleName) = 0;
+    virtual const char* DosEnvironment() = 0;
+    virtual UINT WindowsDirectory(char* buffer, UINT size) = 0;
+    virtual int ProfileString(const char* section, const char* key, const char* defaultValue,
+                              char* returned, int size) = 0;
+    virtual UINT Exec(const char* commandLine, UINT showCommand) = 0;
+};
+
+// Installs host (not owned; nullptr: the null host) and returns the one
+// installed before.
+HostServices* SetHostServices(HostServices* host);

@@ -26,7 +26,8 @@ const char UsageText[] =
     "  --folder DIR        the folder proposed for unzipping (at most 260 characters)\n"
     "  --run COMMAND       the command offered to run after unzipping (at most 99)\n"
     "  --message TEXT      a message shown when the self-extractor starts (at most 513)\n"
-    "  --stub FILE         the stub to use (default: sfxstub beside mksfx)\n"
+    "  --stub FILE         the stub to use (default: sfxstub beside mksfx, else\n"
+    "                      the installed ../lib/orvane/sfxstub)\n"
     "  --no-probe          do not let the self-extractor check its ZIP end record\n"
     "  --info FILE         show the settings, offsets and entries of a self-extractor\n"
     "                      and whether its header checks out\n"
@@ -51,7 +52,8 @@ int Refuse(const std::string& text) {
     }
 }
 
-// The stub beside this program's own executable.
+// The stub beside this program's own executable (the build folder), else
+// where an install puts it: lib/orvane/ of the prefix whose bin/ holds mksfx.
 std::string DefaultStubPath() {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -59,8 +61,9 @@ std::string DefaultStubPath() {
         return "sfxstub";
     }
     std::string path(self, size_t(length));
-    size_t slash = path.rfind('/');
-    return path.substr(0, slash + 1) + "sfxstub";
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string beside = folder + "sfxstub";
+    return access(beside.c_str(), F_OK) == 0 ? beside : folder + "../lib/orvane/sfxstub";
 }
 
 enum Option { OptFolder = 256, OptRun, OptMessage, OptStub, OptNoProbe, OptInfo, OptHelp, OptVersion };

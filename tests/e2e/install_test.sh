@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# cmake --install into a scratch prefix: mksfx in bin/, the stub in
+# lib/orvane/, the man pages; the installed mksfx finds the installed stub
+# on its own, and the self-extractor it makes unzips.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+
+build=$(dirname "$SFXSTUB")
+prefix="$WORK_DIR/prefix"
+cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
+for file in bin/mksfx lib/orvane/sfxstub share/man/man1/mksfx.1 share/man/man1/orvane-sfx.1; do
+    [[ -f $prefix/$file ]] || fail "not installed: $file"
+done
+
+mkdir -p "$WORK_DIR/src/sub"
+echo "installed" >"$WORK_DIR/src/sub/file.txt"
+touch -d @1700000000 "$WORK_DIR/src/sub/file.txt"
+"$prefix/bin/mksfx" "$WORK_DIR/src" -o "$WORK_DIR/a.sfx" >/dev/null || fail "the installed mksfx"
+code=0
+"$WORK_DIR/a.sfx" -q -d "$WORK_DIR/out" </dev/null || code=$?
+expect_exit "the self-extractor of the installed mksfx" 0 "$code"
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/out"
+echo "install: all passed"

@@ -53,6 +53,16 @@ run_sfx "$WORK_DIR/unprobed-short.sfx" "$WORK_DIR/unprobed.jsonl" </dev/null
 expect_equal "events without a probe" "dialog enddialog exit" \
     "$(transcript_summary "$WORK_DIR/unprobed.jsonl" messagebox dialog enddialog exit | cut -d' ' -f1 | tr -d : | xargs)"
 
+# A sound file copied under a folder whose name, and with a name, that the
+# character sets cannot carry: its own path is handed out with aliases that
+# lead back to it, so it opens, shows them in its title and unzips.
+mkdir -p "$WORK_DIR/Загрузки"
+cp "$WORK_DIR/sound.sfx" "$WORK_DIR/Загрузки/€uro.sfx"
+printf 'answer ok\ncheck 111 0\nset 106 %s\npress 1\n' "$WORK_DIR/aliased" >"$WORK_DIR/aliased.script"
+run_sfx "$WORK_DIR/Загрузки/€uro.sfx" "$WORK_DIR/aliased.jsonl" <"$WORK_DIR/aliased.script"
+expect_golden startup_aliased.txt <(transcript_summary "$WORK_DIR/aliased.jsonl" messagebox dialog enddialog exit)
+expect_equal "aliased: the file unzipped" "hello, world" "$(cat "$WORK_DIR/aliased/hello.txt")"
+
 # The bare stub: its record was never filled in.
 EXPECT_EXIT=3 run_sfx "$SFXSTUB" "$WORK_DIR/bare.jsonl" </dev/null
 expect_golden startup_header_corrupt.txt <(transcript_summary "$WORK_DIR/bare.jsonl")

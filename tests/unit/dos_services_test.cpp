@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
@@ -288,6 +289,48 @@ TEST(DosServices, LongFindAndFullPathName) {
     EXPECT_EQ(full.ax, 2);
 }
 
+// Names the character sets cannot carry get aliases in every path the host
+// hands out, and the aliases lead back to them; names that survive the sets
+// stand as they are, and a name spelled like an alias that exists is itself.
+TEST(DosServices, AliasesForNamesTheSetsCannotCarry) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "Загрузки");
+    ScratchFolder::WriteFile(folder / "Загрузки/€uro.sfx", "own file");
+    ScratchFolder::WriteFile(folder / "отчёт 2024.txt", "report");
+    ScratchFolder::WriteFile(folder / "a?b", "asked");
+    ScratchFolder::WriteFile(folder / "café.txt", "plain");
+
+    const std::string own = DosPathFromHost(folder / "Загрузки/€uro.sfx");
+    const std::string ownFolder = DosPathFromHost(folder / "Загрузки");
+    EXPECT_EQ(own.rfind(ownFolder + "\\uro~", 0), 0u) << own;
+    EXPECT_EQ(own.substr(own.size() - 4), ".sfx");
+    EXPECT_EQ(ownFolder.substr(ownFolder.rfind('\\') + 1, 1), "~") << "no ASCII letter to keep";
+    EXPECT_EQ(DosNameFromHost("отчёт 2024.txt").substr(0, 5), "2024~");
+    EXPECT_EQ(DosNameFromHost("café.txt"), "caf\x82.txt") << "the DOS set carries it";
+    EXPECT_EQ(DosNameFromHost("a?b").find('?'), std::string::npos);
+
+    for (const char* name : {"Загрузки/€uro.sfx", "отчёт 2024.txt", "a?b"}) {
+        const std::string dosForm = DosPathFromHost(folder / name);
+        for (const char c : dosForm) {
+            EXPECT_LT(static_cast<uint8_t>(c), 0x80) << dosForm;
+        }
+        EXPECT_EQ(HostPathFromDos(dosForm), folder / name);
+        const DosRegisters opened = PathCall(0x3D00, dosForm);
+        ASSERT_FALSE(opened.carry) << dosForm;
+        HandleCall(0x3E00, opened.ax);
+    }
+    std::string lower = DosNameFromHost("a?b");
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    EXPECT_EQ(HostPathFromDos(folder / lower), folder / "a?b") << "without regard to case";
+
+    const std::string alias = DosNameFromHost("a?b");
+    ScratchFolder::WriteFile(folder / alias, "spelled so");
+    EXPECT_EQ(HostPathFromDos(folder / alias), folder / alias);
+    EXPECT_EQ(HostPathFromDos(folder / "none~123456"), folder / "none~123456");
+}
+
 TEST(DosServices, DrivePrefixNamesTheHostRoot) {
     ScratchFolder folder;
     std::string dosForm = "c:" + folder.Path() + "\\made";
@@ -354,8 +397,7 @@ TEST(DosServices, ReadOnlyHandleGivesTheFileBytesThroughItsBuffer) {
     EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
 }
 
-// Folders found or made are remembered; a relative name must still be
-// looked up afresh once the current folder has changed.
+// A relative name is looked up afresh once the current folder has changed.
 TEST(DosServices, RememberedFoldersFollowTheCurrentFolder) {
     const std::string previous = std::filesystem::current_path();
     ScratchFolder first;

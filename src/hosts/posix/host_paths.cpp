@@ -1,14 +1,112 @@
 // Mapping between DOS-form paths and host paths.
 #include "hosts/posix/host_paths.h"
 
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdint>
 #include <vector>
 
 #include "platform/charsets.h"
 
 namespace {
+
+constexpr char AliasMark = '~';
+constexpr size_t AliasStemLength = 6;
+
+bool IsAsciiAlphanumeric(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether a host name reaches the DOS set, the Windows set and back
+// unchanged, and means one name to DOS.
+bool SurvivesTheSets(std::string_view name) {
+    return name.find_first_of("\\?*:") == std::string_view::npos && Utf8FitsOem(name) && Utf8FitsAnsi(name);
+}
+
+// The 32-bit FNV-1a hash of a name's bytes: the alias's distinguishing part.
+uint32_t NameHash(std::string_view name) {
+    uint32_t hash = 2166136261u;
+    for (const char c : name) {
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    }
+    return hash;
+}
+
+std::string AliasOf(std::string_view name) {
+    const size_t dot = name.find_last_of('.');
+    std::string_view extension = dot == std::string_view::npos || dot == 0 ? "" : name.substr(dot + 1);
+    for (const char c : extension) {
+        if (!IsAsciiAlphanumeric(c)) {
+            extension = "";
+            break;
+        }
+    }
+    const std::string_view stem = extension.empty() ? name : name.substr(0, dot);
+    std::string alias;
+    for (const char c : stem) {
+        if (IsAsciiAlphanumeric(c) && alias.size() < AliasStemLength) {
+            alias += c;
+        }
+    }
+    static const char Hex[] = "0123456789ABCDEF";
+    alias += AliasMark;
+    const uint32_t hash = NameHash(name);
+    for (int shift = 20; shift >= 0; shift -= 4) {
+        alias += Hex[(hash >> shift) & 0xF];
+    }
+    if (!extension.empty()) {
+        alias += '.';
+        alias += extension;
+    }
+    return alias;
+}
+
+// The entry of folder whose alias is alias (without regard to case, as DOS
+// compares names), or empty when there is none.
+std::string NameOfAlias(const std::string& folder, const std::string& alias) {
+    DIR* directory = opendir(folder.c_str());
+    if (!directory) {
+        return "";
+    }
+    std::string found;
+    while (const dirent* entry = readdir(directory)) {
+        if (!SurvivesTheSets(entry->d_name) && strcasecmp(AliasOf(entry->d_name).c_str(), alias.c_str()) == 0) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(directory);
+    return found;
+}
+
+// Each name of a host path that holds the alias mark and does not exist as
+// spelled is replaced by the entry whose alias it is, when there is one.
+std::string ResolveAliases(const std::string& hostPath) {
+    std::string resolved;
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = hostPath.find('/', start);
+        const std::string name = hostPath.substr(start, slash == std::string::npos ? slash : slash - start);
+        std::string spelled = start == 0 ? name : resolved + "/" + name;
+        struct stat info;
+        if (name.find(AliasMark) != std::string::npos && lstat(spelled.c_str(), &info) != 0) {
+            const std::string folder = start == 0 ? "." : resolved.empty() ? "/" : resolved;
+            const std::string real = NameOfAlias(folder, name);
+            if (!real.empty()) {
+                spelled = start == 0 ? real : resolved + "/" + real;
+            }
+        }
+        resolved = spelled;
+        if (slash == std::string::npos) {
+            return resolved;
+        }
+        start = slash + 1;
+    }
+}
 
 bool HasDrive(std::string_view dosPath) {
     return dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]));
@@ -36,7 +134,8 @@ std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
     if (!NamesAreValid(dosPath, names)) {
         return "";
     }
-    return HostPathFromUtf8DosForm(OemToUtf8(dosPath));
+    const std::string host = HostPathFromUtf8DosForm(OemToUtf8(dosPath));
+    return host.find(AliasMark) == std::string::npos ? host : ResolveAliases(host);
 }
 
 std::string HostPathFromUtf8DosForm(std::string_view dosPath) {
@@ -52,12 +151,20 @@ std::string HostPathFromUtf8DosForm(std::string_view dosPath) {
     return host;
 }
 
+std::string DosNameFromHost(std::string_view name) {
+    return SurvivesTheSets(name) ? Utf8ToOem(name) : AliasOf(name);
+}
+
 std::string DosPathFromHost(std::string_view hostPath) {
-    std::string dos = Utf8ToOem(hostPath);
-    for (char& c : dos) {
-        if (c == '/') {
-            c = '\\';
+    std::string dos;
+    for (;;) {
+        const size_t slash = hostPath.find('/');
+        dos += DosNameFromHost(hostPath.substr(0, slash));
+        if (slash == std::string_view::npos) {
+            break;
         }
+        dos += '\\';
+        hostPath.remove_prefix(slash + 1);
     }
     return !dos.empty() && dos[0] == '\\' ? "C:" + dos : dos;
 }

@@ -5,6 +5,17 @@
 // and colon ("C:", any letter) names the host's root, so C:\TEMP is /TEMP
 // and C:TEMP is TEMP, relative to the current directory like any path
 // without a leading separator. Names are UTF-8 on the host side.
+//
+// Aliases: a host name that the character sets cannot carry (a letter that
+// the DOS or the Windows set lacks, as in a Cyrillic "Загрузки" or "€.sfx",
+// or one of "\", "?", "*", ":" that DOS reads otherwise) gets a DOS alias,
+// as Windows gives a long name its short one: up to six of the name's ASCII
+// letters and digits, "~", six hex digits that the whole name hashes to, and
+// the name's extension when it is plain ASCII ("отчёт 2024.txt" becomes
+// "2024~3C9A1F.txt"). Every path the host hands out uses the aliases, and
+// every path it is given has them resolved back, so each can be opened
+// again. An alias names the first entry of its folder that has it; a name
+// that exists as it is spelled is never taken for an alias.
 #pragma once
 
 #include <string>
@@ -24,8 +35,12 @@ std::string HostPathFromDos(std::string_view dosPath, DosNames names = PlainName
 // The same for a DOS-form path whose names are UTF-8 already.
 std::string HostPathFromUtf8DosForm(std::string_view dosPath);
 
-// The DOS form of a host path: "/" turned into "\", names converted to the
-// DOS set (best fit), and "C:" in front of an absolute path.
+// The DOS form of one host name: the name in the DOS set when it survives
+// both sets unchanged, else its alias.
+std::string DosNameFromHost(std::string_view name);
+
+// The DOS form of a host path: "/" turned into "\", each name in its DOS
+// form, and "C:" in front of an absolute path.
 std::string DosPathFromHost(std::string_view hostPath);
 
 // An absolute host path for hostPath, made from the current directory when

@@ -42,7 +42,6 @@
 #include <set>
 #include <string>
 
-#include "platform/charsets.h"
 #include "platform/dos_services.h"
 #include "formats/little_endian.h"
 #include "hosts/posix/host_paths.h"
@@ -180,7 +179,7 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
         if (!EntryStatus(host, found.info)) {
             return DosErrorFromErrno(errno, host);
         }
-        found.name = Utf8ToOem(name);
+        found.name = DosNameFromHost(name);
         return Qualifies(found.info, allowed, found.attributes) ? 0 : ErrorFileNotFound;
     }
 
@@ -199,7 +198,7 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
         }
         const std::string path = folder + "/" + entry->d_name;
         if (EntryStatus(path, found.info) && Qualifies(found.info, allowed, found.attributes)) {
-            found.name = Utf8ToOem(entry->d_name);
+            found.name = DosNameFromHost(entry->d_name);
             result = 0;
             break;
         }

@@ -20,9 +20,11 @@
 //   bit 4  the long-name services are missing
 //   bit 5  the run-after check box stays as offered
 //   bit 6  Unzip is pressed twice
-//   bit 7  the program runs on Windows 3.1 (else 95)
+//   bit 7  the program runs on Windows 3.0, which has no in-use check (else 95)
 //
-// The answers to the questions come from the input's last four bytes.
+// The answers to the questions come from the input's last four bytes (the
+// low two bits of each); bit 2 of the last byte makes the decoder work code
+// by code, without its fast path.
 // With SFX_FUZZ_VERBOSE set, each run prints its message boxes and the files
 // it left (for looking into a finding).
 #include <cstddef>
@@ -46,7 +48,8 @@ constexpr uint8_t NoProbe = 0x08;
 constexpr uint8_t WithoutLongNames = 0x10;
 constexpr uint8_t RunAfter = 0x20;
 constexpr uint8_t Twice = 0x40;
-constexpr uint8_t Windows31 = 0x80;
+constexpr uint8_t Windows30 = 0x80;
+constexpr uint8_t CodeByCode = 0x04;  // in the last byte
 constexpr size_t AnswerBytes = 4;
 
 // Where the last end-record signature of the archive starts, as an offset
@@ -61,8 +64,9 @@ uint32_t LastEndRecord(const std::vector<uint8_t>& file, size_t archiveStart) {
 }
 
 void PrintOutcome(const StubOutcome& outcome) {
-    std::printf("dialog %s, %d unzips, %d failed\n", outcome.dialogOpened ? "opened" : "not opened",
-                outcome.unzips, outcome.failedUnzips);
+    std::printf("dialog %s, %d unzips, %d failed (text slot %d), exit code %u\n",
+                outcome.dialogOpened ? "opened" : "not opened", outcome.unzips, outcome.failedUnzips,
+                outcome.lastFailureSlot, outcome.exitCode);
     for (const std::string& box : outcome.boxes) {
         std::printf("box: %s\n", box.c_str());
     }
@@ -101,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     run.withoutLongNames = (mode & WithoutLongNames) != 0;
     run.runAfter = (mode & RunAfter) != 0;
     run.twice = (mode & Twice) != 0;
-    run.windowsVersion = (mode & Windows31) ? 0x0A03 : 0x5F03;
+    run.windowsVersion = (mode & Windows30) ? 0x0003 : 0x5F03;
+    run.codeByCode = (data[size - 1] & CodeByCode) != 0;
     static const char* const words[] = {"yes", "no", "ok", "cancel"};
     for (size_t i = size > AnswerBytes ? size - AnswerBytes : 0; i < size; ++i) {
         run.answers.push_back(words[data[i] & 3]);

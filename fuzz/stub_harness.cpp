@@ -14,6 +14,7 @@
 #include "formats/locator_record.h"
 #include "formats/locator_signature.h"
 #include "fuzz_host.h"
+#include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/backend.h"
 #include "platform/dialog_manager.h"
@@ -46,8 +47,9 @@ protected:
 
 // Hands every call on to the headless backend and watches what a user
 // would see: the dialog, the message boxes, and each unzip, which starts
-// when the Unzip button is disabled and ends when it is enabled again (or
-// when the dialog ends first, after a failure).
+// when the Unzip button is disabled and ends when it is enabled again. An
+// unzip that failed has ended the dialog by then (EndDialog takes effect
+// when the dialog's loop next looks).
 class WatchingBackend : public Backend {
 public:
     WatchingBackend(Backend& inner, StubOutcome& outcome) : inner_(inner), outcome_(outcome) {}
@@ -61,7 +63,7 @@ public:
             if (!window.enabled) {
                 StartUnzip();
             } else if (unzipping_) {
-                EndUnzip(false);
+                EndUnzip(window.parent->ended);
             }
         }
         inner_.WindowChanged(window, change);
@@ -77,7 +79,7 @@ public:
     }
     void DialogEnded(const Window& dialog, int result) override {
         if (unzipping_) {
-            EndUnzip(true);
+            Finding("the dialog ended while an unzip was running");
         }
         inner_.DialogEnded(dialog, result);
     }
@@ -204,6 +206,7 @@ StubOutcome RunStub(const StubRun& run) {
     tree.AddFile(FuzzOwnPath, run.ownFile, true);
     fuzzHost.files = &tree;
     fuzzHost.version = run.windowsVersion;
+    fuzzHost.programsStarted = 0;
 
     ResetExtractorState();
     ResetMessageQueue();
@@ -217,10 +220,15 @@ StubOutcome RunStub(const StubRun& run) {
     DosServices* previous = SetDosServices(&confined);
     HostServices* previousHost = SetHostServices(&FuzzHostServices());
 
+    SetInflateFastPath(!run.codeByCode);
     const uint32_t live = LiveAllocationCount();
     outcome.exitCode = RunSelfExtractor(1);
+    SetInflateFastPath(true);
     if ((!outcome.dialogOpened || outcome.failedUnzips > 0) && outcome.exitCode == ExitSuccess) {
         Finding("a failure ended the program with exit code 0");
+    }
+    if (!run.runAfter && fuzzHost.programsStarted != 0) {
+        Finding("a program was started that the user did not choose");
     }
     if (outcome.dialogOpened) {
         if (tree.OpenHandles() != 0 || tree.OpenSearches() != 0) {

@@ -5,6 +5,7 @@
 // Every run is checked, and a failed check ends the process with a report
 // on standard error (a finding):
 //  - nothing is made or written outside the unzip folder (ConfinedDosServices);
+//  - no program is started unless the run-after check box was left checked;
 //  - the walk makes progress: the reads and seeks on the tree stay within a
 //    bound proportional to the own file's size;
 //  - nothing leaks: after a normal life no file handle or search is open and
@@ -37,6 +38,7 @@ struct StubRun {
     bool runAfter = false;             // the run-after check box stays as offered
     bool twice = false;                // press Unzip a second time
     bool withoutLongNames = false;
+    bool codeByCode = false;           // the decoder without its fast path
     uint32_t windowsVersion = 0x5F03;
     std::vector<std::string> answers;  // "yes", "no", "ok", "cancel"
 };

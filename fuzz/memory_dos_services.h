@@ -42,8 +42,9 @@ public:
         uint16_t time = 0;
     };
 
-    // Bytes the files of the tree may hold in all.
-    size_t capacity = 4u << 20;
+    // Bytes the files of the tree may hold in all: several windows, and small
+    // enough that an entry which expands a thousandfold fills it quickly.
+    size_t capacity = 256u << 10;
     // When set, every long-name service answers AX = 7100h with carry set.
     bool withoutLongNames = false;
 

@@ -1,8 +1,8 @@
-// The task start-up: installs the host; the program's own file is watched
-// for the progress of the unzip. With arguments the program runs its
-// unattended command line; without, it picks the backend (a script, the terminal), runs the
-// self-extractor, reports the exit code as the last event and ends the
-// process with it. Where no backend fits (no script and no usable
+// The task start-up: installs the host and puts the progress watch in
+// front of its DOS services. With arguments the program runs its unattended
+// command line; without, it picks the backend (a script, the terminal),
+// runs the self-extractor, reports the exit code as the last event and
+// ends the process with it. Where no backend fits (no script and no usable
 // terminal) it says how to run it unattended.
 #include <string_view>
 #include <vector>

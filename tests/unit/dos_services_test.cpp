@@ -1,6 +1,12 @@
 // The POSIX DOS services: registers in, registers out, DOS error codes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -187,6 +193,155 @@ TEST(DosServices, FullDiskShowsAsShortWrite) {
     EXPECT_FALSE(write.carry);
     EXPECT_EQ(write.ax, 0);
     HandleCall(0x3E00, r.ax);
+}
+
+// Writes data in pieces of 2 KiB to a new file through the services, as
+// the extraction writes them, one piece past the first short one; returns
+// what each write answered.
+std::vector<uint16_t> WritePieces(const std::string& path, const std::vector<uint8_t>& data) {
+    DosRegisters r = PathCall(0x716C, path, 0, 0x12);
+    EXPECT_FALSE(r.carry);
+    const uint16_t handle = r.ax;
+    std::vector<uint16_t> answers;
+    for (size_t at = 0; at < data.size(); at += 2048) {
+        const DosRegisters write = HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at]));
+        EXPECT_FALSE(write.carry) << at;
+        answers.push_back(write.ax);
+        if (answers.size() > 1 && answers[answers.size() - 2] < 2048) {
+            break;
+        }
+    }
+    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+    return answers;
+}
+
+// Whether text (as ScratchFolder reads it) is the first bytes of data.
+bool IsStartOf(const std::string& text, const std::vector<uint8_t>& data) {
+    return text.size() <= data.size() && std::memcmp(text.data(), data.data(), text.size()) == 0;
+}
+
+std::vector<uint8_t> Noise(size_t size) {
+    std::vector<uint8_t> data(size);
+    uint32_t x = 12345;
+    for (uint8_t& byte : data) {
+        x = x * 1103515245 + 12345;
+        byte = static_cast<uint8_t>(x >> 16);
+    }
+    return data;
+}
+
+// Pieces held back by the write-behind still answer as direct writes: the
+// file size limit (the program ignores SIGXFSZ) lies past the first
+// reservations and inside a later one; every piece before it is whole, the
+// one that meets it is short, the next takes nothing, and the file holds
+// exactly the bytes the answers counted.
+TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> data = Noise(300 * 1024);
+    constexpr rlim_t Limit = 200000;
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit limit = old;
+    limit.rlim_cur = Limit;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<uint16_t> answers = WritePieces(folder / "limited", data);
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    std::vector<uint16_t> direct;
+    for (size_t at = 0; direct.empty() || direct.back() == 2048; at += 2048) {
+        direct.push_back(static_cast<uint16_t>(std::min<size_t>(2048, at < Limit ? Limit - at : 0)));
+    }
+    direct.push_back(0);
+    EXPECT_EQ(answers, direct);
+    const std::string written = ScratchFolder::ReadFile(folder / "limited");
+    EXPECT_EQ(written.size(), Limit);
+    EXPECT_TRUE(IsStartOf(written, data));
+}
+
+// A full disk: the answers are those that plain writes of the same pieces
+// get on the same file system (a tmpfs of 1 MiB; root only).
+TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
+    ScratchFolder folder;
+    std::filesystem::create_directory(folder / "plain");
+    std::filesystem::create_directory(folder / "services");
+    if (mount("tmpfs", (folder / "plain").c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    }
+    ASSERT_EQ(mount("tmpfs", (folder / "services").c_str(), "tmpfs", 0, "size=1m"), 0);
+    const std::vector<uint8_t> data = Noise(2 * 1024 * 1024);
+
+    std::vector<uint16_t> plain;
+    const int fd = open((folder / "plain/file").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    for (size_t at = 0; plain.size() < 2 || plain[plain.size() - 2] == 2048; at += 2048) {
+        const ssize_t put = write(fd, &data[at], 2048);
+        plain.push_back(static_cast<uint16_t>(put < 0 ? 0 : put));
+    }
+    close(fd);
+    const std::vector<uint16_t> answers = WritePieces(folder / "services/file", data);
+    const uintmax_t plainSize = std::filesystem::file_size(folder / "plain/file");
+    const uintmax_t servicesSize = std::filesystem::file_size(folder / "services/file");
+    umount((folder / "plain").c_str());
+    umount((folder / "services").c_str());
+    EXPECT_EQ(answers, plain);
+    EXPECT_EQ(servicesSize, plainSize);
+}
+
+// While pieces are held back, every other look at the file sees it as
+// written: a search's size, a seek from the end, a read, a cut, the date
+// (which the close that follows leaves alone) and the length at the close.
+TEST(DosServices, HeldBackWritesAreSettledBeforeOtherOperations) {
+    ScratchFolder folder;
+    const std::vector<uint8_t> data = Noise(100 * 1024);
+    DosRegisters r = PathCall(0x716C, folder / "file", 0, 0x12);
+    ASSERT_FALSE(r.carry);
+    const uint16_t handle = r.ax;
+    for (size_t at = 0; at < 80 * 1024; at += 2048) {
+        ASSERT_EQ(HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at])).ax, 2048);
+    }
+    uint8_t record[318] = {};
+    DosRegisters search;
+    search.ax = 0x714E;
+    search.cx = 0x37;
+    const std::string path = folder / "file";
+    search.dsDx = const_cast<char*>(path.c_str());
+    search.esDi = record;
+    search = Call(search);
+    ASSERT_FALSE(search.carry);
+    HandleCall(0x71A1, search.ax);
+    EXPECT_EQ(record[0x20] | record[0x21] << 8 | record[0x22] << 16, 80 * 1024) << "the search's size";
+
+    r = HandleCall(0x4202, handle, 0, nullptr, 0);
+    EXPECT_EQ((r.dx << 16) | r.ax, 80 * 1024) << "a seek from the end";
+    HandleCall(0x4200, handle, 0, nullptr, 0);
+    uint8_t got[2048];
+    ASSERT_EQ(HandleCall(0x3F00, handle, sizeof got, got).ax, 2048);
+    EXPECT_TRUE(std::equal(got, got + sizeof got, data.begin()));
+
+    HandleCall(0x4200, handle, 1, nullptr, 70000 - 65536);  // CX:DX = 70000
+    EXPECT_FALSE(HandleCall(0x4000, handle, 0).carry);
+    r = HandleCall(0x4202, handle, 0, nullptr, 0);
+    EXPECT_EQ((r.dx << 16) | r.ax, 70000) << "the cut";
+    for (size_t at = 70000; at < 70000 + 10 * 2048; at += 2048) {
+        ASSERT_EQ(HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at])).ax, 2048);
+    }
+    DosRegisters date;
+    date.ax = 0x5701;
+    date.bx = handle;
+    date.cx = (4 << 11) | (5 << 5);
+    date.dx = ((2001 - 1980) << 9) | (2 << 5) | 3;
+    ASSERT_FALSE(Call(date).carry);
+    ASSERT_FALSE(HandleCall(0x3E00, handle).carry);
+
+    struct stat info;
+    ASSERT_EQ(stat((folder / "file").c_str(), &info), 0);
+    struct tm local;
+    localtime_r(&info.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2001) << "the date after the close";
+    const std::string written = ScratchFolder::ReadFile(folder / "file");
+    ASSERT_EQ(written.size(), 70000u + 10 * 2048);
+    EXPECT_TRUE(IsStartOf(written, data));
 }
 
 TEST(DosServices, SetDateTimeIsLocalTime) {

@@ -48,6 +48,7 @@
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/local_time.h"
 #include "hosts/posix/posix_host.h"
+#include "hosts/posix/write_behind.h"
 #include "hosts/posix/retry_interrupted.h"
 
 namespace {
@@ -211,6 +212,9 @@ class PosixDosServices : public DosServices {
 public:
     PosixDosServices() { FixTimeZone(); }
 
+    // At the process's end, what handles still hold goes to their files.
+    ~PosixDosServices() override { SettleAll(); }
+
     void Call(DosRegisters& r) override {
         switch (r.ax >> 8) {
         case 0x0E: SelectDisk(r); break;
@@ -237,7 +241,8 @@ private:
     // skips fields with relative seeks, and the buffer turns most of those
     // calls into copies. Such a handle keeps its position itself and reads
     // with pread, so every result is the one the plain calls would give.
-    // Handles that write go straight to the file: a full disk must show on
+    // Handles that write hold their pieces back only where the file has
+    // the space for them already (write_behind.h): a full disk must show on
     // the very write that meets it.
     struct OpenFile {
         int fd = -1;
@@ -246,8 +251,19 @@ private:
         std::unique_ptr<uint8_t[]> ahead;
         off_t aheadStart = 0;   // file offset of ahead[0]
         size_t aheadLength = 0; // valid bytes in ahead
+        WriteBehind behind;     // handles that write
     };
     static constexpr size_t ReadAheadSize = 64 * 1024;
+
+    // Before a search looks at files: the files of open handles as they
+    // would stand without the write-behind.
+    void SettleAll() {
+        for (OpenFile& file : files_) {
+            if (file.fd >= 0 && file.behind.Unsettled()) {
+                file.behind.Settle(file.fd);
+            }
+        }
+    }
 
     void LongName(DosRegisters& r) {
         if (LongNamesWithdrawn()) {
@@ -308,6 +324,9 @@ private:
         files_[handle] = OpenFile{};
         files_[handle].fd = fd;
         files_[handle].access = access;
+        // A file this open made or emptied may be written behind.
+        const bool emptied = (flags & O_TRUNC) != 0 || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+        files_[handle].behind = WriteBehind(access != 0 && emptied);
         Succeed(r, handle);
         return true;
     }
@@ -409,10 +428,12 @@ private:
             Fail(r, ErrorInvalidHandle);
             return;
         }
+        const bool settled = file->behind.Settle(file->fd);
+        const int settleError = errno;
         const int result = close(file->fd);
         *file = OpenFile{};
-        if (result != 0 && errno != EINTR) {
-            Fail(r, DosErrorFromErrno(errno, ""));
+        if (!settled || (result != 0 && errno != EINTR)) {
+            Fail(r, DosErrorFromErrno(settled ? errno : settleError, ""));
             return;
         }
         Succeed(r, 0);
@@ -431,6 +452,10 @@ private:
             ReadAhead(r, *file, buffer);
             return;
         }
+        if (!file->behind.Settle(file->fd)) {
+            Fail(r, DosErrorFromErrno(errno, ""));
+            return;
+        }
         size_t done = 0;
         while (done < r.cx) {
             const ssize_t got =
@@ -444,6 +469,7 @@ private:
             }
             done += static_cast<size_t>(got);
         }
+        file->behind.Moved(file->behind.Position() + static_cast<off_t>(done));
         Succeed(r, static_cast<uint16_t>(done));
     }
 
@@ -508,29 +534,21 @@ private:
             return;
         }
         if (r.cx == 0) {
-            const off_t position = lseek(file->fd, 0, SEEK_CUR);
+            const off_t position = file->behind.Settle(file->fd) ? lseek(file->fd, 0, SEEK_CUR) : -1;
             if (position < 0 || ftruncate(file->fd, position) != 0) {
                 Fail(r, DosErrorFromErrno(errno, ""));
                 return;
             }
+            file->behind.Cut(position);
             Succeed(r, 0);
             return;
         }
-        const auto* buffer = static_cast<const uint8_t*>(r.dsDx);
-        size_t done = 0;
-        while (done < r.cx) {
-            const ssize_t put =
-                RetryInterrupted([&] { return write(file->fd, buffer + done, r.cx - done); });
-            if (put < 0) {
-                if (errno == ENOSPC || errno == EFBIG || errno == EDQUOT) {
-                    break;
-                }
-                Fail(r, DosErrorFromErrno(errno, ""));
-                return;
-            }
-            done += static_cast<size_t>(put);
+        const ssize_t put = file->behind.Write(file->fd, static_cast<const uint8_t*>(r.dsDx), r.cx);
+        if (put < 0) {
+            Fail(r, DosErrorFromErrno(errno, ""));
+            return;
         }
-        Succeed(r, static_cast<uint16_t>(done));
+        Succeed(r, static_cast<uint16_t>(put));
     }
 
     // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
@@ -544,12 +562,17 @@ private:
         }
         const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
         static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-        const off_t position = file->access == 0 ? SeekReadOnly(*file, offset, origin)
-                                                 : lseek(file->fd, offset, whence[origin]);
+        off_t position = -1;
+        if (file->access == 0) {
+            position = SeekReadOnly(*file, offset, origin);
+        } else if (file->behind.Settle(file->fd)) {
+            position = lseek(file->fd, offset, whence[origin]);
+        }
         if (position < 0) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
         }
+        file->behind.Moved(position);
         r.dx = static_cast<uint16_t>(static_cast<uint32_t>(position) >> 16);
         Succeed(r, static_cast<uint16_t>(position));
     }
@@ -592,7 +615,7 @@ private:
         local.tm_sec = (r.cx & 0x1F) * 2;
         const time_t when = HostTimeOfLocal(local);
         const struct timespec times[2] = {{when, 0}, {when, 0}};
-        if (futimens(file->fd, times) != 0) {
+        if (!file->behind.Settle(file->fd) || futimens(file->fd, times) != 0) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
         }
@@ -635,6 +658,7 @@ private:
     // current disk transfer area (43 bytes: attribute at 15h, time 16h,
     // date 18h, size 1Ah, name 1Eh).
     void FindFirstClassic(DosRegisters& r) {
+        SettleAll();
         FoundEntry found;
         const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
                                               static_cast<uint8_t>(r.cx), found);
@@ -659,6 +683,7 @@ private:
     // (0 64-bit file times, 1 DOS date and time), DS:DX path, ES:DI the
     // 318-byte find record. AX a search handle for 71A1h.
     void FindFirstLong(DosRegisters& r) {
+        SettleAll();
         FoundEntry found;
         const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
                                               static_cast<uint8_t>(r.cx), found);

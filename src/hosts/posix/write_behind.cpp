@@ -1,0 +1,154 @@
+#include "hosts/posix/write_behind.h"
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "hosts/posix/retry_interrupted.h"
+
+namespace {
+
+constexpr size_t BufferSize = 64 * 1024;
+constexpr off_t WrittenThroughFirst = 8 * 1024;
+constexpr off_t LargestReservation = 1024 * 1024;
+
+#ifndef XFS_SUPER_MAGIC
+constexpr long XFS_SUPER_MAGIC = 0x58465342;
+#endif
+
+// Whether the file system keeps what fallocate reserved for the writes
+// into it (a copy-on-write or compressing one may need more space again
+// when the bytes come).
+bool KeepsReservations(int fd) {
+    struct statfs info;
+    if (fstatfs(fd, &info) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(info.f_type);
+    return type == TMPFS_MAGIC || type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC;
+}
+
+bool IsFull(int error) {
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+}  // namespace
+
+// Straight to the file: a full disk ends the loop with the bytes written
+// so far.
+ssize_t WriteBehind::WriteThrough(int fd, const uint8_t* bytes, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t put = RetryInterrupted([&] { return write(fd, bytes + done, count - done); });
+        if (put < 0) {
+            if (IsFull(errno)) {
+                break;
+            }
+            return -1;
+        }
+        done += static_cast<size_t>(put);
+    }
+    position_ += static_cast<off_t>(done);
+    length_ = std::max(length_, position_);
+    return static_cast<ssize_t>(done);
+}
+
+// Makes sure that the count bytes from position_ on lie in the reserved
+// space, reserving more ahead of it (as much as has been written, from 64
+// KiB to 1 MiB). Held bytes always lie in it, just below position_.
+bool WriteBehind::Reserve(int fd, size_t count) {
+    const off_t end = position_ + static_cast<off_t>(count);
+    if (position_ >= reservedStart_ && end <= reservedEnd_) {
+        return true;
+    }
+    if (held_ == 0 && (position_ < reservedStart_ || position_ > reservedEnd_)) {
+        reservedStart_ = reservedEnd_ = position_;
+    }
+    const off_t ahead = std::clamp<off_t>(length_, BufferSize, LargestReservation);
+    const off_t size = std::max(ahead, end - reservedEnd_);
+    if (RetryInterrupted([&] { return fallocate(fd, 0, reservedEnd_, size); }) != 0) {
+        return false;
+    }
+    reservedEnd_ += size;
+    return true;
+}
+
+bool WriteBehind::Flush(int fd) {
+    if (held_ == 0) {
+        return true;
+    }
+    size_t done = 0;
+    while (done < held_) {
+        const ssize_t put = RetryInterrupted([&] { return write(fd, buffer_.get() + done, held_ - done); });
+        if (put <= 0) {
+            if (put == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(put);
+    }
+    held_ = 0;
+    return true;
+}
+
+// A piece is held when the handle may write behind, has written its first
+// bytes through, and the space for the piece is reserved; once a
+// reservation fails, every piece goes through.
+ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
+    if (allowed_ && position_ >= WrittenThroughFirst && !checkedFileSystem_) {
+        checkedFileSystem_ = true;
+        allowed_ = KeepsReservations(fd);
+    }
+    if (!allowed_ || position_ < WrittenThroughFirst || count > BufferSize) {
+        return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;
+    }
+    if (held_ + count > BufferSize && !Flush(fd)) {
+        return -1;
+    }
+    if (!Reserve(fd, count)) {
+        // A reservation that failed may have taken some space past the
+        // file's end all the same: the settle's cut gives it back.
+        allowed_ = false;
+        cutPending_ = true;
+        return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;
+    }
+    if (!buffer_) {
+        buffer_ = std::make_unique<uint8_t[]>(BufferSize);
+    }
+    std::memcpy(buffer_.get() + held_, bytes, count);
+    held_ += count;
+    position_ += static_cast<off_t>(count);
+    length_ = std::max(length_, position_);
+    return static_cast<ssize_t>(count);
+}
+
+// The file's length as the host sees it runs to the reservation's end when
+// that lies past the true length: it is cut back, which also gives the
+// unused space back (a cut to the same length gives back the space past
+// the end, too).
+bool WriteBehind::Settle(int fd) {
+    if (!Flush(fd)) {
+        return false;
+    }
+    if ((reservedEnd_ > length_ || cutPending_) &&
+        RetryInterrupted([&] { return ftruncate(fd, length_); }) != 0) {
+        return false;
+    }
+    reservedStart_ = reservedEnd_ = 0;
+    cutPending_ = false;
+    return true;
+}
+
+void WriteBehind::Moved(off_t position) {
+    position_ = position;
+}
+
+void WriteBehind::Cut(off_t length) {
+    length_ = length;
+}

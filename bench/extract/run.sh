@@ -201,20 +201,29 @@ peers = ("bsdtar", "unzip", "7z", "unzipsfx")
 def spread(values):
     return f"{statistics.median(values):.2f} ({min(values):.2f}-{max(values):.2f})"
 
-print(f"\nwall time ours / peer, median (spread) of {rounds} hyperfine runs; ours in seconds, mean of each run")
-print("| corpus | ours, s | / bsdtar | / unzip | / 7z | / unzipsfx | / fastest peer |")
-print("|---|---|---|---|---|---|---|")
-for corpus in corpora:
-    ratios = {peer: [] for peer in peers + ("fastest",)}
-    ours = []
+# Per round, each tool's mean wall time, and its mean CPU time (user and
+# system): on a loaded machine a run also waits for its core, which the
+# wall time counts and the CPU time does not.
+def rounds_of(corpus, measure):
     for r in range(1, rounds + 1):
-        means = {x["command"]: x["mean"] for x in json.load(open(f"{work}/{corpus}.{r}.json"))["results"]}
-        ours.append(means["sfx"])
-        for peer in peers:
-            ratios[peer].append(means["sfx"] / means[peer])
-        ratios["fastest"].append(means["sfx"] / min(means[p] for p in peers))
-    cells = [spread(ratios[p]) for p in peers + ("fastest",)]
-    print(f"| {corpus} | {statistics.median(ours):.3f} | " + " | ".join(cells) + " |")
+        results = json.load(open(f"{work}/{corpus}.{r}.json"))["results"]
+        yield {x["command"]: measure(x) for x in results}
+
+measures = (("wall time", lambda x: x["mean"]), ("CPU time, user + system", lambda x: x["user"] + x["system"]))
+for title, measure in measures:
+    print(f"\n{title}, ours / peer, median (spread) of {rounds} hyperfine runs; ours in seconds")
+    print("| corpus | ours, s | / bsdtar | / unzip | / 7z | / unzipsfx | / fastest peer |")
+    print("|---|---|---|---|---|---|---|")
+    for corpus in corpora:
+        ratios = {peer: [] for peer in peers + ("fastest",)}
+        ours = []
+        for means in rounds_of(corpus, measure):
+            ours.append(means["sfx"])
+            for peer in peers:
+                ratios[peer].append(means["sfx"] / means[peer])
+            ratios["fastest"].append(means["sfx"] / min(means[p] for p in peers))
+        cells = [spread(ratios[p]) for p in peers + ("fastest",)]
+        print(f"| {corpus} | {statistics.median(ours):.3f} | " + " | ".join(cells) + " |")
 
 def calls(corpus, tool):
     per = {}

@@ -44,16 +44,20 @@ void ProgressWatch::Watch(uint16_t handle) {
 }
 
 // The percentage of the archive that lies before position, told when it
-// has grown and the last one has been shown long enough, or at once when it
-// went back (a new walk, after the end-record probe of the start-up).
+// has grown and the last one has been shown long enough, and at once after
+// the file went back (a new walk, after the start-up's reads).
 void ProgressWatch::Moved(uint32_t position) {
+    if (position < position_) {
+        shown_ = -1;
+    }
+    position_ = position;
     if (size_ <= archiveStart_ || position < archiveStart_) {
         return;
     }
     const uint64_t done = position > size_ ? size_ - archiveStart_ : position - archiveStart_;
     const int percent = static_cast<int>(done * 100 / (size_ - archiveStart_));
     const auto now = std::chrono::steady_clock::now();
-    if (percent == shown_ || (percent > shown_ && shown_ >= 0 && now - shownAt_ < ShownEvery)) {
+    if (percent == shown_ || (shown_ >= 0 && now - shownAt_ < ShownEvery)) {
         return;
     }
     shown_ = percent;
@@ -74,11 +78,9 @@ void ProgressWatch::Call(DosRegisters& r) {
     if (opensForReading && ownHandle_ < 0) {
         Watch(r.ax);
     } else if (own && function == 0x42) {
-        position_ = Position(r);
-        Moved(position_);
+        Moved(Position(r));
     } else if (own && function == 0x3F) {
-        position_ += r.ax;
-        Moved(position_);
+        Moved(position_ + r.ax);
     } else if (own && function == 0x3E) {
         ownHandle_ = -2;  // closed: nothing more to watch
     }

@@ -195,8 +195,9 @@ public:
     }
 
     // On a terminal, the percentage after the name of the file being
-    // unzipped, written over the line's end.
+    // unzipped, the line written again.
     void ArchiveProgress(int percent) override {
+        percent_ = percent;
         if (!openLine_.empty()) {
             std::printf("\r%s  %d%%", openLine_.c_str(), percent);
             std::fflush(stdout);
@@ -241,12 +242,17 @@ private:
         std::fflush(stream);
     }
 
-    // Prints text and leaves the line open for the progress after it.
+    // Prints text and the progress so far, and leaves the line open for
+    // the progress to come.
     void OpenLine(const std::string& text) {
         EndOpenLine();
-        std::fputs(text.c_str(), stdout);
-        std::fflush(stdout);
         openLine_ = text;
+        if (percent_ >= 0) {
+            std::printf("%s  %d%%", text.c_str(), percent_);
+        } else {
+            std::fputs(text.c_str(), stdout);
+        }
+        std::fflush(stdout);
     }
 
     const CommandLine& line_;
@@ -257,7 +263,8 @@ private:
     unsigned long files_ = 0;
     uint64_t bytes_ = 0;
     bool showProgress_;
-    std::string openLine_;  // the progress line the cursor stands on
+    std::string openLine_;  // the line of the file being unzipped, on a terminal
+    int percent_ = -1;      // the last percentage told  // the progress line the cursor stands on
 };
 
 }  // namespace

@@ -146,9 +146,9 @@ tmux_click_text() {
 # tmux_expect_screen NAME: the screen equals tests/e2e/terminal/NAME.txt.
 tmux_expect_screen() {
     local golden="$E2E_DIR/terminal/$1.txt" actual="$WORK_DIR/screen-$1.txt"
-    # The status line's progress depends on timing: the line is kept, with
-    # its file name, as "(progress)".
-    tmux_screen | sed -e 's/│ *\(Unzipping [^ ]*\)\(  [0-9]\{1,3\}%\)\{0,1\} *│/│ \1 (progress) │/' \
+    # The percentage after the file being unzipped depends on timing: the
+    # line is kept, with its file name, as "NAME (progress)".
+    tmux_screen | sed -e 's/│ *\(Unzipping [^ ]*\)  [0-9]\{1,3\}% *│/│ \1 (progress) │/' \
         -e "${TMUX_MASK:-}" >"$actual"
     if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
         cp "$actual" "$golden"

@@ -117,12 +117,6 @@ void CopyMatch(uint16_t distance, uint16_t length) {
     }
 }
 
-}  // namespace
-
-void SetInflateFastPath(bool enabled) {
-    fastPathEnabled = enabled;
-}
-
 // Decodes the codes of one Huffman block up to its end-of-block code.
 // Returns 0 at the end of the block, 1 for an invalid code, a lookup in a
 // table that has no codes, or a stream that must end. The fast path takes
@@ -174,8 +168,6 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     }
 }
 
-namespace {
-
 // The codes of a Huffman block with the block's two tables, which are
 // released once the block has ended, however it ended.
 uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
@@ -186,8 +178,6 @@ uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool
     ReleaseBlockTables();
     return result;
 }
-
-}  // namespace
 
 // A stored block: LEN bytes from the next byte boundary on, after LEN and
 // its ones' complement NLEN. The bytes are taken as the bit reader would
@@ -257,8 +247,6 @@ uint16_t DecodeFixedBlock() {
     return DecodeWithBlockTables(literalBits, distanceBits, true);
 }
 
-namespace {
-
 // Reads the code lengths of a dynamic block's literal/length and distance
 // codes, one sequence of total lengths coded with the code-length code.
 // Repeats may run from the one set into the other but not past the end.
@@ -302,8 +290,6 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
     }
     return InflateOk;
 }
-
-}  // namespace
 
 // A block with its own codes: the three counts, the code-length code, the
 // code lengths coded with it, then the two tables and the codes.
@@ -370,6 +356,8 @@ uint16_t DecodeBlock(uint16_t& final) {
     }
 }
 
+}  // namespace
+
 // Blocks until the final one, then the last drain of the window. A block
 // that fails ends the stream at once, and what the window holds since its
 // last drain is not delivered. A stream whose decoded bits ran into the
@@ -400,4 +388,8 @@ uint16_t InflateStream() {
     }
     DrainWindow(slidingWindow.windowPos);
     return streamLimits.outputFull ? InflateDataError : InflateOk;
+}
+
+void SetInflateFastPath(bool enabled) {
+    fastPathEnabled = enabled;
 }

@@ -451,9 +451,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     // Only the low six bits of count are kept right: a whole word is taken
     // from it, and bits 6 and 7 of a word are clear, so what the word's
     // higher bits take never reaches them.
-    auto drop = [&bits, &count](uint32_t word) {
-        bits >>= word & 63;
-        count -= word;
+    auto drop = [&bits, &count](uint32_t taken) {
+        bits >>= taken & 63;
+        count -= taken;
     };
     constexpr uint32_t LiteralViewMask = (1u << FastLiteralBits) - 1;
     constexpr uint32_t DistanceViewMask = (1u << FastDistanceBits) - 1;

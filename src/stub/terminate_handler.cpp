@@ -3,6 +3,7 @@
 // static stub. The program catches every exception it throws (the abort
 // frame), so a plain abort serves, as it does after a failed allocation.
 #include <cstdlib>
+#include <exception>
 
 namespace __gnu_cxx {
 

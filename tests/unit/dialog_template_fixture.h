@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/little_endian.h"
+
 namespace dialog_fixture {
 
 struct ControlRow {
@@ -35,15 +37,6 @@ inline const std::vector<ControlRow>& Controls() {
     return rows;
 }
 
-inline void PutWord(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(value & 0xFF);
-    out.push_back(value >> 8);
-}
-
-inline void PutDword(std::vector<uint8_t>& out, uint32_t value) {
-    PutWord(out, value & 0xFFFF);
-    PutWord(out, value >> 16);
-}
 
 inline void PutString(std::vector<uint8_t>& out, const std::string& text) {
     out.insert(out.end(), text.begin(), text.end());
@@ -52,24 +45,24 @@ inline void PutString(std::vector<uint8_t>& out, const std::string& text) {
 
 inline std::vector<uint8_t> MainDialogTemplate() {
     std::vector<uint8_t> out;
-    PutDword(out, 0x90C800C4);
+    Append32(out, 0x90C800C4);
     out.push_back(static_cast<uint8_t>(Controls().size()));
-    PutWord(out, 94);
-    PutWord(out, 23);
-    PutWord(out, 230);
-    PutWord(out, 114);
+    Append16(out, 94);
+    Append16(out, 23);
+    Append16(out, 230);
+    Append16(out, 114);
     out.push_back(0);  // no menu
     out.push_back(0);  // the standard dialog class
     out.push_back(0);  // empty caption
-    PutWord(out, 8);
+    Append16(out, 8);
     PutString(out, "MS Sans Serif");
     for (const ControlRow& row : Controls()) {
-        PutWord(out, row.x);
-        PutWord(out, row.y);
-        PutWord(out, row.cx);
-        PutWord(out, row.cy);
-        PutWord(out, row.id);
-        PutDword(out, row.style);
+        Append16(out, row.x);
+        Append16(out, row.y);
+        Append16(out, row.cx);
+        Append16(out, row.cy);
+        Append16(out, row.id);
+        Append32(out, row.style);
         out.push_back(row.classByte);
         PutString(out, row.text);
         out.push_back(0);  // no creation data

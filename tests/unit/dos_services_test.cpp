@@ -121,7 +121,8 @@ TEST(DosServices, LongNamesWithdrawnAnswer7100) {
     ScratchFolder::WriteFile(folder / "file", "x");
     setenv("SFX_LONG_NAMES", "0", 1);
     RereadHostSettings();
-    for (uint16_t ax : {0x716C, 0x714E, 0x71A1, 0x7139, 0x713B, 0x7160, 0x7143}) {
+    for (uint16_t ax : {uint16_t{0x716C}, uint16_t{0x714E}, uint16_t{0x71A1}, uint16_t{0x7139},
+                        uint16_t{0x713B}, uint16_t{0x7160}, uint16_t{0x7143}}) {
         char answer[260] = {};
         DosRegisters r;
         r.ax = ax;

@@ -30,7 +30,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(ServicePaths, FileLayer, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "LongNames" : "Classic"; });
+                         [](const auto& suiteParam) { return suiteParam.param ? "LongNames" : "Classic"; });
 
 TEST_P(FileLayer, CreateTruncatesAnExistingFile) {
     ScratchFolder::WriteFile(folder / "old", "old content");

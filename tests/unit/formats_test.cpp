@@ -45,11 +45,11 @@ TEST(Utf8, DecodesShortestFormsAndRejectsTheRest) {
 }
 
 TEST(Utf8, AppendsWhatItDecodes) {
-    for (uint16_t code : {0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD}) {
+    for (const int code : {0x41, 0x7F, 0x80, 0xE9, 0x7FF, 0x800, 0x20AC, 0xFFFD}) {
         std::string text;
-        AppendUtf8(text, code);
+        AppendUtf8(text, static_cast<uint16_t>(code));
         size_t at = 0;
-        EXPECT_EQ(DecodeUtf8(text, at), code);
+        EXPECT_EQ(DecodeUtf8(text, at), static_cast<char32_t>(code));
         EXPECT_EQ(at, text.size());
     }
 }

@@ -368,7 +368,7 @@ TEST_F(MadeStreamTest, MatchesAtEveryDistanceOverManyWindows) {
     BitWriter w;
     w.Bits(1, 1).Bits(1, 2);
     while (expected.size() < 300000) {
-        const uint32_t pick = random() % 10;
+        const auto pick = static_cast<uint32_t>(random() % 10);
         if (pick < 3 || expected.size() < 32768) {
             const auto literal = static_cast<uint8_t>(random());
             FixedLiteral(w, literal);
@@ -426,7 +426,7 @@ TEST_F(MadeStreamTest, MatchesOfTheLongestCodes) {
             continue;
         }
         // Length 227 + extra (284, up to 257), distance 24577 + extra (29).
-        const uint32_t lengthExtra = random() % 31;
+        const auto lengthExtra = static_cast<uint32_t>(random() % 31);
         const uint32_t distanceExtra = random() % 8192;
         w.Code(literalCodes[284], 15).Bits(lengthExtra, 5);
         w.Code(distanceCodes[29], 15).Bits(distanceExtra, 13);

@@ -2,7 +2,11 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <string_view>
+
 #include "byte_order.h"
+#include "formats/utf8.h"
 #include "platform/charsets.h"
 #include "refusal.h"
 
@@ -143,32 +147,17 @@ size_t ReadCentralHeader(const Reader& in, size_t at, size_t end, size_t base, Z
 
 }  // namespace
 
-// Whether bytes are well-formed UTF-8 with at least one character beyond
-// ASCII (shortest forms only, no surrogates, nothing above U+10FFFF).
+namespace {
+
+// Whether bytes are well-formed UTF-8 (formats/utf8.h) with at least one
+// character beyond ASCII.
 bool IsNonAsciiUtf8(Bytes text) {
-    bool beyondAscii = false;
-    for (size_t at = 0; at < text.size();) {
-        const uint8_t lead = text[at];
-        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
-        if (length == 0 || at + length > text.size()) {
-            return false;
-        }
-        uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
-        for (size_t i = 1; i < length; ++i) {
-            if ((text[at + i] & 0xC0) != 0x80) {
-                return false;
-            }
-            code = code << 6 | (text[at + i] & 0x3F);
-        }
-        static constexpr uint32_t Least[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (code < Least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-            return false;
-        }
-        beyondAscii |= length > 1;
-        at += length;
-    }
-    return beyondAscii;
+    const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
+    return IsWellFormedUtf8(view) &&
+           std::any_of(text.begin(), text.end(), [](uint8_t byte) { return byte >= 0x80; });
 }
+
+}  // namespace
 
 // A name is UTF-8 when its flag says so; when an Info-ZIP Unicode path block
 // (id 7075h: version 1, the CRC-32 of the header's name, then the name in

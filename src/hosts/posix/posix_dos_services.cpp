@@ -555,7 +555,7 @@ private:
     // offset. DX:AX new position.
     void Seek(DosRegisters& r) {
         OpenFile* file = Lookup(r.bx);
-        const uint8_t origin = r.ax & 0xFF;
+        const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
         if (!file || origin > 2) {
             Fail(r, file ? ErrorInvalidFunction : ErrorInvalidHandle);
             return;
@@ -737,7 +737,7 @@ private:
     // three give the full DOS-form path; the short and long forms need the
     // name to exist.
     static void FullPathName(DosRegisters& r) {
-        const uint8_t form = r.cx & 0xFF;
+        const auto form = static_cast<uint8_t>(r.cx & 0xFF);
         if (form > 2 || !r.esDi) {
             Fail(r, ErrorInvalidFunction);
             return;

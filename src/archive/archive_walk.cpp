@@ -93,6 +93,7 @@ bool ExtractOrPassOver() {
 int16_t ExtractAll() {
     const int16_t code = Catch([] {
         SetStockCursor(IDC_WAIT);
+        ForgetKnownFolders();
         const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
             FatalMessage(TextSlot(IoFailed), ExitDamaged);

@@ -197,22 +197,54 @@ uint16_t InUseCheck() {
     return 1;
 }
 
+namespace {
+
+// The folder whose folders, outermost first, the last entry found or made:
+// its target path up to the last separator (empty when none is known). The
+// entries of an archive come folder by folder, so the next one's prefixes
+// that lie on this path are not tested again. Should one of them have gone
+// since, the file cannot be created, and CreateOutputFile tests and makes
+// them all again before it tries once more (foldersTakenAsKnown).
+char knownFolder[PathBufferSize];
+bool foldersTakenAsKnown;
+
+// Whether the prefix is knownFolder or one of its own prefixes.
+bool IsKnownFolder(const char* prefix) {
+    const size_t length = std::strlen(prefix);
+    return std::strncmp(prefix, knownFolder, length) == 0 &&
+           (knownFolder[length] == 0 || knownFolder[length] == '\\');
+}
+
+}  // namespace
+
+void ForgetKnownFolders() {
+    knownFolder[0] = 0;
+}
+
 // Makes every missing folder on the target path, outermost first: for
-// C:\OUT\A\B.TXT the prefixes C:, C:\OUT and C:\OUT\A in turn. Folders
-// stay, whatever happens to the entry afterwards.
+// C:\OUT\A\B.TXT the prefixes C:, C:\OUT and C:\OUT\A in turn, but for those
+// that the last entry found or made. Folders stay, whatever happens to the
+// entry afterwards.
 uint16_t CreateFolders() {
     char copy[PathBufferSize];
     lstrcpy(copy, state.entryPath);
     char* scan = copy + (IsSeparator(copy[0]) ? 1 : 0);
-    const char* end = PathBaseName(copy);
+    char* const end = PathBaseName(copy);
+    foldersTakenAsKnown = false;
     while (scan < end) {
         while (!IsSeparator(*scan)) {
             ++scan;
         }
         *scan = 0;
-        MakeFolder(copy);
+        if (IsKnownFolder(copy)) {
+            foldersTakenAsKnown = true;
+        } else {
+            MakeFolder(copy);
+        }
         *scan++ = '\\';
     }
+    end[end > copy ? -1 : 0] = 0;
+    lstrcpy(knownFolder, copy);
     return 1;
 }
 
@@ -268,6 +300,12 @@ void ExtractEntry() {
 void CreateOutputFile() {
     OemToAnsi(state.entryPath, state.entryPathDisplay);
     state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
+    if (state.outHandle == -1 && foldersTakenAsKnown) {
+        // A folder taken as known may have gone since it was found.
+        ForgetKnownFolders();
+        CreateFolders();
+        state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
+    }
     if (state.outHandle == -1) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), state.entryPathDisplay);
         FatalMessage(state.messageText, ExitNotCreated);

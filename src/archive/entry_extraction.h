@@ -7,6 +7,8 @@ uint16_t BuildTargetPath();
 void PassOverLongName();
 uint16_t InUseCheck();
 uint16_t CreateFolders();
+// Forgets the folders the last entry found or made (a new walk begins).
+void ForgetKnownFolders();
 uint16_t ConfirmOverwrite();
 void ExtractEntry();
 void CreateOutputFile();

@@ -4,9 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "archive/entry_extraction.h"
+#include "fileio/file_layer.h"
 #include "recording_dos_services.h"
 #include "startup_fixture.h"
 
@@ -101,6 +103,61 @@ TEST_F(EntryExtractionTest, CreateFoldersMakesEachMissingFolderOnce) {
     rmdir((base + "/A/B").c_str());
     rmdir((base + "/A").c_str());
     rmdir(base.c_str());
+}
+
+// The folders that the last entry found or made are not tested again for
+// the next entry on the same path; one that has gone since is made again
+// when the file cannot be created without it.
+TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
+    const std::string base = ::testing::TempDir() + "known_folders_" + std::to_string(getpid());
+    mkdir(base.c_str(), 0755);
+    auto folderCalls = [](const RecordingDosServices& dos) {
+        size_t count = 0;
+        for (const auto& call : dos.calls) {
+            count += call.in.ax == 0x714E || call.in.ax == 0x7139 || call.Function() == 0x4E ||
+                     call.Function() == 0x39;
+        }
+        return count;
+    };
+    ForgetKnownFolders();
+    SetEntry(("C:" + base).c_str(), "A/B/ONE.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    {
+        RecordingDosServices dos;
+        CreateFolders();
+        EXPECT_GT(folderCalls(dos), 0u);
+    }
+    SetEntry(("C:" + base).c_str(), "A/B/TWO.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    {
+        RecordingDosServices dos;
+        CreateFolders();
+        EXPECT_EQ(folderCalls(dos), 0u) << "the same folder";
+    }
+    SetEntry(("C:" + base).c_str(), "A/C/THREE.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    {
+        RecordingDosServices dos;
+        CreateFolders();
+        ASSERT_EQ(dos.calls.size(), 2u) << "only A\\C: tested and made";
+        EXPECT_EQ(dos.calls[0].in.ax, 0x714E);
+        EXPECT_EQ(dos.calls[1].in.ax, 0x7139);
+    }
+
+    // A\C goes behind the program's back: the next entry there is still
+    // created, its folder made again.
+    rmdir((base + "/A/C").c_str());
+    SetEntry(("C:" + base).c_str(), "A/C/FOUR.TXT");
+    ASSERT_EQ(BuildTargetPath(), 1);
+    CreateFolders();
+    CreateOutputFile();
+    EXPECT_GE(state.outHandle, 5);
+    FileClose(state.outHandle);
+    state.outHandle = 0;
+    struct stat info;
+    EXPECT_EQ(stat((base + "/A/C/FOUR.TXT").c_str(), &info), 0);
+    EXPECT_TRUE(backend.boxes.empty());
+    std::filesystem::remove_all(base);
 }
 
 TEST_F(EntryExtractionTest, AFolderThatCannotBeMadeEndsTheUnzip) {

@@ -84,8 +84,11 @@ if command -v script >/dev/null; then
     (cd "$WORK_DIR/on-terminal" && script -qec "$WORK_DIR/a.sfx --no-run -d out" /dev/null >screen.txt) || code=$?
     expect_exit "on a terminal" 0 "$code"
     grep -qE 'Unzipping first\.txt  [0-9]+%' "$WORK_DIR/on-terminal/screen.txt" || fail "no progress on a terminal"
+    # ncurses keeps a block of its failed start (the leak checker of the
+    # sanitizer build would report it): leaks are not checked here.
     code=0
-    TERM=no-such-terminal script -qec "$WORK_DIR/a.sfx" /dev/null >"$WORK_DIR/no-terminfo.txt" || code=$?
+    ASAN_OPTIONS=detect_leaks=0 TERM=no-such-terminal script -qec "$WORK_DIR/a.sfx" /dev/null \
+        >"$WORK_DIR/no-terminfo.txt" || code=$?
     expect_exit "no terminfo" 10 "$code"
     grep -q 'run it with options' "$WORK_DIR/no-terminfo.txt" || fail "no terminfo: no note"
 else

@@ -1,7 +1,9 @@
-// Keyboard and mouse in a dialog: the window handling behind
-// DispatchMessage, shared by every backend.
+// Keyboard and mouse in a dialog, shared by every backend.
 //
-// Keys arrive aimed at the control in focus (or at the dialog):
+// Keys arrive aimed at the control in focus (or at the dialog). The
+// dialog's own keys belong to its modal loop (HandleDialogKey), never to
+// DispatchMessage, so that a message pump that dispatches (the one that runs
+// while files are written) can never move the focus or press a button:
 //   Tab / Shift+Tab   focus to the next / previous tab stop
 //   Enter             the focused push button, else the default button
 //                     (DM_SETDEFID; IDOK when there is none)
@@ -9,6 +11,7 @@
 //   Space             clicks the focused button
 //   Alt+letter        the control whose text marks that letter with "&"
 //   letter            the same, unless the focus is in an edit field
+// The edit field's own keys are its window handling, behind DispatchMessage:
 //   editing keys      in the focused edit field: characters, Backspace,
 //                     Delete, Home, End, Left, Right
 // A mnemonic on a static label activates the control after it. When several
@@ -122,6 +125,11 @@ void MoveCaret(Window& edit, size_t caret) {
     }
 }
 
+bool IsEditingKey(WPARAM virtualKey) {
+    return virtualKey == VK_DELETE || virtualKey == VK_HOME || virtualKey == VK_END || virtualKey == VK_LEFT ||
+           virtualKey == VK_RIGHT;
+}
+
 // Editing keys; false for a key that is not one.
 bool EditKey(Window& edit, WPARAM virtualKey) {
     switch (virtualKey) {
@@ -157,32 +165,48 @@ bool IsEditInFocus(const Window& dialog, const Window& target) {
     return dialog.focus == &target && target.kind == ControlKind::Edit && Reacts(target);
 }
 
-void KeyDown(Window& dialog, Window& target, WPARAM virtualKey) {
-    if (IsEditInFocus(dialog, target) && EditKey(target, virtualKey)) {
-        return;
-    }
+// A dialog key; false for a key the dialog leaves alone.
+bool DialogKeyDown(Window& dialog, Window& target, WPARAM virtualKey) {
     switch (virtualKey) {
-    case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0 ? -1 : +1); break;
-    case VK_RETURN: Enter(dialog); break;
-    case VK_ESCAPE: CommandUnlessDisabled(dialog, IDCANCEL); break;
+    case VK_TAB: MoveFocus(dialog, GetKeyState(VK_SHIFT) < 0 ? -1 : +1); return true;
+    case VK_RETURN: Enter(dialog); return true;
+    case VK_ESCAPE: CommandUnlessDisabled(dialog, IDCANCEL); return true;
     case VK_SPACE:
         if (dialog.focus == &target && target.kind == ControlKind::Button) {
             Click(target);
         }
-        break;
-    default: break;
-    }
-}
-
-void Character(Window& dialog, Window& target, WPARAM character) {
-    if (IsEditInFocus(dialog, target)) {
-        EditCharacter(target, static_cast<unsigned char>(character));
-    } else if (character > 0x20 && character != 0x7F) {
-        Mnemonic(dialog, static_cast<char>(character));
+        return true;
+    default: return false;
     }
 }
 
 }  // namespace
+
+// The dialog's keyboard handling, as its modal loop runs it for each message
+// before dispatching: true when the message was the dialog's own key (and has
+// been acted on), false when it is to be dispatched. Keys that the focused
+// edit field takes are left to it.
+bool HandleDialogKey(Window& dialog, const MSG& message) {
+    if (message.hwnd == nullptr || &DialogOf(*message.hwnd) != &dialog) {
+        return false;
+    }
+    Window& target = *message.hwnd;
+    const bool editTakes = IsEditInFocus(dialog, target);
+    switch (message.message) {
+    case WM_KEYDOWN:
+        return !(editTakes && IsEditingKey(message.wParam)) && DialogKeyDown(dialog, target, message.wParam);
+    case WM_CHAR:
+        if (editTakes || message.wParam <= 0x20 || message.wParam == 0x7F) {
+            return false;
+        }
+        Mnemonic(dialog, static_cast<char>(message.wParam));
+        return true;
+    case WM_SYSCHAR:
+        Mnemonic(dialog, static_cast<char>(message.wParam));
+        return true;
+    default: return false;
+    }
+}
 
 char MnemonicOf(std::string_view text) {
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -212,9 +236,16 @@ LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
         window->needsPaint = false;
         ActiveBackend().Paint(*window);
         break;
-    case WM_KEYDOWN: KeyDown(dialog, *window, wParam); break;
-    case WM_CHAR: Character(dialog, *window, wParam); break;
-    case WM_SYSCHAR: Mnemonic(dialog, static_cast<char>(wParam)); break;
+    case WM_KEYDOWN:
+        if (IsEditInFocus(dialog, *window)) {
+            EditKey(*window, wParam);
+        }
+        break;
+    case WM_CHAR:
+        if (IsEditInFocus(dialog, *window)) {
+            EditCharacter(*window, static_cast<unsigned char>(wParam));
+        }
+        break;
     case WM_LBUTTONDOWN:
         if (window != &dialog) {
             Click(*window);

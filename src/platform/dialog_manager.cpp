@@ -131,7 +131,9 @@ void RunModalLoop(Window& dialog) {
         MSG message;
         if (TakeMessage(&message)) {
             TranslateMessage(&message);
-            DispatchMessage(&message);
+            if (!HandleDialogKey(dialog, message)) {
+                DispatchMessage(&message);
+            }
         } else {
             ActiveBackend().WaitForInput(dialog);
         }

@@ -84,9 +84,13 @@ std::unique_ptr<Window> CreateDialogFromTemplate(const BYTE* templateBytes, size
 // Screen rectangle of a window in pixels (the geometry above).
 RECT WindowScreenRect(const Window& window);
 
-// The window handling that DispatchMessage and the modal loop deliver to:
-// paint, keyboard, mouse and close messages for the dialog and its controls.
+// The window handling that DispatchMessage delivers to: paint, the edit
+// field's keys, mouse and close messages for the dialog and its controls.
 LRESULT DeliverMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The dialog's own keys (focus, Enter, Esc, Space, mnemonics), which only
+// its modal loop handles: true when the message was one and was acted on.
+bool HandleDialogKey(Window& dialog, const MSG& message);
 
 // The character that "&" marks in a control's text ("&&" is a literal
 // ampersand), upper-cased; 0 when there is none.

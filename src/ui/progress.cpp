@@ -21,7 +21,9 @@ struct MessageSort {
 
 // Messages the pump does not dispatch while an unzip runs: mouse movement
 // keeps the busy cursor, and input aimed at the dialog asks the abort
-// question instead of acting.
+// question instead of acting. A character typed with Alt (WM_SYSCHAR) is
+// input too: any key asks, the dialog's letters included. (Alt alone, as in
+// Alt+Tab, makes no character and asks nothing.)
 const MessageSort SortedMessages[] = {
     {WM_SETCURSOR, MessageKind::Cursor},
     {WM_NCMOUSEMOVE, MessageKind::Cursor},
@@ -31,6 +33,7 @@ const MessageSort SortedMessages[] = {
     {WM_NCLBUTTONDBLCLK, MessageKind::Input},
     {WM_KEYDOWN, MessageKind::Input},
     {WM_CHAR, MessageKind::Input},
+    {WM_SYSCHAR, MessageKind::Input},
     {WM_LBUTTONDOWN, MessageKind::Input},
     {WM_LBUTTONDBLCLK, MessageKind::Input},
 };

@@ -96,6 +96,23 @@ open(sys.argv[1], "wb").write(data)
 PY
 }
 
+# random_stored_zip ZIP SRC COUNT [PREFIX]: a ZIP archive of COUNT files of
+# 10 MiB of random bytes, stored, named PREFIXbigN.dat (N from 1), each also
+# written to the folder SRC, made for the purpose.
+random_stored_zip() {
+    python3 - "$@" <<'PY'
+import os, sys, zipfile
+zip_path, source, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+prefix = sys.argv[4] if len(sys.argv) > 4 else ""
+os.makedirs(source)
+with zipfile.ZipFile(zip_path, "w", zipfile.ZIP_STORED) as archive:
+    for i in range(1, count + 1):
+        data = os.urandom(10 << 20)
+        open(os.path.join(source, f"big{i}.dat"), "wb").write(data)
+        archive.writestr(f"{prefix}big{i}.dat", data)
+PY
+}
+
 # file_crc FILE: the CRC-32 of FILE as eight lower-case hex digits.
 file_crc() {
     python3 -c 'import sys, zlib; print("%08x" % zlib.crc32(open(sys.argv[1], "rb").read()))' "$1"

@@ -9,15 +9,7 @@ set -euo pipefail
 . "$(dirname "$0")/tmux_lib.sh"
 e2e_setup
 
-python3 - "$WORK_DIR/big.zip" "$WORK_DIR/src" <<'EOF'
-import os, sys, zipfile
-os.makedirs(sys.argv[2])
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_STORED) as archive:
-    for i in range(1, 6):
-        data = os.urandom(10 << 20)
-        open(os.path.join(sys.argv[2], f"big{i}.dat"), "wb").write(data)
-        archive.writestr(f"big{i}.dat", data)
-EOF
+random_stored_zip "$WORK_DIR/big.zip" "$WORK_DIR/src" 5
 make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big.zip" --folder out
 # An old big2.dat and overwrite off: the overwrite question marks the moment
 # the first file is done.

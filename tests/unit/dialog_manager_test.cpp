@@ -58,6 +58,16 @@ protected:
         MSG message;
         while (TakeMessage(&message)) {
             TranslateMessage(&message);
+            if (!HandleDialogKey(*dialog_, message)) {
+                DispatchMessage(&message);
+            }
+        }
+    }
+    // The queue as a message pump that only dispatches takes it.
+    void Dispatch() {
+        MSG message;
+        while (TakeMessage(&message)) {
+            TranslateMessage(&message);
             DispatchMessage(&message);
         }
     }
@@ -244,6 +254,31 @@ TEST_F(DialogTest, TabOrderSkipsHiddenDisabledAndStatics) {
     // Hiding or disabling the focused control passes the focus on.
     EnableWindow(Item(112), FALSE);
     EXPECT_EQ(FocusId(), 106);
+}
+
+// The dialog's keys are its modal loop's: dispatched, as a pump that runs
+// during an unzip dispatches, none of them moves the focus or presses a
+// button, while the edit field still takes its own keys.
+TEST_F(DialogTest, DispatchingNeverRunsTheDialogsKeys) {
+    Focus(1);
+    PostMessage(Item(1), WM_SYSCHAR, 'h', 1 << 29);  // Alt+H, Help
+    PostMessage(Item(1), WM_SYSCHAR, 'o', 1 << 29);  // Alt+O, the archive utility
+    PostMessage(Item(1), WM_KEYDOWN, 'H', 1);
+    PostMessage(Item(1), WM_KEYDOWN, VK_RETURN, 1);
+    PostMessage(Item(1), WM_KEYDOWN, VK_SPACE, 1);
+    PostMessage(Item(1), WM_KEYDOWN, VK_ESCAPE, 1);
+    PostMessage(Item(1), WM_KEYDOWN, VK_TAB, 1);
+    Dispatch();
+    EXPECT_TRUE(commands.empty());
+    EXPECT_EQ(FocusId(), 1);
+
+    Focus(106);
+    PostMessage(Item(106), WM_KEYDOWN, 'A', 1);
+    PostMessage(Item(106), WM_KEYDOWN, VK_HOME, 1);
+    PostMessage(Item(106), WM_KEYDOWN, 'B', 1);
+    Dispatch();
+    EXPECT_EQ(Item(106)->text, "ba");
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(DialogTest, Mnemonics) {

@@ -12,6 +12,7 @@
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "platform/abort_frame.h"
+#include "platform/platform_events.h"
 #include "startup/extractor_state.h"
 #include "startup/locator_record.h"
 #include "startup/startup.h"
@@ -94,6 +95,7 @@ int16_t ExtractAll() {
     const int16_t code = Catch([] {
         SetStockCursor(IDC_WAIT);
         ForgetKnownFolders();
+        PlatformNotifyUnzipStarting();
         const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
             FatalMessage(TextSlot(IoFailed), ExitDamaged);

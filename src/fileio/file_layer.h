@@ -30,7 +30,6 @@ void PathLongForm(char* destination, const char* source);
 void PathShortForm(char* destination, const char* source);
 
 constexpr uint16_t OpenReadOnly = 0x0000;
-constexpr uint16_t OpenWriteOnly = 0x0001;
 constexpr uint16_t OpenReadWrite = 0x0002;
 constexpr uint16_t OpenAppend = 0x0008;
 constexpr uint16_t OpenCreate = 0x0100;

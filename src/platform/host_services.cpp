@@ -42,12 +42,12 @@ private:
 
 HostServices* installed = nullptr;
 
-HostServices& Host() {
+}  // namespace
+
+HostServices& InstalledHostServices() {
     static NullHost none;
     return installed != nullptr ? *installed : none;
 }
-
-}  // namespace
 
 HostServices* SetHostServices(HostServices* host) {
     HostServices* previous = installed;
@@ -56,34 +56,34 @@ HostServices* SetHostServices(HostServices* host) {
 }
 
 DWORD GetVersion() {
-    return Host().Version();
+    return InstalledHostServices().Version();
 }
 
 UINT SetErrorMode(UINT mode) {
-    return Host().SetErrorMode(mode);
+    return InstalledHostServices().SetErrorMode(mode);
 }
 
 int GetModuleFileName(HMODULE module, char* fileName, int size) {
-    return Host().ModuleFileName(module, fileName, size);
+    return InstalledHostServices().ModuleFileName(module, fileName, size);
 }
 
 HMODULE GetModuleHandle(const char* moduleName) {
-    return Host().ModuleHandle(moduleName);
+    return InstalledHostServices().ModuleHandle(moduleName);
 }
 
 const char* GetDOSEnvironment() {
-    return Host().DosEnvironment();
+    return InstalledHostServices().DosEnvironment();
 }
 
 UINT GetWindowsDirectory(char* buffer, UINT size) {
-    return Host().WindowsDirectory(buffer, size);
+    return InstalledHostServices().WindowsDirectory(buffer, size);
 }
 
 int GetProfileString(const char* section, const char* key, const char* defaultValue,
                      char* returned, int size) {
-    return Host().ProfileString(section, key, defaultValue, returned, size);
+    return InstalledHostServices().ProfileString(section, key, defaultValue, returned, size);
 }
 
 UINT WinExec(const char* commandLine, UINT showCommand) {
-    return Host().Exec(commandLine, showCommand);
+    return InstalledHostServices().Exec(commandLine, showCommand);
 }

@@ -25,8 +25,14 @@ public:
     virtual int ProfileString(const char* section, const char* key, const char* defaultValue,
                               char* returned, int size) = 0;
     virtual UINT Exec(const char* commandLine, UINT showCommand) = 0;
+    // An unzip begins (PlatformNotifyUnzipStarting): what the host gathers
+    // once per unzip (the loaded modules, say) is gathered anew.
+    virtual void UnzipStarting() {}
 };
 
 // Installs host (not owned; nullptr: the null host) and returns the one
 // installed before.
 HostServices* SetHostServices(HostServices* host);
+
+// The host that answers now, the null host when none is installed.
+HostServices& InstalledHostServices();

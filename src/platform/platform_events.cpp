@@ -1,9 +1,15 @@
-// Host-service notifications, forwarded to the active backend.
+// Host-service notifications, forwarded to the active backend; the core's
+// to the host.
 #include "platform/platform_events.h"
 
 #include "platform/backend.h"
+#include "platform/host_services.h"
 
 void PlatformNotifyExec(const char* commandLine, const char* directory, UINT result) {
     ActiveBackend().ProgramStarted(commandLine != nullptr ? commandLine : "",
                                    directory != nullptr ? directory : "", result);
+}
+
+void PlatformNotifyUnzipStarting() {
+    InstalledHostServices().UnzipStarting();
 }

@@ -1,5 +1,6 @@
 // Notifications from the host services to the active backend, for what a
-// user would see that does not pass through the window system.
+// user would see that does not pass through the window system, and from the
+// core to the host.
 #pragma once
 
 #include "platform/win16.h"
@@ -7,3 +8,8 @@
 // A program was started (or not) by WinExec: the command line as given, the
 // current directory at the time (host form) and WinExec's result.
 void PlatformNotifyExec(const char* commandLine, const char* directory, UINT result);
+
+// An unzip begins: the host gathers anew what it keeps for one unzip, so
+// that every entry of the unzip is checked against the same list of loaded
+// modules, and the next unzip against a fresh one.
+void PlatformNotifyUnzipStarting();

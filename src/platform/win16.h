@@ -1,10 +1,12 @@
 // Our own declarations of the 16-bit Windows services that the core calls.
 //
-// Written here from what the core needs: the values are those the system's
-// description gives, the signatures keep the 16-bit widths where wrap-around
-// or sign is part of the behaviour. Every backend (headless, terminal)
-// provides the window system behind these calls; the portable platform part
-// holds what they share.
+// Written here from what the core needs: the values are those of the
+// Windows API, the signatures keep the 16-bit widths where wrap-around or
+// sign is part of the behaviour. The platform implements them: the window
+// system in its portable part, which a backend (headless, terminal) shows
+// and feeds with input (backend.h); the kernel calls through the host
+// (host_services.h); the file services through the DOS services
+// (dos_services.h).
 #pragma once
 
 #include <cstddef>
@@ -82,14 +84,11 @@ constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_LBUTTONDBLCLK = 0x0203;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
-constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_USER = 0x0400;
 
 // Dialog-item messages (16-bit numbering: WM_USER based).
 constexpr UINT BM_GETCHECK = 0x0400;
 constexpr UINT BM_SETCHECK = 0x0401;
-constexpr UINT BM_GETSTATE = 0x0402;
-constexpr UINT BM_SETSTATE = 0x0403;
 constexpr UINT BM_SETSTYLE = 0x0404;
 constexpr UINT DM_GETDEFID = 0x0400;
 constexpr UINT DM_SETDEFID = 0x0401;
@@ -99,19 +98,11 @@ constexpr UINT SC_CLOSE = 0xF060;
 
 // --------------------------------------------------------------------- styles
 
-constexpr DWORD WS_POPUP = 0x80000000;
-constexpr DWORD WS_CHILD = 0x40000000;
 constexpr DWORD WS_VISIBLE = 0x10000000;
 constexpr DWORD WS_DISABLED = 0x08000000;
-constexpr DWORD WS_CAPTION = 0x00C00000;
-constexpr DWORD WS_BORDER = 0x00800000;
-constexpr DWORD WS_SYSMENU = 0x00080000;
-constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_TABSTOP = 0x00010000;
 
-constexpr DWORD DS_3DLOOK = 0x0004;
 constexpr DWORD DS_SETFONT = 0x0040;
-constexpr DWORD DS_MODALFRAME = 0x0080;
 
 constexpr DWORD BS_PUSHBUTTON = 0x0000;
 constexpr DWORD BS_DEFPUSHBUTTON = 0x0001;
@@ -119,10 +110,6 @@ constexpr DWORD BS_CHECKBOX = 0x0002;
 constexpr DWORD BS_AUTOCHECKBOX = 0x0003;
 constexpr DWORD BS_TYPEMASK = 0x000F;
 
-constexpr DWORD ES_LEFT = 0x0000;
-constexpr DWORD ES_AUTOHSCROLL = 0x0080;
-
-constexpr DWORD SS_LEFT = 0x0000;
 constexpr DWORD SS_CENTER = 0x0001;
 
 // Control classes as the 16-bit dialog template encodes them.
@@ -156,11 +143,9 @@ constexpr int IDNO = 7;
 
 constexpr int SW_HIDE = 0;
 constexpr int SW_SHOWNORMAL = 1;
-constexpr int SW_SHOW = 5;
 
 constexpr UINT SWP_NOSIZE = 0x0001;
 constexpr UINT SWP_NOMOVE = 0x0002;
-constexpr UINT SWP_NOZORDER = 0x0004;
 constexpr UINT SWP_NOACTIVATE = 0x0010;
 
 constexpr int SM_CXSCREEN = 0;

@@ -165,6 +165,13 @@ void OnUnzip(HWND dialog) {
     EnableWindow(GetDlgItem(dialog, IdUnzip), 1);
 }
 
+// The Help button: the help text, which names the program's own file.
+void ShowHelp() {
+    char text[HelpBufferSize];
+    wsprintf(text, sizeof text, TextSlot(HelpText), PathBaseName(state.ownPath));
+    MessageBox(state.dialogWindow, text, ProgramTitle, MB_OK);
+}
+
 BOOL OnCommand(HWND dialog, WPARAM id) {
     switch (id) {
     case IdUnzip:
@@ -200,10 +207,4 @@ BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     default:
         return 0;
     }
-}
-
-void ShowHelp() {
-    char text[HelpBufferSize];
-    wsprintf(text, sizeof text, TextSlot(HelpText), PathBaseName(state.ownPath));
-    MessageBox(state.dialogWindow, text, ProgramTitle, MB_OK);
 }

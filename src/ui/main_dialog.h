@@ -9,7 +9,6 @@ constexpr int IdInfoText = 101;
 constexpr int IdOverwriteCheck = 102;
 constexpr int IdCommandText = 103;
 constexpr int IdHelp = 104;
-constexpr int IdFolderLabel = 105;
 constexpr int IdFolderEdit = 106;
 constexpr int IdStatusLine = 109;
 constexpr int IdRunCheck = 111;
@@ -17,4 +16,3 @@ constexpr int IdAbout = 112;
 constexpr int IdRunUtility = 113;
 
 BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-void ShowHelp();

@@ -1,5 +1,5 @@
 // The headless backend: scripted actions and answers, and a JSON-lines
-// transcript of everything a user would see (see automation.md and
+// transcript of everything a user would see (see docs/automation.md and
 // script.h). The screen is 640 x 480 pixels.
 #pragma once
 

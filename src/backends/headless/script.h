@@ -1,4 +1,4 @@
-// The headless backend's script: one action per line (see automation.md).
+// The headless backend's script: one action per line (see docs/automation.md).
 //
 //   set ID TEXT        the user replaces the text of edit field ID (UTF-8,
 //                      the rest of the line after one blank, blanks kept)

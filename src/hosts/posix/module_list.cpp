@@ -2,8 +2,9 @@
 //
 // A file is a loaded module when a running process has it mapped as code:
 // the executable of /proc/PID/exe, or an executable mapping in
-// /proc/PID/maps. The list is gathered lazily and kept for a few seconds
-// (an unzip looks up every entry in a burst), or until RefreshModuleList.
+// /proc/PID/maps. The list is gathered at the first look-up and kept until
+// the next unzip begins (UnzipStarting) or RefreshModuleList: every entry
+// of one unzip is checked against the same list.
 // Modules are kept as file identities (device and inode), so a look-up costs
 // one stat of the path it is given, and a path that names no file costs no
 // gathering at all. The handle it returns gives back the spelling it was
@@ -14,7 +15,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -28,12 +28,10 @@
 namespace {
 
 constexpr HMODULE FirstModuleHandle = 0x1000;
-constexpr auto ListLifetime = std::chrono::seconds(5);
 
 using FileIdentity = std::pair<dev_t, ino_t>;
 
 std::set<FileIdentity> moduleFiles;
-std::chrono::steady_clock::time_point gatheredAt;
 bool gathered = false;
 std::vector<std::string> spellings;  // handle - FirstModuleHandle -> spelling
 std::map<std::string, HMODULE> handleOfSpelling;
@@ -89,7 +87,6 @@ void GatherModules() {
         }
         closedir(proc);
     }
-    gatheredAt = std::chrono::steady_clock::now();
     gathered = true;
 }
 
@@ -98,7 +95,7 @@ bool IsModuleFile(const std::string& hostPath) {
     if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return false;  // a file that is not there is nobody's module
     }
-    if (!gathered || std::chrono::steady_clock::now() - gatheredAt > ListLifetime) {
+    if (!gathered) {
         GatherModules();
     }
     return moduleFiles.count({info.st_dev, info.st_ino}) != 0;
@@ -108,6 +105,10 @@ bool IsModuleFile(const std::string& hostPath) {
 
 void RefreshModuleList() {
     gathered = false;
+}
+
+void PosixHost::UnzipStarting() {
+    RefreshModuleList();
 }
 
 const std::string* ModuleSpelling(HMODULE module) {

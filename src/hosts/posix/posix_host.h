@@ -17,6 +17,7 @@ public:
     int ProfileString(const char* section, const char* key, const char* defaultValue,
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
+    void UnzipStarting() override;
 };
 
 // The host's DOS services, one for the process.

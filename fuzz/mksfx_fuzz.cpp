@@ -1,14 +1,17 @@
 // mksfx on arbitrary bytes taken as a ZIP archive: it either refuses, or
 // writes a self-extractor that its own --info accepts and whose archive the
 // stub's walk reads from start to end. No input may crash it or end it
-// with anything but a refusal; the memory it takes is bounded by the run's
-// -malloc_limit_mb / -rss_limit_mb (fuzz/run-short.sh).
+// with anything but a refusal, and the heap it takes at its peak is bounded
+// by a small multiple of the input's size plus a constant (any single
+// allocation also by -malloc_limit_mb, fuzz/run-short.sh).
 //
 // Files go to a scratch folder of this process (under TMPDIR), the stub is
 // the fuzz build's small image, and the settings are fixed: a folder, a
 // command and a message, so that the settings block is there to be read.
+#include <sanitizer/allocator_interface.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -65,10 +68,41 @@ struct Scratch {
     std::abort();
 }
 
+// The heap in use, and its peak since the last reset, from the sanitizer's
+// allocation hooks.
+size_t heapInUse = 0;
+size_t heapPeak = 0;
+
+void CountAllocation(const volatile void*, size_t size) {
+    heapInUse += size;
+    heapPeak = std::max(heapPeak, heapInUse);
+}
+
+void CountRelease(const volatile void* block) {
+    heapInUse -= __sanitizer_get_allocated_size(const_cast<const void*>(block));
+}
+
+// mksfx holds the archive and what it writes from it; the rest (the
+// settings, the stub harness's tree and texts) is a constant.
+constexpr size_t HeapPerInputByte = 8;
+constexpr size_t HeapConstant = 16u << 20;
+
+void CheckHeapPeak(size_t atStart, size_t inputSize) {
+    const size_t used = heapPeak - atStart;
+    if (used > HeapPerInputByte * inputSize + HeapConstant) {
+        Finding("mksfx took " + std::to_string(used) + " bytes of heap for " + std::to_string(inputSize) +
+                " bytes of input");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Scratch scratch;
+    static const int hooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease);
+    (void)hooked;
+    heapPeak = heapInUse;
+    const size_t atStart = heapInUse;
     Scratch::Write(scratch.zip, std::vector<uint8_t>(data, data + size));
     std::remove(scratch.sfx.c_str());
     SfxRequest request;
@@ -82,8 +116,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (std::ifstream(scratch.sfx).good()) {
             Finding("a refusal left an output file");
         }
+        CheckHeapPeak(atStart, size);
         return 0;
     }
+    CheckHeapPeak(atStart, size);
     if (PrintSfxInfo(scratch.sfx) != 0) {
         Finding("--info does not accept the self-extractor mksfx wrote");
     }

@@ -8,10 +8,11 @@ set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup
 
-if ! file -L "$SFXSTUB" | grep -q 'statically linked'; then
+if readelf -d "$SFXSTUB" | grep -q NEEDED; then
     echo "skip: the stub is linked dynamically (not a Release build)"
     exit 0
 fi
+file -L "$SFXSTUB" | grep -q 'statically linked' || fail "file does not call the stub statically linked"
 if [[ $(id -u) != 0 ]] || ! command -v chroot >/dev/null; then
     echo "skip: chroot needs root"
     exit 0

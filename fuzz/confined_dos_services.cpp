@@ -35,7 +35,7 @@ void ConfinedDosServices::Call(DosRegisters& r) {
     bool makesFolder = false;
     if (const char* path = WritingPath(r, makesFolder)) {
         const std::string target = CanonicalDosPath(path, currentFolder_);
-        const std::string folder = CanonicalDosPath(folder_, currentFolder_);
+        const std::string folder = CanonicalDosPath(folder_.c_str(), currentFolder_);
         // A path that names nothing reaches no file; the inner services
         // refuse it.
         const bool allowed = target.empty() ||

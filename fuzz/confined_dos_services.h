@@ -15,9 +15,12 @@
 
 class ConfinedDosServices : public DosServices {
 public:
-    // folder: the unzip folder as the program holds it (DOS set), read at
-    // each call, since the user may change it until the unzip starts.
-    ConfinedDosServices(DosServices& inner, const char* folder) : inner_(inner), folder_(folder) {}
+    // Until a folder is set, nothing may be made or written at all.
+    explicit ConfinedDosServices(DosServices& inner) : inner_(inner) {}
+
+    // The unzip folder as the user chose it (DOS set), taken when the unzip
+    // starts: what the program itself holds is not trusted.
+    void SetFolder(const std::string& dosFolder) { folder_ = dosFolder; }
 
     void Call(DosRegisters& r) override;
 
@@ -27,6 +30,6 @@ private:
     [[noreturn]] static void Reject(uint16_t function, const char* path, const std::string& canonical, const std::string& folder);
 
     DosServices& inner_;
-    const char* folder_;
+    std::string folder_;
     std::string currentFolder_ = "/";
 };

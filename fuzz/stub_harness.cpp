@@ -52,7 +52,8 @@ protected:
 // when the dialog's loop next looks).
 class WatchingBackend : public Backend {
 public:
-    WatchingBackend(Backend& inner, StubOutcome& outcome) : inner_(inner), outcome_(outcome) {}
+    WatchingBackend(Backend& inner, StubOutcome& outcome, ConfinedDosServices& confined)
+        : inner_(inner), outcome_(outcome), confined_(confined) {}
 
     void DialogOpened(const Window& dialog) override {
         outcome_.dialogOpened = true;
@@ -61,7 +62,7 @@ public:
     void WindowChanged(const Window& window, WindowChange change) override {
         if (change == WindowChange::Enabled && window.id == IdUnzip && window.parent != nullptr) {
             if (!window.enabled) {
-                StartUnzip();
+                StartUnzip(*window.parent);
             } else if (unzipping_) {
                 EndUnzip(window.parent->ended);
             }
@@ -91,7 +92,13 @@ public:
     ScreenSize Screen() override { return inner_.Screen(); }
 
 private:
-    void StartUnzip() {
+    // The folder the unzip may write in is the folder field's text as the
+    // user leaves it, in the DOS set, as the program takes it.
+    void StartUnzip(const Window& dialog) {
+        char folder[PathBufferSize];
+        lstrcpyn(folder, FindControl(dialog, IdFolderEdit)->text.c_str(), sizeof folder - 1);
+        AnsiToOem(folder, folder);
+        confined_.SetFolder(folder);
         unzipping_ = true;
         boxesAtStart_ = outcome_.boxes.size();
         ++outcome_.unzips;
@@ -125,6 +132,7 @@ private:
 
     Backend& inner_;
     StubOutcome& outcome_;
+    ConfinedDosServices& confined_;
     bool unzipping_ = false;
     size_t boxesAtStart_ = 0;
 };
@@ -214,9 +222,9 @@ StubOutcome RunStub(const StubRun& run) {
     NullBuffer discard;
     std::ostream transcript(&discard);
     const std::unique_ptr<Backend> headless = CreateHeadlessBackend(ScriptFor(run), transcript);
-    WatchingBackend watcher(*headless, outcome);
+    ConfinedDosServices confined(tree);
+    WatchingBackend watcher(*headless, outcome, confined);
     SetActiveBackend(&watcher);
-    ConfinedDosServices confined(tree, state.unzipFolder);
     DosServices* previous = SetDosServices(&confined);
     HostServices* previousHost = SetHostServices(&FuzzHostServices());
 

@@ -1,10 +1,24 @@
-// Memory blocks: local blocks are plain zero-filled heap blocks whose handle
-// is their address; a global block is a small record that owns its bytes and
-// counts its locks. Both come from the C heap, which is fast enough for the
-// decoder's many small table blocks.
+// Memory blocks: local blocks are zero-filled heap blocks whose handle is
+// their address; a global block is a small record that owns its bytes and
+// counts its locks. Both come from the C heap. The decoder allocates and
+// frees its table blocks by the hundred for every block it decodes, in a
+// few sizes over and over, so a freed local block is kept for the next
+// allocation of its size (as a local heap would reuse it) instead of going
+// back to the C heap each time.
 #include "platform/memory.h"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define SFX_POISON(at, size) ASAN_POISON_MEMORY_REGION(at, size)
+#define SFX_UNPOISON(at, size) ASAN_UNPOISON_MEMORY_REGION(at, size)
+#else
+#define SFX_POISON(at, size) ((void)(at), (void)(size))
+#define SFX_UNPOISON(at, size) ((void)(at), (void)(size))
+#endif
 
 #include "platform/win16.h"
 
@@ -36,22 +50,83 @@ uint32_t LiveAllocationCount() {
     return liveBlocks;
 }
 
+namespace {
+
+// A local block is preceded by its header, which keeps the block aligned as
+// malloc aligns. A kept block is poisoned for the address sanitizer, but
+// for its header (whose link the leak checker follows): a use after its
+// free is caught as with the C heap.
+struct alignas(std::max_align_t) LocalHeader {
+    size_t size;
+    LocalHeader* next;  // while kept: the next kept block of its size
+};
+
+// Kept blocks, by size: a few sizes, each with a bounded stack of blocks,
+// so that memory stays within what the decoder has had live at once.
+struct KeptBlocks {
+    size_t size = 0;  // 0: the slot is free
+    LocalHeader* top = nullptr;
+    uint32_t count = 0;
+};
+constexpr size_t KeptSizes = 16;
+constexpr uint32_t KeptPerSize = 512;
+KeptBlocks kept[KeptSizes];
+
+KeptBlocks* KeptOfSize(size_t size) {
+    for (KeptBlocks& slot : kept) {
+        if (slot.size == size) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 // LPTR is the only kind the program asks for: every block is fixed and
 // zero-filled whatever the flags say.
 void* LocalAlloc(UINT /*flags*/, UINT bytes) {
     if (AllocationFails()) {
         return nullptr;
     }
-    void* block = std::calloc(1, bytes ? bytes : 1);
-    if (block) {
-        ++liveBlocks;
+    const size_t size = bytes ? bytes : 1;
+    LocalHeader* header = nullptr;
+    KeptBlocks* slot = KeptOfSize(size);
+    if (slot != nullptr && slot->top != nullptr) {
+        header = slot->top;
+        SFX_UNPOISON(header + 1, size);
+        slot->top = header->next;
+        --slot->count;
+    } else {
+        header = static_cast<LocalHeader*>(std::malloc(sizeof(LocalHeader) + size));
+        if (header == nullptr) {
+            return nullptr;
+        }
+        header->size = size;
     }
-    return block;
+    ++liveBlocks;
+    return std::memset(header + 1, 0, size);
 }
 
 void* LocalFree(void* block) {
     if (block) {
-        std::free(block);
+        LocalHeader* header = static_cast<LocalHeader*>(block) - 1;
+        const size_t size = header->size;
+        KeptBlocks* slot = KeptOfSize(size);
+        if (slot == nullptr) {
+            slot = KeptOfSize(0);
+            if (slot != nullptr) {
+                slot->size = size;
+            }
+        }
+        if (slot != nullptr && slot->count < KeptPerSize) {
+            header->next = slot->top;
+            slot->top = header;
+            ++slot->count;
+            SFX_POISON(header + 1, size);
+        } else {
+            std::free(header);
+        }
         --liveBlocks;
     }
     return nullptr;

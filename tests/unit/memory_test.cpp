@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/memory.h"
 #include "platform/win16.h"
@@ -17,6 +18,34 @@ TEST(Memory, LocalBlocksAreZeroFilledAndCounted) {
     }
     EXPECT_EQ(LiveAllocationCount(), before + 1);
     EXPECT_EQ(LocalFree(block), nullptr);
+    EXPECT_EQ(LiveAllocationCount(), before);
+}
+
+// A freed block is used again for the next block of its size, which comes
+// back zero-filled all the same; blocks of more sizes than are kept, and
+// more blocks of a size than are kept, go back to the C heap.
+TEST(Memory, FreedLocalBlocksAreUsedAgainZeroFilled) {
+    const uint32_t before = LiveAllocationCount();
+    auto* first = static_cast<uint8_t*>(LocalAlloc(LPTR, 48));
+    std::memset(first, 0xAB, 48);
+    LocalFree(first);
+    auto* again = static_cast<uint8_t*>(LocalAlloc(LPTR, 48));
+    EXPECT_EQ(again, first) << "the kept block";
+    for (size_t i = 0; i < 48; ++i) {
+        ASSERT_EQ(again[i], 0) << i;
+    }
+    LocalFree(again);
+
+    std::vector<void*> blocks;
+    for (UINT size = 1; size <= 40; ++size) {
+        for (int n = 0; n < 600; ++n) {
+            blocks.push_back(LocalAlloc(LPTR, size * 16));
+        }
+    }
+    EXPECT_EQ(LiveAllocationCount(), before + blocks.size());
+    for (void* block : blocks) {
+        LocalFree(block);
+    }
     EXPECT_EQ(LiveAllocationCount(), before);
 }
 

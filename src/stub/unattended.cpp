@@ -283,9 +283,16 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
         std::printf("Orvane Self-Extractor %s\n", SFX_VERSION);
         return ExitSuccess;
     }
+    // The folder goes into the dialog's field, as typed there: one line that
+    // the field holds whole.
     if (line.folder && line.folder->find_first_of("\r\n") != std::string::npos) {
         std::fprintf(stderr, "%.*s: a folder name cannot hold a line break\n",
                      static_cast<int>(program.size()), program.data());
+        return ExitBadUse;
+    }
+    if (line.folder && Utf8ToAnsi(*line.folder).size() > static_cast<size_t>(FolderEditLimit)) {
+        std::fprintf(stderr, "%.*s: the folder name is longer than %d characters\n",
+                     static_cast<int>(program.size()), program.data(), FolderEditLimit);
         return ExitBadUse;
     }
     PlainLineBackend backend(line);

@@ -17,7 +17,6 @@ namespace {
 constexpr int WorkBufferSize = MessageTextSize;  // title, info text, result texts
 constexpr int CaptionBufferSize = 100;  // the caption of the run-after check box
 constexpr int HelpBufferSize = 300 + PathBufferSize;  // the help text (270 characters) and a base name
-constexpr int FolderEditLimit = 260;
 constexpr int WindowsFolderSize = 251;  // leaves room for "\TEMP"
 constexpr int ShortCommandLength = 10;  // longer commands get a line of their own
 constexpr uint16_t TempVariableLength = 5;

@@ -15,4 +15,7 @@ constexpr int IdRunCheck = 111;
 constexpr int IdAbout = 112;
 constexpr int IdRunUtility = 113;
 
+// The most characters the folder field takes.
+constexpr int FolderEditLimit = 260;
+
 BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -74,6 +74,7 @@ expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/tes
 cli unknown-option 10 "$WORK_DIR/a.sfx" -x
 cli missing-folder 10 "$WORK_DIR/a.sfx" -d
 cli two-tasks 10 "$WORK_DIR/a.sfx" -l -t
+cli long-folder 10 "$WORK_DIR/a.sfx" -d "$(printf 'd%.0s' {1..261})"
 cli no-terminal 10 "$WORK_DIR/a.sfx"
 
 # On a terminal: the percentage of the archive read after the file's name;

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/dos_find_records.h"
+#include "formats/little_endian.h"
+
 namespace {
 
 constexpr uint16_t ErrorInvalidFunction = 0x01;
@@ -35,16 +38,6 @@ void Succeed(DosRegisters& r, uint16_t ax) {
 void Fail(DosRegisters& r, uint16_t code) {
     r.ax = code;
     r.carry = true;
-}
-
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t value) {
-    Put16(at, static_cast<uint16_t>(value));
-    Put16(at + 2, static_cast<uint16_t>(value >> 16));
 }
 
 void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
@@ -467,11 +460,11 @@ void MemoryDosServices::FindFirstClassic(DosRegisters& r) {
     }
     if (dta_ != nullptr) {
         auto* area = static_cast<uint8_t*>(dta_);
-        area[0x15] = AttributesOf(*node);
-        Put16(area + 0x16, node->time);
-        Put16(area + 0x18, node->date);
-        Put32(area + 0x1A, static_cast<uint32_t>(node->data.size()));
-        PutName(area + 0x1E, name, 13);
+        area[FindAreaAt::Attributes] = AttributesOf(*node);
+        Put16(area + FindAreaAt::Time, node->time);
+        Put16(area + FindAreaAt::Date, node->date);
+        Put32(area + FindAreaAt::Size, static_cast<uint32_t>(node->data.size()));
+        PutName(area + FindAreaAt::Name, name, FindAreaAt::NameSize);
     }
     Succeed(r, 0);
 }
@@ -484,11 +477,11 @@ void MemoryDosServices::FindFirstLong(DosRegisters& r) {
         return;
     }
     if (auto* record = static_cast<uint8_t*>(r.esDi)) {
-        std::memset(record, 0, 318);
-        Put32(record, AttributesOf(*node));
-        Put32(record + 0x20, static_cast<uint32_t>(node->data.size()));
-        PutName(record + 0x2C, name, 260);
-        PutName(record + 0x130, name, 14);
+        std::memset(record, 0, LongFindRecordAt::RecordSize);
+        Put32(record + LongFindRecordAt::Attributes, AttributesOf(*node));
+        Put32(record + LongFindRecordAt::SizeLow, static_cast<uint32_t>(node->data.size()));
+        PutName(record + LongFindRecordAt::Name, name, LongFindRecordAt::NameSize);
+        PutName(record + LongFindRecordAt::ShortName, name, LongFindRecordAt::ShortNameSize);
     }
     uint16_t handle = 1;
     while (searches_.count(handle) != 0) {

@@ -1,6 +1,8 @@
 #include "startup/header_check.h"
 
 #include "fileio/file_layer.h"
+#include "formats/little_endian.h"
+#include "formats/zip_records.h"
 #include "inflate/crc32.h"
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
@@ -30,10 +32,6 @@ uint32_t FindSignature(const uint8_t* block, uint32_t length, const uint8_t* sig
         }
     }
     return length;
-}
-
-uint16_t ReadLittle16(const uint8_t* bytes) {
-    return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
 // Reads the header into block and checks it: one read, the first copy of
@@ -119,8 +117,7 @@ void ProbeEndRecord() {
     uint8_t bytes[4];
     bool present = FileSeek(state.selfHandle, static_cast<int32_t>(offset), FromStart) ==
                        static_cast<int32_t>(offset) &&
-                   FileRead(state.selfHandle, bytes, 4) == 4 && ReadLittle16(bytes) == 0x4B50 &&
-                   ReadLittle16(bytes + 2) == 0x0605;
+                   FileRead(state.selfHandle, bytes, 4) == 4 && Get32(bytes) == EndRecordSignature;
     if (!present) {
         FatalMessage(TextSlot(ZipChanged), ExitDamaged);
     }

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "archive/archive_walk.h"
+#include "formats/little_endian.h"
+#include "formats/zip_records.h"
 #include "recording_dos_services.h"
 #include "startup_fixture.h"
 
@@ -17,39 +19,29 @@ namespace {
 
 constexpr uint32_t HeaderBytes = 64;
 
-void Put16(Bytes& out, uint32_t value) {
-    out.push_back(value & 0xFF);
-    out.push_back((value >> 8) & 0xFF);
-}
-
-void Put32(Bytes& out, uint32_t value) {
-    Put16(out, value & 0xFFFF);
-    Put16(out, value >> 16);
-}
-
 // An archive written record by record: stored entries, their central
 // headers, and the end record.
 class ArchiveBuilder {
 public:
     ArchiveBuilder& Entry(const std::string& name, const std::string& data, uint32_t crc) {
         Bytes& b = local_;
-        Put32(b, 0x04034B50);
-        Put16(b, 20);
-        Put16(b, 0);
-        Put16(b, 0);                                   // stored
-        Put16(b, 0x6000);
-        Put16(b, 0x5A21);
-        Put32(b, crc);
-        Put32(b, static_cast<uint32_t>(data.size()));
-        Put32(b, static_cast<uint32_t>(data.size()));
-        Put16(b, static_cast<uint32_t>(name.size()));
-        Put16(b, 0);
+        Append32(b, LocalHeaderSignature);
+        Append16(b, 20);
+        Append16(b, 0);
+        Append16(b, 0);                                   // stored
+        Append16(b, 0x6000);
+        Append16(b, 0x5A21);
+        Append32(b, crc);
+        Append32(b, static_cast<uint32_t>(data.size()));
+        Append32(b, static_cast<uint32_t>(data.size()));
+        Append16(b, static_cast<uint16_t>(name.size()));
+        Append16(b, 0);
         b.insert(b.end(), name.begin(), name.end());
         b.insert(b.end(), data.begin(), data.end());
 
-        Put32(central_, 0x02014B50);
+        Append32(central_, CentralHeaderSignature);
         central_.insert(central_.end(), 24, 0);
-        Put16(central_, static_cast<uint32_t>(name.size()));
+        Append16(central_, static_cast<uint16_t>(name.size()));
         central_.insert(central_.end(), 16, 0);
         central_.insert(central_.end(), name.begin(), name.end());
         return *this;
@@ -61,7 +53,7 @@ public:
     Bytes WithEnd() const {
         Bytes b = local_;
         b.insert(b.end(), central_.begin(), central_.end());
-        Put32(b, 0x06054B50);
+        Append32(b, EndRecordSignature);
         b.insert(b.end(), 18, 0);
         return b;
     }

@@ -43,6 +43,7 @@
 #include <string>
 
 #include "platform/dos_services.h"
+#include "formats/dos_find_records.h"
 #include "formats/little_endian.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
@@ -670,11 +671,11 @@ private:
             auto* area = static_cast<uint8_t*>(dta_);
             uint16_t date, time;
             DosDateTime(found.info.st_mtime, date, time);
-            area[0x15] = found.attributes;
-            Put16(area + 0x16, time);
-            Put16(area + 0x18, date);
-            Put32(area + 0x1A, static_cast<uint32_t>(found.info.st_size));
-            PutName(area + 0x1E, found.name, 13);
+            area[FindAreaAt::Attributes] = found.attributes;
+            Put16(area + FindAreaAt::Time, time);
+            Put16(area + FindAreaAt::Date, date);
+            Put32(area + FindAreaAt::Size, static_cast<uint32_t>(found.info.st_size));
+            PutName(area + FindAreaAt::Name, found.name, FindAreaAt::NameSize);
         }
         Succeed(r, 0);
     }
@@ -692,11 +693,11 @@ private:
             return;
         }
         if (auto* record = static_cast<uint8_t*>(r.esDi)) {
-            std::memset(record, 0, 318);
-            Put32(record, found.attributes);
+            std::memset(record, 0, LongFindRecordAt::RecordSize);
+            Put32(record + LongFindRecordAt::Attributes, found.attributes);
             for (int field = 0; field < 3; ++field) {  // creation, access, write
                 const time_t when = field == 1 ? found.info.st_atime : found.info.st_mtime;
-                uint8_t* at = record + 4 + 8 * field;
+                uint8_t* at = record + LongFindRecordAt::Times + LongFindRecordAt::TimeSize * field;
                 if (r.si == 1) {
                     uint16_t date, time;
                     DosDateTime(when, date, time);
@@ -709,10 +710,10 @@ private:
                 }
             }
             const auto size = static_cast<uint64_t>(found.info.st_size);
-            Put32(record + 0x1C, static_cast<uint32_t>(size >> 32));
-            Put32(record + 0x20, static_cast<uint32_t>(size));
-            PutName(record + 0x2C, found.name, 260);
-            PutName(record + 0x130, found.name, 14);
+            Put32(record + LongFindRecordAt::SizeHigh, static_cast<uint32_t>(size >> 32));
+            Put32(record + LongFindRecordAt::SizeLow, static_cast<uint32_t>(size));
+            PutName(record + LongFindRecordAt::Name, found.name, LongFindRecordAt::NameSize);
+            PutName(record + LongFindRecordAt::ShortName, found.name, LongFindRecordAt::ShortNameSize);
         }
         uint16_t handle = 1;
         while (searches_.count(handle)) {

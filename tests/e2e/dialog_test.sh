@@ -105,6 +105,14 @@ mkdir -p "$WORK_DIR/bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"$ARGS_FILE"\n' >"$WORK_DIR/bin/record-args"
 chmod +x "$WORK_DIR/bin/record-args"
 export ARGS_FILE="$WORK_DIR/args.txt"
+# wait_for_arguments: until the started utility has written ARGS_FILE (it is
+# not waited for), at most 10 s.
+wait_for_arguments() {
+    for _ in $(seq 50); do
+        [[ -s $ARGS_FILE ]] && return
+        sleep 0.2
+    done
+}
 utility="$WORK_DIR/bin/record-args"
 # name | the profile's zip value ("-" for none) | script lines before the press
 utility_cases=(
@@ -132,10 +140,7 @@ cp "$WORK_DIR/plain.sfx" "$WORK_DIR/with blank/plain.sfx"
 printf '[extensions]\nzip=%s\n' "$utility" >"$SFX_PROFILE"
 rm -f "$ARGS_FILE"
 dialog_case utility-blank-path "$WORK_DIR/with blank/plain.sfx" "press 113"
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    [[ -s $ARGS_FILE ]] && break
-    sleep 0.2
-done
+wait_for_arguments
 expect_equal "utility-blank-path: arguments" "1" "$(head -n 1 "$ARGS_FILE")"
 
 # --- programs planted in the current folder -----------------------------------------
@@ -157,10 +162,7 @@ rm -f "$ARGS_FILE"
 CASE_ENV=("PATH=$WORK_DIR/bin:$PATH")
 dialog_case utility-planted "$WORK_DIR/plain.sfx" "press 113"
 CASE_ENV=()
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-    [[ -s $ARGS_FILE ]] && break
-    sleep 0.2
-done
+wait_for_arguments
 expect_equal "utility-planted: the utility on PATH ran" "1" "$(head -n 1 "$ARGS_FILE")"
 sleep 0.5
 for mark in "$WORK_DIR/run-planted/out/ls.ran" "$WORK_DIR/record-args.ran"; do

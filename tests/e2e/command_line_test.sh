@@ -75,6 +75,10 @@ cli unknown-option 10 "$WORK_DIR/a.sfx" -x
 cli missing-folder 10 "$WORK_DIR/a.sfx" -d
 cli two-tasks 10 "$WORK_DIR/a.sfx" -l -t
 cli long-folder 10 "$WORK_DIR/a.sfx" -d "$(printf 'd%.0s' {1..261})"
+cli overwrite-both 10 "$WORK_DIR/a.sfx" -o -n
+cli stray-argument 10 "$WORK_DIR/a.sfx" out
+cli attached-folder 0 "$WORK_DIR/a.sfx" -q --no-run -dout --
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/attached-folder/out"
 cli no-terminal 10 "$WORK_DIR/a.sfx"
 
 # On a terminal: the percentage of the archive read after the file's name;

@@ -22,6 +22,7 @@ static_assert(std::endian::native == std::endian::little,
 constexpr uint32_t LocalHeaderSignature = 0x04034B50;
 constexpr uint32_t CentralHeaderSignature = 0x02014B50;
 constexpr uint32_t EndRecordSignature = 0x06054B50;
+constexpr uint32_t Zip64EndRecordSignature = 0x06064B50;
 constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
 constexpr size_t SignatureSize = 4;
 
@@ -79,6 +80,9 @@ static_assert(sizeof(ZipEndRecord) == 18);
 constexpr size_t LocalHeaderSize = SignatureSize + sizeof(ZipLocalHeader);      // 30
 constexpr size_t CentralHeaderSize = SignatureSize + sizeof(ZipCentralHeader);  // 46
 constexpr size_t EndRecordSize = SignatureSize + sizeof(ZipEndRecord);          // 22
+// The Zip64 end record (its fixed part, without extensible data) and its
+// locator, which lies right before the end record.
+constexpr size_t Zip64EndRecordSize = 56;
 constexpr size_t Zip64LocatorSize = 20;
 // A data descriptor as the stub passes over it: signature, CRC-32, both
 // sizes. (The signature is optional in the format; the stub's walk, like the
@@ -129,6 +133,11 @@ constexpr size_t DirectorySize = SignatureSize + offsetof(ZipEndRecord, director
 constexpr size_t DirectoryOffset = SignatureSize + offsetof(ZipEndRecord, directoryOffset);
 constexpr size_t CommentLength = SignatureSize + offsetof(ZipEndRecord, commentLength);
 }  // namespace EndRecordAt
+
+// The high byte of "version made by": the system whose attributes (and,
+// for the name, character set) the entry follows.
+constexpr uint8_t MadeOnMsDos = 0;
+constexpr uint8_t MadeOnUnix = 3;
 
 // General-purpose flag bits.
 constexpr uint16_t FlagEncrypted = 1 << 0;

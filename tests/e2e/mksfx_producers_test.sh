@@ -68,7 +68,7 @@ for stub in "${STUBS[@]}"; do
             grep -qxF "$line" "$W/info.txt" || fail "$producer: --info lacks \"$line\""
         done
         # The entries --info lists are those of the input, in its order.
-        sed -n '/^entries:/,$p' "$W/info.txt" | tail -n +2 | awk '{print $NF}' > "$W/listed.txt"
+        sed -n '/^entries:/,$p' "$W/info.txt" | tail -n +3 | awk '{print $NF}' > "$W/listed.txt"
         unzip -Z1 "$input" > "$W/expected.txt"
         diff "$W/expected.txt" "$W/listed.txt" > /dev/null || fail "$producer: --info lists other entries"
 

@@ -8,15 +8,22 @@ source "$(dirname "$0")/mksfx/common.sh"
 mkdir -p "$W/tree" && echo "some text" > "$W/tree/a.txt" && seq 1 2000 > "$W/tree/big.txt"
 echo "just text" > "$W/plain.txt"
 (cd "$W/tree" && zip -q ../good.zip a.txt)
-(cd "$W/tree" && zip -q -fz ../zip64_end.zip a.txt)
 (cd "$W/tree" && zip -q -P secret ../encrypted.zip a.txt)
 (cd "$W/tree" && 7z a -tzip -mm=BZip2 -bso0 -bsp0 ../bzip2.zip big.txt)
 python3 - "$W" <<'PY'
 import sys, zipfile
 w = sys.argv[1]
-with zipfile.ZipFile(f"{w}/zip64_field.zip", "w", zipfile.ZIP_DEFLATED) as z:
-    with z.open("a.txt", "w", force_zip64=True) as f:
-        f.write(b"x" * 10)
+# A true Zip64 archive: the central header gives, through its Zip64
+# field, an entry of 5 GiB (the data itself is not there; mksfx refuses
+# before it would read it).
+import struct, zlib
+name = b"huge.bin"
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, 0, 0x21, 0, 0, 0, len(name), 0) + name
+zip64 = struct.pack("<HHQQ", 1, 16, 5 << 30, 5 << 30)
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+                      len(name), len(zip64), 0, 0, 0, 0, 0) + name + zip64
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local), 0)
+open(f"{w}/zip64_true.zip", "wb").write(local + central + end)
 with zipfile.ZipFile(f"{w}/lzma.zip", "w", zipfile.ZIP_LZMA) as z:
     z.writestr("l.txt", "lll")
     z.writestr("m.txt", "mmm")
@@ -43,8 +50,7 @@ OUT=$W/out.exe
 cases=(
     "not a zip|mksfx: $W/plain.txt: not a ZIP archive (no end of central directory record)|$W/plain.txt"
     "damaged|mksfx: $W/damaged.zip: damaged ZIP archive: no local header for \"a.txt\"|$W/damaged.zip"
-    "zip64 end record|mksfx: $W/zip64_end.zip: Zip64 archives are not supported|$W/zip64_end.zip"
-    "zip64 extra field|mksfx: $W/zip64_field.zip: Zip64 archives are not supported (\"a.txt\" has a Zip64 field)|$W/zip64_field.zip"
+    "true zip64|mksfx: $W/zip64_true.zip: \"huge.bin\" is larger than 4 GiB or lies beyond it, which needs Zip64: a self-extractor holds at most 4 GiB; put the files into several smaller archives|$W/zip64_true.zip"
     "encrypted|mksfx: \"a.txt\" is encrypted|$W/encrypted.zip"
     "bzip2|mksfx: \"big.txt\" uses compression method 12 (bzip2); only stored (0) and deflated (8) entries can be unzipped|$W/bzip2.zip"
     "lzma, each entry named|mksfx: \"m.txt\" uses compression method 14 (LZMA)|$W/lzma.zip"

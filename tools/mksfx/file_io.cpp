@@ -12,17 +12,38 @@
 
 namespace {
 
+constexpr size_t OutputBufferSize = 1 << 20;
+
 std::string Cause() {
     return std::strerror(errno);
 }
 
-bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+// A positioned read of the whole span, read on after a short read; the count of bytes read (fewer only at the end of the file),
+// or -1 with errno set.
+ssize_t ReadFully(int fd, uint64_t offset, std::span<uint8_t> into) {
+    size_t done = 0;
+    while (done < into.size()) {
+        ssize_t count = RetryInterrupted(
+            [&] { return pread(fd, into.data() + done, into.size() - done, off_t(offset + done)); });
+        if (count < 0) {
+            return -1;
+        }
+        if (count == 0) {
+            break;
+        }
+        done += size_t(count);
+    }
+    return ssize_t(done);
+}
+
+bool WriteFully(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
-        ssize_t written = RetryInterrupted([&] { return write(fd, bytes.data(), bytes.size()); });
+        ssize_t written = RetryInterrupted([&] { return pwrite(fd, bytes.data(), bytes.size(), off_t(offset)); });
         if (written <= 0) {
             return false;
         }
         bytes = bytes.subspan(size_t(written));
+        offset += uint64_t(written);
     }
     return true;
 }
@@ -35,64 +56,127 @@ mode_t ExecutableMode() {
 
 }  // namespace
 
-std::vector<uint8_t> ReadWholeFile(const std::string& path) {
-    int fd = open(path.c_str(), O_RDONLY);
+InputFile::InputFile(const std::string& path) : path_(path), fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0) {
+    if (fd_ < 0 || fstat(fd_, &info) != 0) {
         std::string cause = Cause();
-        if (fd >= 0) {
-            close(fd);
+        if (fd_ >= 0) {
+            close(fd_);
         }
         throw Refusal(path + ": " + cause);
     }
     if (S_ISDIR(info.st_mode)) {
-        close(fd);
+        close(fd_);
         throw Refusal(path + ": is a folder");
     }
-    std::vector<uint8_t> bytes;
-    uint8_t chunk[1 << 16];
-    for (;;) {
-        ssize_t count = RetryInterrupted([&] { return read(fd, chunk, sizeof chunk); });
-        if (count < 0) {
-            std::string cause = Cause();
-            close(fd);
-            throw Refusal(path + ": " + cause);
-        }
-        if (count == 0) {
-            break;
-        }
-        bytes.insert(bytes.end(), chunk, chunk + count);
+    size_ = uint64_t(info.st_size);
+}
+
+InputFile::~InputFile() {
+    close(fd_);
+}
+
+void InputFile::ReadAt(uint64_t offset, std::span<uint8_t> into) const {
+    ssize_t count = ReadFully(fd_, offset, into);
+    if (count < 0) {
+        throw Refusal(path_ + ": " + Cause());
     }
-    close(fd);
+    if (size_t(count) != into.size()) {
+        throw Refusal(path_ + ": the file ends early (was it changed while mksfx read it?)");
+    }
+}
+
+std::vector<uint8_t> InputFile::ReadUpTo(uint64_t offset, uint64_t count) const {
+    uint64_t available = offset < size_ ? size_ - offset : 0;
+    std::vector<uint8_t> bytes(size_t(count < available ? count : available));
+    ReadAt(offset, bytes);
     return bytes;
 }
 
-void WriteExecutable(const std::string& path, std::initializer_list<std::span<const uint8_t>> pieces) {
-    std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+std::vector<uint8_t> ReadWholeFile(const std::string& path, uint64_t limit) {
+    InputFile file(path);
+    if (file.Size() > limit) {
+        throw Refusal(path + ": is " + std::to_string(file.Size()) + " bytes long; at most " +
+                      std::to_string(limit) + " are taken");
+    }
+    return file.ReadUpTo(0, file.Size());
+}
+
+OutputFile::OutputFile(const std::string& path) : path_(path), temporary_(path + ".XXXXXX") {
+    fd_ = mkstemp(temporary_.data());
+    if (fd_ < 0) {
         throw Refusal(path + ": cannot create a temporary file beside it: " + Cause());
     }
-    bool written = true;
-    for (std::span<const uint8_t> piece : pieces) {
-        written = written && WriteAll(fd, piece);
+    buffer_.reserve(OutputBufferSize);
+}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) {
+        close(fd_);
+        unlink(temporary_.c_str());
     }
-    std::string cause = written ? "" : Cause();
-    if (written && fchmod(fd, ExecutableMode()) != 0) {
-        written = false;
-        cause = Cause();
+}
+
+void OutputFile::Fail() const {
+    throw Refusal(path_ + ": cannot write: " + Cause());
+}
+
+void OutputFile::Flush() {
+    if (!WriteFully(fd_, written_, buffer_)) {
+        Fail();
     }
-    if (close(fd) != 0 && written) {
-        written = false;
-        cause = Cause();
+    written_ += buffer_.size();
+    buffer_.clear();
+}
+
+void OutputFile::Append(std::span<const uint8_t> bytes) {
+    if (buffer_.size() + bytes.size() > OutputBufferSize) {
+        Flush();
     }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        cause = Cause();
+    if (bytes.size() >= OutputBufferSize) {
+        if (!WriteFully(fd_, written_, bytes)) {
+            Fail();
+        }
+        written_ += bytes.size();
+        return;
     }
-    if (!written) {
-        unlink(temporary.c_str());
-        throw Refusal(path + ": cannot write: " + cause);
+    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+}
+
+void OutputFile::WriteAt(uint64_t offset, std::span<const uint8_t> bytes) {
+    if (offset >= written_) {
+        std::memcpy(buffer_.data() + (offset - written_), bytes.data(), bytes.size());
+        return;
+    }
+    Flush();
+    if (!WriteFully(fd_, offset, bytes)) {
+        Fail();
+    }
+}
+
+void OutputFile::CutTo(uint64_t offset) {
+    if (offset >= written_) {
+        buffer_.resize(size_t(offset - written_));
+        return;
+    }
+    buffer_.clear();
+    if (ftruncate(fd_, off_t(offset)) != 0) {
+        Fail();
+    }
+    written_ = offset;
+}
+
+void OutputFile::Commit() {
+    Flush();
+    if (ftruncate(fd_, off_t(written_)) != 0 || fchmod(fd_, ExecutableMode()) != 0) {
+        Fail();
+    }
+    int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0 || rename(temporary_.c_str(), path_.c_str()) != 0) {
+        std::string cause = Cause();
+        unlink(temporary_.c_str());
+        throw Refusal(path_ + ": cannot write: " + cause);
     }
 }
 

@@ -1,127 +1,250 @@
 #include "folder_zip.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <libdeflate.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 
+#include "formats/zip_records.h"
+#include "hosts/posix/retry_interrupted.h"
 #include "refusal.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-la_ssize_t AppendToVector(struct archive*, void* target, const void* buffer, size_t length) {
-    auto* bytes = static_cast<std::vector<uint8_t>*>(target);
-    const auto* from = static_cast<const uint8_t*>(buffer);
-    bytes->insert(bytes->end(), from, from + length);
-    return la_ssize_t(length);
+// Files up to this size are read whole and deflated in one call; larger
+// ones are deflated as a stream with zlib, so that memory stays bounded
+// whatever the files' sizes.
+constexpr uint64_t WholeFileLimit = 64 << 20;
+constexpr size_t StreamChunk = 1 << 20;
+constexpr uint16_t MadeOnUnixVersion20 = MadeOnUnix << 8 | 20;
+constexpr uint16_t VersionStored = 10;
+constexpr uint16_t VersionDeflated = 20;
+constexpr uint32_t DosFolderAttribute = 0x10;
+
+struct DosTime {
+    uint16_t time;
+    uint16_t date;
+};
+
+// Local time in DOS form: two-second steps, years 1980 to 2107 (earlier
+// and later times are held at the ends of that range).
+DosTime ToDosTime(time_t seconds) {
+    struct tm local;
+    if (localtime_r(&seconds, &local) == nullptr || local.tm_year < 80) {
+        return {0, 1 << 5 | 1};
+    }
+    if (local.tm_year > 207) {
+        return {23 << 11 | 59 << 5 | 29, 127 << 9 | 12 << 5 | 31};
+    }
+    return {uint16_t(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2),
+            uint16_t((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday)};
 }
 
-// The folder's contents as paths relative to it, "/"-separated, sorted.
-std::vector<std::string> ListFolder(const std::string& folder) {
-    std::vector<std::string> paths;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-        paths.push_back(walk->path().lexically_relative(folder).generic_string());
+[[noreturn]] void CannotRead(const std::string& full) {
+    throw Refusal(full + ": " + std::strerror(errno));
+}
+
+// A file of the folder, open for reading; never through a link that took
+// its place after the folder was listed.
+class SourceFile {
+  public:
+    explicit SourceFile(const std::string& full) : full_(full), fd_(open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
+        if (fd_ < 0) {
+            CannotRead(full_);
+        }
     }
-    if (error) {
-        throw Refusal(folder + ": cannot list the folder: " + error.message());
+    ~SourceFile() { close(fd_); }
+
+    // Up to into.size() bytes; fewer only at the end of the file.
+    size_t Read(std::span<uint8_t> into) {
+        size_t done = 0;
+        while (done < into.size()) {
+            ssize_t count = RetryInterrupted([&] { return read(fd_, into.data() + done, into.size() - done); });
+            if (count < 0) {
+                CannotRead(full_);
+            }
+            if (count == 0) {
+                break;
+            }
+            done += size_t(count);
+        }
+        return done;
     }
-    std::sort(paths.begin(), paths.end());
-    return paths;
+    void Rewind() {
+        if (lseek(fd_, 0, SEEK_SET) != 0) {
+            CannotRead(full_);
+        }
+    }
+
+  private:
+    std::string full_;
+    int fd_;
+};
+
+EntryFields FieldsFor(const FolderEntry& entry) {
+    const DosTime when = ToDosTime(entry.info.st_mtim.tv_sec);
+    EntryFields fields{};
+    fields.versionMadeBy = MadeOnUnixVersion20;
+    fields.versionNeeded = entry.isFolder ? VersionStored : VersionDeflated;
+    fields.method = entry.isFolder ? MethodStored : MethodDeflated;
+    fields.time = fields.localTime = when.time;
+    fields.date = fields.localDate = when.date;
+    fields.externalAttributes = uint32_t(entry.info.st_mode & 0xFFFF) << 16 | (entry.isFolder ? DosFolderAttribute : 0);
+    fields.localVersionNeeded = fields.versionNeeded;
+    return fields;
 }
 
 class FolderZipper {
   public:
-    explicit FolderZipper(const std::string& folder) : folder_(folder), zip_(archive_write_new()) {
-        bool ready = archive_write_set_format_zip(zip_) == ARCHIVE_OK &&
-                     archive_write_set_options(zip_, "zip:compression=deflate,zip:compression-level=9,"
-                                                     "zip:hdrcharset=UTF-8,zip:!zip64") == ARCHIVE_OK &&
-                     archive_write_set_bytes_in_last_block(zip_, 1) == ARCHIVE_OK &&
-                     archive_write_open2(zip_, &bytes_, nullptr, AppendToVector, nullptr, nullptr) == ARCHIVE_OK;
-        if (!ready) {
-            Fail(folder_);
-        }
-    }
-    ~FolderZipper() { archive_write_free(zip_); }
-
-    void Add(const std::string& path) {
-        std::string full = folder_ + "/" + path;
-        struct stat info;
-        if (lstat(full.c_str(), &info) != 0) {
-            throw Refusal(full + ": " + std::strerror(errno));
-        }
-        if (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode)) {
-            throw Refusal(full + ": only files and folders can go into a self-extractor");
-        }
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname_utf8(entry, S_ISDIR(info.st_mode) ? (path + "/").c_str() : path.c_str());
-        archive_entry_set_filetype(entry, S_ISDIR(info.st_mode) ? AE_IFDIR : AE_IFREG);
-        archive_entry_set_perm(entry, info.st_mode & 07777);
-        archive_entry_set_mtime(entry, info.st_mtim.tv_sec, 0);
-        archive_entry_set_size(entry, S_ISDIR(info.st_mode) ? 0 : info.st_size);
-        int result = archive_write_header(zip_, entry);
-        archive_entry_free(entry);
-        if (result != ARCHIVE_OK) {
-            Fail(full);
-        }
-        if (S_ISREG(info.st_mode)) {
-            CopyData(full);
+    FolderZipper(int level, ZipWriter& writer)
+        : level_(level), writer_(writer), compressor_(libdeflate_alloc_compressor(level), libdeflate_free_compressor) {
+        if (!compressor_) {
+            throw std::bad_alloc();
         }
     }
 
-    std::vector<uint8_t> Finish() {
-        if (archive_write_close(zip_) != ARCHIVE_OK) {
-            Fail(folder_);
+    void Add(const std::string& full, const FolderEntry& entry, const std::string& name) {
+        EntryFields fields = FieldsFor(entry);
+        if (!entry.isFolder && uint64_t(entry.info.st_size) > 0xFFFFFFFF) {
+            throw Refusal(full + ": is larger than 4 GiB, which needs Zip64");
         }
-        return std::move(bytes_);
+        if (entry.isFolder) {
+            writer_.BeginEntry(fields, name, {}, {}, {});
+            writer_.EndEntry(MethodStored, 0, 0, 0);
+        } else if (uint64_t(entry.info.st_size) <= WholeFileLimit) {
+            AddWhole(full, fields, name, size_t(entry.info.st_size));
+        } else {
+            AddStreamed(full, fields, name);
+        }
     }
 
   private:
-    [[noreturn]] void Fail(const std::string& what) {
-        const char* cause = archive_error_string(zip_);
-        throw Refusal(what + ": cannot zip: " + (cause ? cause : "unknown error"));
+    // The file in one piece: deflated, or stored when that is no smaller.
+    // The size read is the file's (it may have changed since the listing).
+    void AddWhole(const std::string& full, EntryFields& fields, const std::string& name, size_t listedSize) {
+        SourceFile file(full);
+        input_.resize(listedSize + 1);
+        const size_t size = file.Read(input_);
+        if (size > listedSize) {
+            throw Refusal(full + ": the file grew while mksfx read it");
+        }
+        output_.resize(libdeflate_deflate_compress_bound(compressor_.get(), size));
+        const size_t deflated = libdeflate_deflate_compress(compressor_.get(), input_.data(), size, output_.data(),
+                                                            output_.size());
+        const bool store = deflated == 0 || deflated >= size;
+        fields.method = store ? MethodStored : MethodDeflated;
+        fields.versionNeeded = fields.localVersionNeeded = store ? VersionStored : VersionDeflated;
+        fields.crc = libdeflate_crc32(0, input_.data(), size);
+        fields.compressedSize = uint32_t(store ? size : deflated);
+        fields.uncompressedSize = uint32_t(size);
+        writer_.BeginEntry(fields, name, {}, {}, {});
+        writer_.AppendData(std::span(store ? input_.data() : output_.data(), fields.compressedSize));
+        writer_.EndEntry(fields.method, fields.crc, fields.compressedSize, fields.uncompressedSize);
     }
 
-    void CopyData(const std::string& full) {
-        int fd = open(full.c_str(), O_RDONLY);
-        if (fd < 0) {
-            throw Refusal(full + ": " + std::strerror(errno));
+    // A large file as a zlib stream at the nearest level zlib has; written
+    // again stored, when deflating did not make it smaller.
+    void AddStreamed(const std::string& full, const EntryFields& fields, const std::string& name) {
+        SourceFile file(full);
+        writer_.BeginEntry(fields, name, {}, {}, {});
+        z_stream stream{};
+        if (deflateInit2(&stream, std::min(level_, 9), Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
         }
-        uint8_t chunk[1 << 16];
-        ssize_t count;
-        while ((count = read(fd, chunk, sizeof chunk)) > 0) {
-            if (archive_write_data(zip_, chunk, size_t(count)) != count) {
-                close(fd);
-                Fail(full);
-            }
+        std::unique_ptr<z_stream, int (*)(z_stream*)> ending(&stream, deflateEnd);
+        input_.resize(StreamChunk);
+        output_.resize(StreamChunk);
+        uint32_t crc = 0;
+        uint64_t size = 0;
+        for (bool last = false; !last;) {
+            const size_t count = file.Read(input_);
+            last = count < input_.size();
+            crc = libdeflate_crc32(crc, input_.data(), count);
+            size += count;
+            stream.next_in = input_.data();
+            stream.avail_in = uInt(count);
+            do {
+                stream.next_out = output_.data();
+                stream.avail_out = uInt(output_.size());
+                deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+                writer_.AppendData(std::span(output_.data(), output_.size() - stream.avail_out));
+            } while (stream.avail_out == 0);
         }
-        int cause = errno;
-        close(fd);
-        if (count < 0) {
-            throw Refusal(full + ": " + std::strerror(cause));
+        if (size > 0xFFFFFFFF) {
+            throw Refusal(full + ": is larger than 4 GiB, which needs Zip64");
         }
+        if (stream.total_out < size) {
+            writer_.EndEntry(MethodDeflated, crc, uint32_t(stream.total_out), uint32_t(size));
+            return;
+        }
+        writer_.RestartData();
+        file.Rewind();
+        crc = 0;
+        size = 0;
+        for (size_t count; (count = file.Read(input_)) > 0;) {
+            crc = libdeflate_crc32(crc, input_.data(), count);
+            size += count;
+            writer_.AppendData(std::span(input_.data(), count));
+        }
+        writer_.EndEntry(MethodStored, crc, uint32_t(size), uint32_t(size));
     }
 
-    std::string folder_;
-    archive* zip_;
-    std::vector<uint8_t> bytes_;
+    int level_;
+    ZipWriter& writer_;
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
+    std::vector<uint8_t> input_;
+    std::vector<uint8_t> output_;
 };
 
 }  // namespace
 
-std::vector<uint8_t> ZipFolder(const std::string& folder) {
-    FolderZipper zipper(folder);
-    for (const std::string& path : ListFolder(folder)) {
-        zipper.Add(path);
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    std::vector<FolderEntry> entries;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, error), end;
+    for (; !error && walk != end; walk.increment(error)) {
+        FolderEntry entry{walk->path().lexically_relative(folder).generic_string(), false, {}};
+        const std::string full = folder + "/" + entry.path;
+        if (lstat(full.c_str(), &entry.info) != 0) {
+            CannotRead(full);
+        }
+        if (!S_ISDIR(entry.info.st_mode) && !S_ISREG(entry.info.st_mode)) {
+            throw Refusal(full + ": only files and folders can go into a self-extractor");
+        }
+        entry.isFolder = S_ISDIR(entry.info.st_mode);
+        entries.push_back(std::move(entry));
     }
-    return zipper.Finish();
+    if (error) {
+        throw Refusal(folder + ": cannot list the folder: " + error.message());
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.path < b.path; });
+    return entries;
+}
+
+std::vector<NameSource> FolderNames(const std::vector<FolderEntry>& entries) {
+    std::vector<NameSource> names;
+    names.reserve(entries.size());
+    for (const FolderEntry& entry : entries) {
+        const std::string name = entry.isFolder ? entry.path + "/" : entry.path;
+        names.push_back({name, name, entry.isFolder});
+    }
+    return names;
+}
+
+void ZipFolder(const std::string& folder, const std::vector<FolderEntry>& entries,
+               const std::vector<std::string>& names, int level, ZipWriter& writer) {
+    FolderZipper zipper(level, writer);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        zipper.Add(folder + "/" + entries[i].path, entries[i], names[i]);
+    }
 }

@@ -1,13 +1,36 @@
-// Zipping a folder: every file and folder under it, in sorted order of
-// their paths, files deflated, folders as directory entries, times as local
-// DOS times, names in UTF-8 (flagged so).
+// Zipping a folder straight into the self-extractor: every file and folder
+// under it, in sorted order of their paths, folders as folder entries,
+// times as local DOS times. A file is deflated with libdeflate, or stored
+// when deflating does not make it smaller.
 #pragma once
 
-#include <cstdint>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
-// The ZIP archive of the folder's contents, with paths relative to it.
-// Refuses entries that are neither files nor folders (links, devices, ...),
-// naming them, and files that cannot be read.
-std::vector<uint8_t> ZipFolder(const std::string& folder);
+#include "stub_names.h"
+#include "zip_writer.h"
+
+struct FolderEntry {
+    std::string path;  // relative to the folder, "/"-separated
+    bool isFolder;
+    struct stat info;
+};
+
+// libdeflate's levels; the default is the best that stays fast.
+constexpr int LowestLevel = 1;
+constexpr int HighestLevel = 12;
+constexpr int DefaultLevel = 9;
+
+// The folder's contents. Refuses entries that are neither files nor
+// folders (links, devices, ...), naming them.
+std::vector<FolderEntry> ListFolder(const std::string& folder);
+
+// The entries' names as they came, for StubNames.
+std::vector<NameSource> FolderNames(const std::vector<FolderEntry>& entries);
+
+// Writes the entries, under the names given (in the DOS set), at the
+// compression level given. Refuses files that cannot be read.
+void ZipFolder(const std::string& folder, const std::vector<FolderEntry>& entries,
+               const std::vector<std::string>& names, int level, ZipWriter& writer);

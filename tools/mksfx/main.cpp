@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "make_sfx.h"
@@ -20,19 +22,30 @@ const char UsageText[] =
     "       mksfx --info FILE\n"
     "\n"
     "Makes the self-extractor OUTPUT from INPUT, a ZIP archive or a folder\n"
-    "(which is zipped first).\n"
+    "(whose files are zipped on the way).\n"
     "\n"
     "  -o, --output FILE   the self-extractor to write\n"
     "  --folder DIR        the folder proposed for unzipping (at most 260 characters)\n"
     "  --run COMMAND       the command offered to run after unzipping (at most 99)\n"
     "  --message TEXT      a message shown when the self-extractor starts (at most 513)\n"
+    "  --level N           how hard a folder's files are compressed, 1 (fastest) to\n"
+    "                      12 (smallest); default 9\n"
     "  --stub FILE         the stub to use (default: sfxstub beside mksfx, else\n"
     "                      the installed ../lib/orvane/sfxstub)\n"
     "  --no-probe          do not let the self-extractor check its ZIP end record\n"
     "  --info FILE         show the settings, offsets and entries of a self-extractor\n"
     "                      and whether its header checks out\n"
-    "  --help              show this help\n"
-    "  --version           show the version\n";
+    "  -h, --help          show this help\n"
+    "  -V, --version       show the version\n"
+    "\n"
+    "Warnings (entries the self-extractor will pass over) go to standard error.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  the self-extractor was written; with --info: every check passed\n"
+    "  1  refused (the input, the stub or the settings cannot make a sound\n"
+    "     self-extractor, or a file could not be read or written); no output file\n"
+    "     is left. With --info: a check failed, or FILE is not a self-extractor\n"
+    "  2  bad use: an unknown option, a missing or extra argument\n";
 
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "mksfx: %s\nTry 'mksfx --help' for more information.\n", text.c_str());
@@ -66,66 +79,92 @@ std::string DefaultStubPath() {
     return access(beside.c_str(), F_OK) == 0 ? beside : folder + "../lib/orvane/sfxstub";
 }
 
-enum Option { OptFolder = 256, OptRun, OptMessage, OptStub, OptNoProbe, OptInfo, OptHelp, OptVersion };
+enum Option { OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptNoProbe, OptInfo };
 
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"folder", required_argument, nullptr, OptFolder},
     {"run", required_argument, nullptr, OptRun},
     {"message", required_argument, nullptr, OptMessage},
+    {"level", required_argument, nullptr, OptLevel},
     {"stub", required_argument, nullptr, OptStub},
     {"no-probe", no_argument, nullptr, OptNoProbe},
     {"info", required_argument, nullptr, OptInfo},
-    {"help", no_argument, nullptr, OptHelp},
-    {"version", no_argument, nullptr, OptVersion},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
-}  // namespace
+// The compression level of --level, or 0 when the text is not one.
+int ParseLevel(const std::string& text) {
+    if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    int level = std::stoi(text);
+    return level >= LowestLevel && level <= HighestLevel ? level : 0;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     SfxRequest request;
     std::string infoPath;
     bool makeOptions = false;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":o:", LongOptions, nullptr)) != -1) {
-        makeOptions = makeOptions || (option != OptInfo && option != OptHelp && option != OptVersion);
+    while ((option = getopt_long(argc, argv, ":o:hV", LongOptions, nullptr)) != -1) {
+        makeOptions = makeOptions || (option != OptInfo && option != 'h' && option != 'V');
         switch (option) {
         case 'o': request.output = optarg; break;
         case OptFolder: request.settings.folder = optarg; break;
         case OptRun: request.settings.command = optarg; break;
         case OptMessage: request.settings.message = optarg; break;
+        case OptLevel:
+            request.level = ParseLevel(optarg);
+            if (request.level == 0) {
+                return UsageError(std::string("--level takes a number from 1 to 12, not \"") + optarg + "\"");
+            }
+            break;
         case OptStub: request.stub = optarg; break;
         case OptNoProbe: request.probeEndRecord = false; break;
         case OptInfo: infoPath = optarg; break;
-        case OptHelp: std::fputs(UsageText, stdout); return 0;
-        case OptVersion: std::printf("mksfx %s\n", MKSFX_VERSION); return 0;
+        case 'h': std::fputs(UsageText, stdout); return 0;
+        case 'V': std::printf("mksfx %s\n", MKSFX_VERSION); return 0;
         case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default: return UsageError(std::string("unknown option ") + argv[optind - 1]);
         }
     }
     int operands = argc - optind;
+    if (!infoPath.empty()) {
+        if (makeOptions || operands != 0) {
+            return UsageError("--info takes a file and no other options");
+        }
+        return PrintSfxInfo(infoPath);
+    }
+    if (operands != 1) {
+        return UsageError(operands == 0 ? "no INPUT given" : "only one INPUT can be given");
+    }
+    if (request.output.empty()) {
+        return UsageError("no OUTPUT given (-o OUTPUT)");
+    }
+    request.input = argv[optind];
+    if (request.stub.empty()) {
+        request.stub = DefaultStubPath();
+    }
+    MakeSelfExtractor(request);
+    return 0;
+}
+
+}  // namespace
+
+// Every failure ends in a message and exit code 1, whatever raised it:
+// the output's temporary file is removed on the way out.
+int main(int argc, char** argv) {
     try {
-        if (!infoPath.empty()) {
-            if (makeOptions || operands != 0) {
-                return UsageError("--info takes a file and no other options");
-            }
-            return PrintSfxInfo(infoPath);
-        }
-        if (operands != 1) {
-            return UsageError(operands == 0 ? "no INPUT given" : "only one INPUT can be given");
-        }
-        if (request.output.empty()) {
-            return UsageError("no OUTPUT given (-o OUTPUT)");
-        }
-        request.input = argv[optind];
-        if (request.stub.empty()) {
-            request.stub = DefaultStubPath();
-        }
-        MakeSelfExtractor(request);
-        return 0;
+        return Run(argc, argv);
     } catch (const Refusal& refusal) {
         return Refuse(refusal.what());
+    } catch (const std::bad_alloc&) {
+        return Refuse("out of memory");
+    } catch (const std::exception& error) {
+        return Refuse(std::string("unexpected failure: ") + error.what());
     }
 }

@@ -2,12 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <memory>
+
 #include "file_io.h"
-#include "folder_zip.h"
 #include "locator.h"
 #include "refusal.h"
+#include "stub_names.h"
 #include "zip_directory.h"
 #include "zip_rewrite.h"
+#include "zip_writer.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ struct StubImage {
 };
 
 StubImage LoadStub(const std::string& path) {
-    StubImage stub{ReadWholeFile(path), 0};
+    StubImage stub{ReadWholeFile(path, StubSizeLimit), 0};
     stub.recordOffset = FindLocatorSignature(stub.bytes);
     if (stub.recordOffset == NoRecord) {
         throw Refusal(path + ": not a self-extractor stub (it holds no locator record)");
@@ -39,6 +42,44 @@ bool IsFolder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// What goes into the archive, read and checked before the output is
+// created (so that a folder's listing never holds the output's temporary
+// file): a folder's files, or a ZIP archive's entries, with their names for
+// the stub.
+struct ArchiveSource {
+    std::vector<FolderEntry> files;
+    std::unique_ptr<InputFile> zip;
+    ZipDirectory directory;
+    std::vector<std::string> names;
+};
+
+ArchiveSource ReadSource(const SfxRequest& request) {
+    ArchiveSource source;
+    NameRules rules{IsFolder(request.input), request.settings.folder};
+    if (rules.fromFolder) {
+        source.files = ListFolder(request.input);
+        source.names = StubNames(FolderNames(source.files), rules, request.input);
+        return source;
+    }
+    source.zip = std::make_unique<InputFile>(request.input);
+    source.directory = ReadZipDirectory(*source.zip, request.input);
+    CheckEntriesForStub(source.directory, request.input);
+    source.names = StubNames(EntryNames(source.directory), rules, request.input);
+    return source;
+}
+
+// Writes the archive after the header; returns the end record's offset in
+// the output.
+uint64_t WriteArchive(const SfxRequest& request, const ArchiveSource& source, OutputFile& output) {
+    ZipWriter writer(output, request.output);
+    if (!source.zip) {
+        ZipFolder(request.input, source.files, source.names, request.level, writer);
+        return writer.Finish({});
+    }
+    RewriteForStub(source.directory, source.names, *source.zip, writer);
+    return writer.Finish(source.directory.comment);
+}
+
 }  // namespace
 
 void MakeSelfExtractor(const SfxRequest& request) {
@@ -53,18 +94,18 @@ void MakeSelfExtractor(const SfxRequest& request) {
         settingsBlock = EncodeSettingsBlock(request.settings);
     }
     StubImage stub = LoadStub(request.stub);
-    std::vector<uint8_t> zip = IsFolder(request.input) ? ZipFolder(request.input) : ReadWholeFile(request.input);
-    ZipDirectory directory = ReadZipDirectory(zip, request.input);
-    CheckEntriesForStub(directory, request.input);
-
     std::vector<uint8_t> header = std::move(stub.bytes);
     uint32_t settingsOffset = settingsBlock.empty() ? 0 : uint32_t(header.size());
     header.insert(header.end(), settingsBlock.begin(), settingsBlock.end());
-    if (header.size() > 0xFFFFFFFF) {
-        throw Refusal(request.stub + ": the stub is too large");
-    }
-    RewrittenArchive archive = RewriteForStub(directory, uint32_t(header.size()), request.input);
-    uint32_t endRecordOffset = request.probeEndRecord ? uint32_t(header.size()) + archive.endRecordOffset : 0;
-    FillLocatorRecord(header, stub.recordOffset, settingsOffset, endRecordOffset);
-    WriteExecutable(request.output, {header, archive.bytes});
+
+    // The header goes first with its record still blank, and again at the
+    // end, once the record holds where the archive's end record lies.
+    const ArchiveSource source = ReadSource(request);
+    OutputFile output(request.output);
+    output.Append(header);
+    uint64_t endRecordOffset = WriteArchive(request, source, output);
+    FillLocatorRecord(header, stub.recordOffset, settingsOffset,
+                      request.probeEndRecord ? uint32_t(endRecordOffset) : 0);
+    output.WriteAt(0, header);
+    output.Commit();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "folder_zip.h"
 #include "settings_block.h"
 
 struct SfxRequest {
@@ -13,7 +14,11 @@ struct SfxRequest {
     std::string stub;
     Settings settings;
     bool probeEndRecord = true;
+    int level = DefaultLevel;  // for a folder's files
 };
+
+// The longest stub taken: the header is read whole, by mksfx and by the stub.
+constexpr uint64_t StubSizeLimit = 64 << 20;
 
 // Writes the self-extractor, or refuses and leaves no output file.
 void MakeSelfExtractor(const SfxRequest& request);

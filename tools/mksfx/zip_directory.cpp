@@ -3,60 +3,254 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <string_view>
 
 #include "byte_order.h"
 #include "formats/utf8.h"
+#include "formats/zip_records.h"
 #include "platform/charsets.h"
 #include "refusal.h"
+#include "shown_text.h"
 
 namespace {
 
-constexpr uint32_t LocalHeaderSignature = 0x04034B50;
-constexpr uint32_t CentralHeaderSignature = 0x02014B50;
-constexpr uint32_t EndRecordSignature = 0x06054B50;
-constexpr uint32_t Zip64LocatorSignature = 0x07064B50;
-constexpr size_t LocalHeaderSize = 30;
-constexpr size_t CentralHeaderSize = 46;
-constexpr size_t EndRecordSize = 22;
-constexpr size_t Zip64LocatorSize = 20;
-constexpr uint16_t Zip64ExtraId = 0x0001;
-constexpr uint16_t UnicodePathExtraId = 0x7075;
+constexpr uint32_t Max32 = 0xFFFFFFFF;
+constexpr uint16_t Max16 = 0xFFFF;
 
 std::string Text(Bytes bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+struct Reader {
+    const InputFile& file;
+    const std::string& what;
+
+    [[noreturn]] void Damaged(const std::string& why) const {
+        throw Refusal(what + ": damaged ZIP archive: " + why);
+    }
+    [[noreturn]] void TooLarge(const std::string& why) const {
+        throw Refusal(what + ": " + why + ", which needs Zip64: a self-extractor holds at most 4 GiB; " +
+                      "put the files into several smaller archives");
+    }
+};
+
 // The end record is searched from the end of the file backwards, over the
 // largest comment it can carry. The record whose comment ends exactly at the
 // end of the file is taken; failing that (bytes were appended after the
-// archive), the last record whose comment fits in the file.
-size_t FindEndRecord(Bytes file) {
+// archive), the last record whose comment fits in the file. Returns the
+// offset in `tail`, or SIZE_MAX.
+size_t FindEndRecord(Bytes tail) {
     constexpr size_t none = SIZE_MAX;
-    if (file.size() < EndRecordSize) {
+    if (tail.size() < EndRecordSize) {
         return none;
     }
-    size_t lowest = file.size() > EndRecordSize + 0xFFFF ? file.size() - EndRecordSize - 0xFFFF : 0;
     size_t fallback = none;
-    for (size_t at = file.size() - EndRecordSize + 1; at-- > lowest;) {
-        if (Get32(&file[at]) != EndRecordSignature) {
+    for (size_t at = tail.size() - EndRecordSize + 1; at-- > 0;) {
+        if (Get32(&tail[at]) != EndRecordSignature) {
             continue;
         }
-        size_t end = at + EndRecordSize + Get16(&file[at + 20]);
-        if (end == file.size()) {
+        size_t end = at + EndRecordSize + Get16(&tail[at + EndRecordAt::CommentLength]);
+        if (end == tail.size()) {
             return at;
         }
-        if (end < file.size() && fallback == none) {
+        if (end < tail.size() && fallback == none) {
             fallback = at;
         }
     }
     return fallback;
 }
 
-// Whether an extra field holds a Zip64 block. An extra field is a run of
-// blocks, each a 16-bit id, a 16-bit length and that many bytes.
-// The data of the first extra-field block with this id, or nothing. A
-// block is a 16-bit id, a 16-bit size and that many bytes of data.
+// What the end record (and, in a Zip64 archive, the Zip64 end record) says.
+struct EndFields {
+    uint64_t entries;       // in total
+    bool entriesWrapped;    // counted in 16 bits only: the count modulo 65536
+    uint64_t centralSize;
+    uint64_t centralOffset;  // as stored, relative to the archive's base
+    uint64_t centralEnd;     // file offset where the central directory ends
+};
+
+// The Zip64 end record lies right before its locator; the locator's own
+// offset (8 bytes at +8) is used when the record there has extensible data.
+// The locator also holds the disk of the record (+4) and the count of disks
+// (+16); the record, after its signature and 8-byte size, two versions, its
+// disk (+16) and the central directory's (+20), then four 8-byte numbers:
+// the entries on this disk (+24) and in all (+32), the central directory's
+// size (+40) and offset (+48).
+EndFields ReadZip64End(const Reader& in, uint64_t locatorAt) {
+    uint8_t locator[Zip64LocatorSize];
+    in.file.ReadAt(locatorAt, locator);
+    uint8_t record[Zip64EndRecordSize];
+    uint64_t recordAt = locatorAt >= Zip64EndRecordSize ? locatorAt - Zip64EndRecordSize : 0;
+    in.file.ReadAt(recordAt, record);
+    if (Get32(record) != Zip64EndRecordSignature) {
+        recordAt = Get64(locator + 8);
+        if (recordAt + Zip64EndRecordSize > locatorAt) {
+            in.Damaged("no Zip64 end record where its locator places it");
+        }
+        in.file.ReadAt(recordAt, record);
+        if (Get32(record) != Zip64EndRecordSignature) {
+            in.Damaged("no Zip64 end record where its locator places it");
+        }
+    }
+    if (Get32(locator + 4) != 0 || Get32(locator + 16) > 1 || Get32(record + 16) != 0 || Get32(record + 20) != 0 ||
+        Get64(record + 24) != Get64(record + 32)) {
+        throw Refusal(in.what + ": archives split over several disks are not supported");
+    }
+    EndFields end{Get64(record + 32), false, Get64(record + 40), Get64(record + 48), recordAt};
+    if (end.centralOffset > Max32 || end.centralSize > Max32) {
+        in.TooLarge("the archive is larger than 4 GiB");
+    }
+    return end;
+}
+
+EndFields ReadEnd(const Reader& in, const uint8_t* end, uint64_t endAt) {
+    if (endAt >= Zip64LocatorSize) {
+        uint8_t signature[4];
+        in.file.ReadAt(endAt - Zip64LocatorSize, signature);
+        if (Get32(signature) == Zip64LocatorSignature) {
+            return ReadZip64End(in, endAt - Zip64LocatorSize);
+        }
+    }
+    uint16_t disk = Get16(end + EndRecordAt::DiskNumber), centralDisk = Get16(end + EndRecordAt::DirectoryDisk);
+    uint16_t entriesHere = Get16(end + EndRecordAt::DiskEntries), entriesTotal = Get16(end + EndRecordAt::TotalEntries);
+    if (disk != 0 || centralDisk != 0 || entriesHere != entriesTotal) {
+        throw Refusal(in.what + ": archives split over several disks are not supported");
+    }
+    return EndFields{entriesTotal, true, Get32(end + EndRecordAt::DirectorySize), Get32(end + EndRecordAt::DirectoryOffset),
+                     endAt};
+}
+
+// The values of a Zip64 extra block that stand for the header's fields
+// set to all ones, in the block's order: uncompressed size, compressed
+// size, local header offset. Each must fit in 32 bits.
+void ResolveZip64(const Reader& in, ZipEntry& entry, uint32_t& localOffset, bool diskIsMax) {
+    const std::optional<Bytes> block = FindExtraBlock(entry.extra, Zip64ExtraId);
+    entry.hasZip64Fields = block.has_value();
+    if (!block) {
+        if (entry.uncompressedSize == Max32 || entry.compressedSize == Max32 || localOffset == Max32) {
+            in.Damaged("\"" + DisplayName(entry) + "\" has sizes or an offset set to FFFFFFFFh and no Zip64 field");
+        }
+        return;
+    }
+    size_t at = 0;
+    for (uint32_t* field : {&entry.uncompressedSize, &entry.compressedSize, &localOffset}) {
+        if (*field != Max32) {
+            continue;
+        }
+        if (at + 8 > block->size()) {
+            in.Damaged("the Zip64 field of \"" + DisplayName(entry) + "\" is cut short");
+        }
+        uint64_t value = Get64(block->data() + at);
+        at += 8;
+        if (value > Max32) {
+            in.TooLarge("\"" + DisplayName(entry) + "\" is larger than 4 GiB or lies beyond it");
+        }
+        *field = uint32_t(value);
+    }
+    if (diskIsMax) {
+        throw Refusal(in.what + ": archives split over several disks are not supported");
+    }
+}
+
+// Parses one central directory header at `at` of the directory's bytes;
+// returns the offset after it.
+size_t ReadCentralHeader(const Reader& in, Bytes central, size_t at, uint64_t base, ZipEntry& entry) {
+    if (at + CentralHeaderSize > central.size() || Get32(&central[at]) != CentralHeaderSignature) {
+        in.Damaged("the central directory is cut short");
+    }
+    const uint8_t* header = &central[at];
+    size_t nameLength = Get16(header + CentralHeaderAt::NameLength);
+    size_t extraLength = Get16(header + CentralHeaderAt::ExtraLength);
+    size_t commentLength = Get16(header + CentralHeaderAt::CommentLength);
+    size_t next = at + CentralHeaderSize + nameLength + extraLength + commentLength;
+    if (next > central.size()) {
+        in.Damaged("the central directory is cut short");
+    }
+    entry.versionMadeBy = Get16(header + CentralHeaderAt::VersionMadeBy);
+    entry.versionNeeded = Get16(header + CentralHeaderAt::VersionNeeded);
+    entry.flags = Get16(header + CentralHeaderAt::Flags);
+    entry.method = Get16(header + CentralHeaderAt::Method);
+    entry.time = Get16(header + CentralHeaderAt::Time);
+    entry.date = Get16(header + CentralHeaderAt::Date);
+    entry.crc = Get32(header + CentralHeaderAt::Crc);
+    entry.compressedSize = Get32(header + CentralHeaderAt::CompressedSize);
+    entry.uncompressedSize = Get32(header + CentralHeaderAt::UncompressedSize);
+    entry.internalAttributes = Get16(header + CentralHeaderAt::InternalAttributes);
+    entry.externalAttributes = Get32(header + CentralHeaderAt::ExternalAttributes);
+    entry.name = central.subspan(at + CentralHeaderSize, nameLength);
+    entry.extra = central.subspan(at + CentralHeaderSize + nameLength, extraLength);
+    entry.comment = central.subspan(at + CentralHeaderSize + nameLength + extraLength, commentLength);
+    uint32_t localOffset = Get32(header + CentralHeaderAt::LocalHeaderOffset);
+    ResolveZip64(in, entry, localOffset, Get16(header + CentralHeaderAt::DiskStart) == Max16);
+    entry.localOffset = base + localOffset;
+    return next;
+}
+
+// Reads the local header of an entry whose central header is parsed, and
+// finds its data: right after the local header's own name and extra field,
+// as long as the central directory's compressed size says. The data must
+// end before the central directory starts.
+void ReadLocalHeader(const Reader& in, ZipEntry& entry, uint64_t centralStart) {
+    uint8_t header[LocalHeaderSize];
+    uint64_t at = entry.localOffset;
+    if (at + LocalHeaderSize > centralStart) {
+        in.Damaged("no local header for \"" + DisplayName(entry) + "\" where the central directory places it");
+    }
+    in.file.ReadAt(at, header);
+    if (Get32(header) != LocalHeaderSignature) {
+        in.Damaged("no local header for \"" + DisplayName(entry) + "\" where the central directory places it");
+    }
+    size_t nameLength = Get16(header + LocalHeaderAt::NameLength);
+    size_t extraLength = Get16(header + LocalHeaderAt::ExtraLength);
+    entry.dataOffset = at + LocalHeaderSize + nameLength + extraLength;
+    if (entry.dataOffset + entry.compressedSize > centralStart) {
+        in.Damaged("the data of \"" + DisplayName(entry) + "\" runs into the central directory");
+    }
+    entry.localVersionNeeded = Get16(header + LocalHeaderAt::VersionNeeded);
+    entry.localFlags = Get16(header + LocalHeaderAt::Flags);
+    entry.localTime = Get16(header + LocalHeaderAt::Time);
+    entry.localDate = Get16(header + LocalHeaderAt::Date);
+    entry.localExtra.resize(extraLength);
+    in.file.ReadAt(at + LocalHeaderSize + nameLength, entry.localExtra);
+    entry.hasZip64Fields = entry.hasZip64Fields || FindExtraBlock(entry.localExtra, Zip64ExtraId).has_value();
+}
+
+// Each entry's local header and data must lie apart from every other's:
+// an archive whose central records point into one another's data would
+// make the self-extractor hold the same bytes many times over.
+void CheckNoOverlap(const Reader& in, const std::vector<ZipEntry>& entries) {
+    std::vector<const ZipEntry*> byOffset;
+    byOffset.reserve(entries.size());
+    for (const ZipEntry& entry : entries) {
+        byOffset.push_back(&entry);
+    }
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+              [](const ZipEntry* a, const ZipEntry* b) { return a->localOffset < b->localOffset; });
+    for (size_t i = 1; i < byOffset.size(); ++i) {
+        const ZipEntry& before = *byOffset[i - 1];
+        if (byOffset[i]->localOffset < before.dataOffset + before.compressedSize) {
+            in.Damaged("the entries \"" + DisplayName(before) + "\" and \"" + DisplayName(*byOffset[i]) +
+                       "\" overlap");
+        }
+    }
+}
+
+// Whether bytes are well-formed UTF-8 with at least one character beyond
+// ASCII.
+bool IsNonAsciiUtf8(Bytes bytes) {
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    bool beyondAscii = false;
+    for (size_t at = 0; at < text.size();) {
+        const char32_t code = DecodeUtf8(text, at);
+        if (code == Utf8Malformed) {
+            return false;
+        }
+        beyondAscii |= code >= 0x80;
+    }
+    return beyondAscii;
+}
+
+}  // namespace
+
 std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id) {
     for (size_t at = 0; at + 4 <= extra.size(); at += 4 + Get16(&extra[at + 2])) {
         const size_t size = Get16(&extra[at + 2]);
@@ -67,97 +261,19 @@ std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id) {
     return std::nullopt;
 }
 
-bool HasZip64Block(Bytes extra) {
-    return FindExtraBlock(extra, Zip64ExtraId).has_value();
+std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint16_t> ids) {
+    std::vector<uint8_t> kept;
+    size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        size_t end = std::min(extra.size(), at + 4 + Get16(&extra[at + 2]));
+        if (std::find(ids.begin(), ids.end(), Get16(&extra[at])) == ids.end()) {
+            kept.insert(kept.end(), extra.begin() + ptrdiff_t(at), extra.begin() + ptrdiff_t(end));
+        }
+        at = end;
+    }
+    kept.insert(kept.end(), extra.begin() + ptrdiff_t(std::min(at, extra.size())), extra.end());
+    return kept;
 }
-
-struct Reader {
-    Bytes file;
-    const std::string& what;
-
-    [[noreturn]] void Damaged(const std::string& why) const {
-        throw Refusal(what + ": damaged ZIP archive: " + why);
-    }
-};
-
-// Reads the local header of an entry whose central header is parsed, and
-// finds its data: right after the local header's own name and extra field,
-// as long as the central directory's compressed size says. The data must
-// end before the central directory starts.
-void ReadLocalHeader(const Reader& in, ZipEntry& entry, size_t centralStart) {
-    const std::string name = DisplayName(entry);
-    size_t at = entry.localOffset;
-    if (at + LocalHeaderSize > centralStart || Get32(&in.file[at]) != LocalHeaderSignature) {
-        in.Damaged("no local header for \"" + name + "\" where the central directory places it");
-    }
-    const uint8_t* header = &in.file[at];
-    size_t nameLength = Get16(header + 26);
-    size_t extraLength = Get16(header + 28);
-    size_t dataStart = at + LocalHeaderSize + nameLength + extraLength;
-    if (dataStart + entry.compressedSize > centralStart) {
-        in.Damaged("the data of \"" + name + "\" runs into the central directory");
-    }
-    entry.localVersionNeeded = Get16(header + 4);
-    entry.localFlags = Get16(header + 6);
-    entry.localTime = Get16(header + 10);
-    entry.localDate = Get16(header + 12);
-    entry.localExtra = in.file.subspan(at + LocalHeaderSize + nameLength, extraLength);
-    entry.data = in.file.subspan(dataStart, entry.compressedSize);
-    if (HasZip64Block(entry.localExtra)) {
-        throw Refusal(in.what + ": Zip64 archives are not supported (\"" + name + "\" has a Zip64 field)");
-    }
-}
-
-// Parses one central directory header at `at`; returns the offset after it.
-size_t ReadCentralHeader(const Reader& in, size_t at, size_t end, size_t base, ZipEntry& entry) {
-    if (at + CentralHeaderSize > end || Get32(&in.file[at]) != CentralHeaderSignature) {
-        in.Damaged("the central directory is cut short");
-    }
-    const uint8_t* header = &in.file[at];
-    size_t nameLength = Get16(header + 28);
-    size_t extraLength = Get16(header + 30);
-    size_t commentLength = Get16(header + 32);
-    size_t next = at + CentralHeaderSize + nameLength + extraLength + commentLength;
-    if (next > end) {
-        in.Damaged("the central directory is cut short");
-    }
-    entry.versionMadeBy = Get16(header + 4);
-    entry.versionNeeded = Get16(header + 6);
-    entry.flags = Get16(header + 8);
-    entry.method = Get16(header + 10);
-    entry.time = Get16(header + 12);
-    entry.date = Get16(header + 14);
-    entry.crc = Get32(header + 16);
-    entry.compressedSize = Get32(header + 20);
-    entry.uncompressedSize = Get32(header + 24);
-    entry.internalAttributes = Get16(header + 36);
-    entry.externalAttributes = Get32(header + 38);
-    entry.localOffset = base + Get32(header + 42);
-    entry.name = in.file.subspan(at + CentralHeaderSize, nameLength);
-    entry.extra = in.file.subspan(at + CentralHeaderSize + nameLength, extraLength);
-    entry.comment = in.file.subspan(at + CentralHeaderSize + nameLength + extraLength, commentLength);
-    bool zip64 = entry.compressedSize == 0xFFFFFFFF || entry.uncompressedSize == 0xFFFFFFFF ||
-                 Get32(header + 42) == 0xFFFFFFFF || HasZip64Block(entry.extra);
-    if (zip64) {
-        throw Refusal(in.what + ": Zip64 archives are not supported (\"" + DisplayName(entry) +
-                      "\" has a Zip64 field)");
-    }
-    return next;
-}
-
-}  // namespace
-
-namespace {
-
-// Whether bytes are well-formed UTF-8 (formats/utf8.h) with at least one
-// character beyond ASCII.
-bool IsNonAsciiUtf8(Bytes text) {
-    const std::string_view view(reinterpret_cast<const char*>(text.data()), text.size());
-    return IsWellFormedUtf8(view) &&
-           std::any_of(text.begin(), text.end(), [](uint8_t byte) { return byte >= 0x80; });
-}
-
-}  // namespace
 
 // A name is UTF-8 when its flag says so; when an Info-ZIP Unicode path block
 // (id 7075h: version 1, the CRC-32 of the header's name, then the name in
@@ -167,7 +283,6 @@ bool IsNonAsciiUtf8(Bytes text) {
 // zip tools there store the file system's names, which are UTF-8, without
 // saying so.
 std::optional<std::string> Utf8Name(const ZipEntry& entry) {
-    constexpr uint8_t MadeOnUnix = 3;
     if (entry.flags & FlagUtf8Name) {
         return Text(entry.name);
     }
@@ -184,47 +299,89 @@ std::optional<std::string> Utf8Name(const ZipEntry& entry) {
 
 std::string DisplayName(const ZipEntry& entry) {
     const std::optional<std::string> utf8 = Utf8Name(entry);
-    return utf8 ? *utf8 : OemToUtf8(Text(entry.name));
+    return OneLine(utf8 ? *utf8 : OemToUtf8(Text(entry.name)));
 }
 
-ZipDirectory ReadZipDirectory(Bytes file, const std::string& what) {
+ZipDirectory ReadZipDirectory(const InputFile& file, const std::string& what) {
     Reader in{file, what};
-    size_t endAt = FindEndRecord(file);
-    if (endAt == SIZE_MAX) {
+    const uint64_t tailStart = file.Size() > EndRecordSize + 0xFFFF ? file.Size() - EndRecordSize - 0xFFFF : 0;
+    const std::vector<uint8_t> tail = file.ReadUpTo(tailStart, file.Size() - tailStart);
+    const size_t endInTail = FindEndRecord(tail);
+    if (endInTail == SIZE_MAX) {
         throw Refusal(what + ": not a ZIP archive (no end of central directory record)");
     }
-    const uint8_t* end = &file[endAt];
-    uint16_t disk = Get16(end + 4);
-    uint16_t centralDisk = Get16(end + 6);
-    uint16_t entriesHere = Get16(end + 8);
-    uint16_t entriesTotal = Get16(end + 10);
-    uint32_t centralSize = Get32(end + 12);
-    uint32_t centralOffset = Get32(end + 16);
-    bool zip64Locator = endAt >= Zip64LocatorSize && Get32(&file[endAt - Zip64LocatorSize]) == Zip64LocatorSignature;
-    if (zip64Locator || disk == 0xFFFF || centralDisk == 0xFFFF || entriesHere == 0xFFFF ||
-        entriesTotal == 0xFFFF || centralSize == 0xFFFFFFFF || centralOffset == 0xFFFFFFFF) {
-        throw Refusal(what + ": Zip64 archives are not supported");
-    }
-    if (disk != 0 || centralDisk != 0 || entriesHere != entriesTotal) {
-        throw Refusal(what + ": archives split over several disks are not supported");
-    }
-    // The central directory ends where the end record starts; the offsets
-    // stored in the archive count from `base`, which is 0 unless other bytes
-    // were put in front of the archive without moving its offsets.
-    if (centralSize > endAt || centralOffset > endAt - centralSize) {
+    const uint8_t* end = &tail[endInTail];
+    const uint64_t endAt = tailStart + endInTail;
+    const EndFields fields = ReadEnd(in, end, endAt);
+
+    // The central directory ends where the end record starts (or the Zip64
+    // end record); the offsets stored in the archive count from `base`,
+    // which is 0 unless other bytes were put in front of the archive
+    // without moving its offsets.
+    if (fields.centralSize > fields.centralEnd || fields.centralOffset > fields.centralEnd - fields.centralSize) {
         in.Damaged("the central directory lies outside the file");
     }
-    size_t centralStart = endAt - centralSize;
-    size_t base = centralStart - centralOffset;
-
     ZipDirectory directory;
+    directory.centralOffset = fields.centralEnd - fields.centralSize;
     directory.endRecordOffset = endAt;
-    directory.comment = file.subspan(endAt + EndRecordSize, Get16(end + 20));
-    directory.entries.resize(entriesTotal);
-    size_t at = centralStart;
-    for (ZipEntry& entry : directory.entries) {
-        at = ReadCentralHeader(in, at, endAt, base, entry);
-        ReadLocalHeader(in, entry, centralStart);
+    const uint64_t base = directory.centralOffset - fields.centralOffset;
+    const Bytes comment = Bytes(tail).subspan(endInTail + EndRecordSize, Get16(end + EndRecordAt::CommentLength));
+    directory.comment.assign(comment.begin(), comment.end());
+    directory.central = file.ReadUpTo(directory.centralOffset, fields.centralSize);
+
+    for (size_t at = 0; at < directory.central.size();) {
+        at = ReadCentralHeader(in, directory.central, at, base, directory.entries.emplace_back());
     }
+    uint64_t found = directory.entries.size();
+    if (fields.entriesWrapped ? (found & 0xFFFF) != fields.entries : found != fields.entries) {
+        in.Damaged("the end record counts " + std::to_string(fields.entries) + " entries, the central directory holds " +
+                   std::to_string(found));
+    }
+    for (ZipEntry& entry : directory.entries) {
+        ReadLocalHeader(in, entry, directory.centralOffset);
+    }
+    CheckNoOverlap(in, directory.entries);
     return directory;
+}
+
+std::string ForwardWalkProblem(const InputFile& file, uint64_t at) {
+    for (;;) {
+        uint8_t record[CentralHeaderSize];
+        if (at + 4 > file.Size()) {
+            return "the archive ends before its end record";
+        }
+        file.ReadAt(at, std::span(record, 4));
+        uint32_t signature = Get32(record);
+        size_t fixed = signature == LocalHeaderSignature     ? LocalHeaderSize
+                       : signature == CentralHeaderSignature ? CentralHeaderSize
+                       : signature == EndRecordSignature     ? EndRecordSize
+                                                             : 0;
+        if (fixed == 0) {
+            return "no record signature at offset " + std::to_string(at);
+        }
+        if (at + fixed > file.Size()) {
+            return "the archive ends inside the record at offset " + std::to_string(at);
+        }
+        if (signature == EndRecordSignature) {
+            return "";
+        }
+        file.ReadAt(at, std::span(record, fixed));
+        if (signature == CentralHeaderSignature) {
+            at += fixed + Get16(record + CentralHeaderAt::NameLength) + Get16(record + CentralHeaderAt::ExtraLength) +
+                  Get16(record + CentralHeaderAt::CommentLength);
+            continue;
+        }
+        uint64_t nameEnd = at + fixed + Get16(record + LocalHeaderAt::NameLength);
+        bool folder = false;
+        if (nameEnd > at + fixed && nameEnd <= file.Size()) {
+            uint8_t last;
+            file.ReadAt(nameEnd - 1, std::span(&last, 1));
+            folder = last == '/' || last == '\\';
+        }
+        at = nameEnd + Get16(record + LocalHeaderAt::ExtraLength);
+        if (!folder) {
+            at += Get32(record + LocalHeaderAt::CompressedSize) +
+                  ((Get16(record + LocalHeaderAt::Flags) & FlagDataDescriptor) ? DataDescriptorSize : 0);
+        }
+    }
 }

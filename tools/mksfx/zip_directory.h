@@ -1,59 +1,60 @@
 // Reading a ZIP archive through its end record and central directory, and
-// each entry's local header. Everything here refers into the bytes of the
-// file read; nothing is copied.
+// each entry's local header, with positioned reads of the file: the central
+// directory is held in memory, the entries' data stay in the file.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "entry_fields.h"
+#include "file_io.h"
+
 using Bytes = std::span<const uint8_t>;
 
-struct ZipEntry {
-    // From the central directory header.
-    uint16_t versionMadeBy;
-    uint16_t versionNeeded;
-    uint16_t flags;
-    uint16_t method;
-    uint16_t time;  // DOS format
-    uint16_t date;  // DOS format
-    uint32_t crc;
-    uint32_t compressedSize;
-    uint32_t uncompressedSize;
-    uint16_t internalAttributes;
-    uint32_t externalAttributes;
-    Bytes name;
+// The fields from both headers (Zip64 fields resolved), and:
+struct ZipEntry : EntryFields {
+    Bytes name;     // these three refer into ZipDirectory::central
     Bytes extra;
     Bytes comment;
-    // From the local header, found at the central header's offset.
-    size_t localOffset;  // file offset of the local header
-    uint16_t localVersionNeeded;
-    uint16_t localFlags;
-    uint16_t localTime;
-    uint16_t localDate;
-    Bytes localExtra;
-    Bytes data;  // compressedSize bytes right after the local header's extra field
+    bool hasZip64Fields;  // a Zip64 block, in either header, all of whose values fit
+    uint64_t localOffset;  // file offset of the local header
+    std::vector<uint8_t> localExtra;
+    uint64_t dataOffset;  // file offset of the compressedSize bytes of data
 };
 
 struct ZipDirectory {
+    ZipDirectory() = default;
+    ZipDirectory(ZipDirectory&&) = default;
+    ZipDirectory& operator=(ZipDirectory&&) = default;
+    ZipDirectory(const ZipDirectory&) = delete;  // the entries refer into `central`
+
+    std::vector<uint8_t> central;  // the central directory's bytes
     std::vector<ZipEntry> entries;  // in central directory order
-    Bytes comment;                  // the archive comment
-    size_t endRecordOffset;         // file offset of the end record
+    std::vector<uint8_t> comment;   // the archive comment
+    uint64_t centralOffset = 0;     // file offset of the central directory
+    uint64_t endRecordOffset = 0;   // file offset of the end record
 };
 
-constexpr uint16_t FlagEncrypted = 1 << 0;
-constexpr uint16_t FlagDataDescriptor = 1 << 3;
-constexpr uint16_t FlagUtf8Name = 1 << 11;
-
-// Reads the directory of the archive held in file. The archive may follow
+// Reads the directory of the archive in `file`. The archive may follow
 // other bytes (a stub, say): local-header and central-directory offsets are
-// taken relative to where the central directory really lies. Throws Refusal
-// naming `what` for anything that is not a sound single-disk ZIP archive,
-// Zip64 archives included.
-ZipDirectory ReadZipDirectory(Bytes file, const std::string& what);
+// taken relative to where the central directory really lies. Zip64 records
+// are read as long as every value in them fits in 32 bits (counts of entries
+// excepted). Throws Refusal naming `what` for anything that is not a sound
+// single-disk ZIP archive, entries whose data overlap included.
+ZipDirectory ReadZipDirectory(const InputFile& file, const std::string& what);
+
+// The data of the first extra-field block with this id, or nothing. An
+// extra field is a run of blocks, each a 16-bit id, a 16-bit size and that
+// many bytes of data.
+std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id);
+
+// The extra field without its blocks of these ids.
+std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint16_t> ids);
 
 // The entry's name in UTF-8 when the archive gives it so: flagged as UTF-8,
 // carried in an up-to-date Unicode path extra block, or well-formed UTF-8
@@ -61,5 +62,12 @@ ZipDirectory ReadZipDirectory(Bytes file, const std::string& what);
 // DOS set).
 std::optional<std::string> Utf8Name(const ZipEntry& entry);
 
-// The entry's name as it may be shown on a UTF-8 terminal.
+// The entry's name in UTF-8, as well as it can be told, on one line (OneLine).
 std::string DisplayName(const ZipEntry& entry);
+
+// Where a forward walk like the stub's, from file offset `start`, stops
+// short of the end record: "" when it reaches it, else what stopped it.
+// Local headers are passed by their own sizes (folder entries without
+// their data), a 16-byte data descriptor after data with flag bit 3, then
+// central headers, up to the end record.
+std::string ForwardWalkProblem(const InputFile& file, uint64_t start);

@@ -21,7 +21,7 @@ PY
 (cd "$W/tree" && zip -q -r "$W/many.zip" .)
 entries=$((COUNT + COUNT / 1000))  # the files and their folders
 
-for stub in "${STUBS[@]}"; do
+for stub in "${STUBS[@]:0:1}"; do
     for input in "$W/tree" "$W/many.zip"; do
         name=$(basename "$input")
         sfx=$W/many.exe

@@ -1,5 +1,6 @@
 // Host kernel services: version, error mode, module files and handles,
 // environment, Windows directory and profile.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "fileio/file_layer.h"
 #include "hosts/posix/module_list.h"
+#include "platform/platform_events.h"
 #include "platform/win16.h"
 #include "scratch_folder.h"
 
@@ -83,6 +85,38 @@ TEST(HostServices, ModuleHandlesForMappedCode) {
     ScratchFolder::WriteFile(folder / "data.dll", "not loaded");
     EXPECT_EQ(GetModuleHandle(DosForm(folder / "data.dll").c_str()), 0);
     EXPECT_EQ(GetModuleHandle(DosForm(folder / "missing.dll").c_str()), 0);
+}
+
+// The modules are gathered once per unzip: a library loaded after the
+// first look-up is not seen until the next unzip begins.
+TEST(HostServices, ModulesAreGatheredOncePerUnzip) {
+    void* zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);  // to find its file
+    ASSERT_NE(zlib, nullptr) << dlerror();
+    std::ifstream maps("/proc/self/maps");
+    std::string line, library;
+    while (std::getline(maps, line)) {
+        if (line.find("/libz.so") != std::string::npos && line.find(" r-xp ") != std::string::npos) {
+            library = line.substr(line.find('/'));
+            break;
+        }
+    }
+    ASSERT_FALSE(library.empty());
+    ScratchFolder folder;
+    const std::string copy = folder / "copy.dll";
+    {
+        std::ifstream in(library, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary);
+        out << in.rdbuf();
+    }
+    PlatformNotifyUnzipStarting();
+    EXPECT_EQ(GetModuleHandle(DosForm(copy).c_str()), 0);
+    void* loaded = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(loaded, nullptr) << dlerror();
+    EXPECT_EQ(GetModuleHandle(DosForm(copy).c_str()), 0) << "the same unzip, the same list";
+    PlatformNotifyUnzipStarting();
+    EXPECT_NE(GetModuleHandle(DosForm(copy).c_str()), 0) << "the next unzip sees it";
+    dlclose(loaded);
+    dlclose(zlib);
 }
 
 TEST(HostServices, EnvironmentBlockInTheDosSet) {

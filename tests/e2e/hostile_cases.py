@@ -154,6 +154,17 @@ def cases():
     yield "header-crc-field-cut", b"", two, {"headerLength": lambda l: l["place"] + 10}, 10
     yield "header-length-beyond-file", b"", two, {"headerLength": lambda l: l["file"] + 1}, 10
     yield "header-length-4-gib", b"", two, {"headerLength": lambda l: 0xFFFFFFFF}, 10
+    yield "probe-misses-end-record", b"", two, {"endRecordOffset": lambda l: l["end"] + 1}, 10
+
+
+def stub_seeds_only():
+    """Seeds of the stub target that name the fuzz build's own paths: an
+    entry that would overwrite the running program (C:\\SFX\\SETUP.EXE), unzipped
+    into the folder the settings propose (mode bit 2), overwrite on and off."""
+    settings = settings_block(folder=b"C:\\SFX")
+    data = archive(Entry("SETUP.EXE", "a new program"), PAIR[0])
+    for name, mode in (("in-use-own-file", 0x04), ("in-use-own-file-asked", 0x06)):
+        yield name, bytes([mode]) + struct.pack("<H", len(settings)) + settings + data
 
 
 def layout(stub, settings, data):
@@ -215,6 +226,8 @@ def main():
         for name, settings, data, fields, _ in cases():
             open(os.path.join(sys.argv[2], name), "wb").write(stub_seed(settings, data, fields))
             open(os.path.join(sys.argv[3], name + ".zip"), "wb").write(data)
+        for name, seed in stub_seeds_only():
+            open(os.path.join(sys.argv[2], name), "wb").write(seed)
     else:
         sys.exit(__doc__)
 

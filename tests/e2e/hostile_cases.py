@@ -139,6 +139,10 @@ def cases():
     for size in (2 * GiB, 0xFFFFFFFF):
         yield "passed-over-%x" % size, b"", archive(Entry("../skip.txt", "x", compressed=size),
                                                      PAIR[0]), {}, 10
+    # Taken as a signed step, this size leads back to the entry's own header.
+    loop = "../loop.txt"
+    yield "passed-over-back-to-itself", b"", archive(Entry(loop, "x", compressed=(1 << 32) - 30 - len(loop)),
+                                                      PAIR[0]), {}, 10
     yield "descriptor-zero-sizes", b"", archive(Entry("a.txt", "data", descriptor=True, zero_sizes=True),
                                                  PAIR[0]), {}, 10
     yield "descriptor-lying-size", b"", archive(Entry("a.txt", "data", descriptor=True, compressed=2),

@@ -16,6 +16,7 @@
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
+#include "platform/dos_services.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
 #include "startup/startup.h"
@@ -137,12 +138,13 @@ void CompareCrc() {
 }  // namespace
 
 // The target path: unzipFolder, a separator and the name, every "/" made a
-// "\". 0 passes the entry over in silence: a name with a ".." component. A
-// target path too long for the path buffers ends the unzip with the message
-// of a file that cannot be created (one a little shorter, which the file
-// layer's 259 characters do not hold, meets that message at its creation).
+// "\". 0 passes the entry over in silence: a name with a ".." component, or
+// a name the host cannot hold as plain files and folders. A target path too
+// long for the path buffers ends the unzip with the message of a file that
+// cannot be created (one a little shorter, which the file layer's 259
+// characters do not hold, meets that message at its creation).
 uint16_t BuildTargetPath() {
-    const bool leavesFolder = HasTwoDotComponent(state.entryPath);
+    const bool leavesFolder = HasTwoDotComponent(state.entryPath) || !HostHoldsEntryName(state.entryPath);
     if (state.unzipFolder[0] != 0) {
         char joined[PathBufferSize];
         if (!JoinFolderAndName(joined)) {

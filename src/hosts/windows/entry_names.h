@@ -1,0 +1,12 @@
+// Entry names that Windows cannot hold as plain files and folders.
+#pragma once
+
+#include <string_view>
+
+// False when the entry name (DOS set, "\" or "/" between its components)
+// holds a ":" (a drive, or a stream of a file), a wildcard "?" or "*", or a
+// component that names a device: CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9,
+// in any case, with any extension and with blanks before it ("nul .txt",
+// "Com1.tar.gz", "aux."). Writing such a name would reach the device or
+// the stream, not a file in the unzip-to folder.
+bool WindowsHoldsEntryName(std::string_view name);

@@ -1,0 +1,46 @@
+// What the Windows host asks of kernel32, behind a narrow interface: plain
+// strings in the program's character sets and fixed-width numbers, so that
+// the files that speak for the 16-bit services (with our own Win16
+// declarations) never meet windows.h.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace native {
+
+// The program's own file, full path, in the DOS set; a component that the
+// DOS set cannot hold is given by its 8.3 alias, so that it opens again.
+std::string OwnFileName();
+
+// The process environment in the DOS set: NUL-terminated strings, ended by
+// an empty one.
+std::string EnvironmentBlock();
+
+// SFX_WINDIR when it is set, else Windows' own directory; DOS set.
+std::string WindowsDirectory();
+
+// Windows' error mode (SEM_ flags), the previous one returned.
+uint32_t ExchangeErrorMode(uint32_t mode);
+
+// Whether the file at dosPath is in use by a program: a module loaded into
+// this process, or a file that Windows refuses to open for writing with a
+// sharing violation (a running program, a loaded library, a file another
+// program holds open). A missing file or a folder is not in use.
+bool FileInUse(const std::string& dosPath);
+
+// The value of key in section of the profile (SFX_PROFILE when it is set,
+// else win.ini, or what the registry maps it to), in the Windows set; false
+// when there is none.
+bool ProfileValue(const char* section, const char* key, std::string& ansiValue);
+
+// Starts the command line (Windows set) as CreateProcess does, with its
+// own search order, without waiting: 33 on success, else the WinExec code
+// (2 file not found, 3 path not found, 5 access denied, 8 out of memory,
+// 11 not an executable).
+uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand);
+
+// The current directory, UTF-8.
+std::string CurrentDirectory();
+
+}  // namespace native

@@ -1,0 +1,737 @@
+// The DOS services on Windows, over kernel32.
+//
+// Each service takes the registers that DOS defines for it and answers as
+// DOS would: AX (and DX, CX) with carry clear, or carry set and the DOS
+// error code in AX. Paths are DOS-form paths in the DOS set; they are given
+// to Windows as they stand (drives, "\" and "/", relative paths), converted
+// to UTF-16 at this boundary.
+//
+// Handles: DOS handles 0-4 belong to the standard devices and are never
+// given out; files get the lowest free number from 5 to 99, each mapped to a
+// Windows handle. A 96th open file is refused with error 4.
+// Long names: present unless the environment holds SFX_LONG_NAMES=0; then
+// every 71xxh service answers AX = 7100h with carry set, and the classic
+// searches give the 8.3 alias of each name.
+// Disk transfer area: service 2Fh returns the current area in esDi (there is
+// no ES:BX field in DosRegisters).
+// Links: a file is never written through a reparse point (a symbolic link,
+// a junction) at the last component of its path. Emptying such a name
+// replaces the link itself by a new file; opening it for writing otherwise
+// is refused.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "hosts/windows/entry_names.h"
+#include "hosts/windows/wide_text.h"
+#include "platform/dos_services.h"
+
+namespace {
+
+// DOS error codes.
+constexpr uint16_t ErrorInvalidFunction = 0x01;
+constexpr uint16_t ErrorFileNotFound = 0x02;
+constexpr uint16_t ErrorPathNotFound = 0x03;
+constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
+constexpr uint16_t ErrorAccessDenied = 0x05;
+constexpr uint16_t ErrorInvalidHandle = 0x06;
+constexpr uint16_t ErrorNotEnoughMemory = 0x08;
+constexpr uint16_t ErrorInvalidAccess = 0x0C;
+constexpr uint16_t ErrorNotSameDevice = 0x11;
+constexpr uint16_t ErrorNoMoreFiles = 0x12;
+constexpr uint16_t ErrorSeek = 0x19;
+constexpr uint16_t ErrorGeneralFailure = 0x1F;
+constexpr uint16_t ErrorSharingViolation = 0x20;
+constexpr uint16_t ErrorLockViolation = 0x21;
+constexpr uint16_t ErrorDiskFull = 0x27;
+
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleSlots = 100;
+
+constexpr uint8_t AttributeReadOnly = 0x01;
+constexpr uint8_t AttributeHidden = 0x02;
+constexpr uint8_t AttributeSystem = 0x04;
+constexpr uint8_t AttributeDirectory = 0x10;
+constexpr uint8_t AttributeArchive = 0x20;
+
+void Succeed(DosRegisters& r, uint16_t ax) {
+    r.ax = ax;
+    r.carry = false;
+}
+
+void Fail(DosRegisters& r, uint16_t code) {
+    r.ax = code;
+    r.carry = true;
+}
+
+// Windows' error codes below 32 are DOS's own; the rest are mapped to the
+// DOS code of the same meaning.
+uint16_t DosErrorFromWindows(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: return ErrorFileNotFound;
+    case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_BAD_PATHNAME: case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE: case ERROR_INVALID_DRIVE: case ERROR_BAD_NETPATH:
+        return ErrorPathNotFound;
+    case ERROR_TOO_MANY_OPEN_FILES: return ErrorTooManyOpenFiles;
+    case ERROR_ACCESS_DENIED: case ERROR_FILE_EXISTS: case ERROR_ALREADY_EXISTS: case ERROR_DIR_NOT_EMPTY:
+    case ERROR_WRITE_PROTECT: case ERROR_CANT_ACCESS_FILE: case ERROR_CANT_RESOLVE_FILENAME:
+        return ErrorAccessDenied;
+    case ERROR_INVALID_HANDLE: return ErrorInvalidHandle;
+    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: return ErrorNotEnoughMemory;
+    case ERROR_NOT_SAME_DEVICE: return ErrorNotSameDevice;
+    case ERROR_NO_MORE_FILES: return ErrorNoMoreFiles;
+    case ERROR_NEGATIVE_SEEK: case ERROR_SEEK: return ErrorSeek;
+    case ERROR_SHARING_VIOLATION: return ErrorSharingViolation;
+    case ERROR_LOCK_VIOLATION: return ErrorLockViolation;
+    case ERROR_HANDLE_DISK_FULL: case ERROR_DISK_FULL: return ErrorDiskFull;
+    default: return ErrorGeneralFailure;
+    }
+}
+
+uint16_t LastDosErrorCode() {
+    return DosErrorFromWindows(GetLastError());
+}
+
+bool LongNamesWithdrawn() {
+    const char* setting = std::getenv("SFX_LONG_NAMES");
+    return setting && std::strcmp(setting, "0") == 0;
+}
+
+// The wide form of a DOS-form path; empty when the path is.
+std::wstring WidePath(const void* dosPath) {
+    return dosPath ? WideFromOem(static_cast<const char*>(dosPath)) : std::wstring();
+}
+
+void Put16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void Put32(uint8_t* at, uint32_t value) {
+    Put16(at, static_cast<uint16_t>(value));
+    Put16(at + 2, static_cast<uint16_t>(value >> 16));
+}
+
+// Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
+void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
+    const size_t length = name.size() < fieldSize - 1 ? name.size() : fieldSize - 1;
+    std::memcpy(at, name.data(), length);
+    at[length] = 0;
+}
+
+// The DOS packed date and time (local time) of a file time.
+void DosDateTime(const FILETIME& when, uint16_t& date, uint16_t& time) {
+    FILETIME local;
+    WORD dosDate = 0, dosTime = 0;
+    if (!FileTimeToLocalFileTime(&when, &local) || !FileTimeToDosDateTime(&local, &dosDate, &dosTime)) {
+        dosDate = 0x21;  // 1980-01-01
+        dosTime = 0;
+    }
+    date = dosDate;
+    time = dosTime;
+}
+
+bool IsReparsePoint(const std::wstring& path, DWORD* attributesOut = nullptr) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributesOut) {
+        *attributesOut = attributes;
+    }
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Removes the link at path itself (never what it points to).
+bool RemoveLink(const std::wstring& path, DWORD attributes) {
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
+                                                   : DeleteFileW(path.c_str()) != 0;
+}
+
+// One entry that a search found.
+struct FoundEntry {
+    std::string longName;   // DOS set
+    std::string shortName;  // DOS set, the 8.3 alias (the long name when it is one)
+    uint8_t attributes = 0;
+    FILETIME creation{}, access{}, write{};
+    uint64_t size = 0;
+};
+
+uint8_t DosAttributes(DWORD attributes) {
+    uint8_t dos = 0;
+    if (attributes & FILE_ATTRIBUTE_READONLY) dos |= AttributeReadOnly;
+    if (attributes & FILE_ATTRIBUTE_HIDDEN) dos |= AttributeHidden;
+    if (attributes & FILE_ATTRIBUTE_SYSTEM) dos |= AttributeSystem;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) dos |= AttributeDirectory;
+    if (attributes & FILE_ATTRIBUTE_ARCHIVE) dos |= AttributeArchive;
+    return dos;
+}
+
+// A search finds an entry only when its hidden, system and directory bits
+// are all among the allowed ones, as on DOS.
+bool Qualifies(uint8_t attributes, uint8_t allowed) {
+    const uint8_t special = AttributeHidden | AttributeSystem | AttributeDirectory;
+    return (attributes & special & ~allowed) == 0;
+}
+
+void FillFound(FoundEntry& found, const WIN32_FIND_DATAW& data) {
+    found.longName = OemFromWide(data.cFileName);
+    found.shortName = data.cAlternateFileName[0] ? OemFromWide(data.cAlternateFileName) : found.longName;
+    found.attributes = DosAttributes(data.dwFileAttributes);
+    found.creation = data.ftCreationTime;
+    found.access = data.ftLastAccessTime;
+    found.write = data.ftLastWriteTime;
+    found.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Searches for the first entry that matches a DOS-form path whose last
+// component may hold the wildcards * and ?. Returns 0 or the DOS error.
+// A name without wildcards is looked up directly, so that a drive's root
+// (which no search lists) is found too.
+uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found) {
+    const std::wstring path = WidePath(dosPath);
+    if (path.empty()) {
+        return ErrorPathNotFound;
+    }
+    if (path.find_first_of(L"*?") == std::wstring::npos) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+            return LastDosErrorCode();
+        }
+        const size_t slash = path.find_last_of(L"\\/:");
+        const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+        found.longName = OemFromWide(name);
+        wchar_t alias[MAX_PATH];
+        const DWORD aliasLength = GetShortPathNameW(path.c_str(), alias, MAX_PATH);
+        if (aliasLength > 0 && aliasLength < MAX_PATH) {
+            const std::wstring shortPath(alias, aliasLength);
+            const size_t aliasSlash = shortPath.find_last_of(L"\\/:");
+            found.shortName = OemFromWide(aliasSlash == std::wstring::npos ? shortPath : shortPath.substr(aliasSlash + 1));
+        } else {
+            found.shortName = found.longName;
+        }
+        found.attributes = DosAttributes(data.dwFileAttributes);
+        found.creation = data.ftCreationTime;
+        found.access = data.ftLastAccessTime;
+        found.write = data.ftLastWriteTime;
+        found.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        return Qualifies(found.attributes, allowed) ? 0 : ErrorFileNotFound;
+    }
+    WIN32_FIND_DATAW data;
+    const HANDLE search = FindFirstFileW(path.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? ErrorNoMoreFiles : DosErrorFromWindows(error);
+    }
+    uint16_t result = ErrorNoMoreFiles;
+    do {
+        if (std::wcscmp(data.cFileName, L".") == 0 || std::wcscmp(data.cFileName, L"..") == 0 ||
+            !Qualifies(DosAttributes(data.dwFileAttributes), allowed)) {
+            continue;
+        }
+        FillFound(found, data);
+        result = 0;
+        break;
+    } while (FindNextFileW(search, &data));
+    FindClose(search);
+    return result;
+}
+
+class WindowsDosServices : public DosServices {
+public:
+    WindowsDosServices() {
+        for (HANDLE& file : files_) {
+            file = INVALID_HANDLE_VALUE;
+        }
+    }
+
+    ~WindowsDosServices() override {
+        for (HANDLE& file : files_) {
+            if (file != INVALID_HANDLE_VALUE) {
+                CloseHandle(file);
+            }
+        }
+    }
+
+    void Call(DosRegisters& r) override {
+        switch (r.ax >> 8) {
+        case 0x0E: SelectDisk(r); break;
+        case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
+        case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
+        case 0x39: MakeDirectory(r); break;
+        case 0x3B: ChangeDirectory(r); break;
+        case 0x3C: Create(r); break;
+        case 0x3D: Open(r); break;
+        case 0x3E: Close(r); break;
+        case 0x3F: Read(r); break;
+        case 0x40: Write(r); break;
+        case 0x42: Seek(r); break;
+        case 0x4E: FindFirstClassic(r); break;
+        case 0x57: SetDateTime(r); break;
+        case 0x71: LongName(r); break;
+        default: Fail(r, ErrorInvalidFunction); break;
+        }
+    }
+
+    bool HoldsEntryName(const char* name) override {
+        return WindowsHoldsEntryName(name);
+    }
+
+private:
+    void LongName(DosRegisters& r) {
+        if (LongNamesWithdrawn()) {
+            Fail(r, DosLongNamesMissing);
+            return;
+        }
+        switch (r.ax) {
+        case 0x716C: ExtendedOpen(r); break;
+        case 0x714E: FindFirstLong(r); break;
+        case 0x71A1: FindCloseLong(r); break;
+        case 0x7139: MakeDirectory(r); break;
+        case 0x713B: ChangeDirectory(r); break;
+        case 0x7160: FullPathName(r); break;
+        default: Fail(r, DosLongNamesMissing); break;
+        }
+    }
+
+    // -------------------------------------------------------------- handles
+
+    HANDLE Lookup(uint16_t handle, uint8_t* access = nullptr) const {
+        if (handle < FirstFileHandle || handle >= HandleSlots || files_[handle] == INVALID_HANDLE_VALUE) {
+            return INVALID_HANDLE_VALUE;
+        }
+        if (access) {
+            *access = access_[handle];
+        }
+        return files_[handle];
+    }
+
+    // Sharing bits 4-6 of a DOS access byte: 1 deny all, 2 deny write,
+    // 3 deny read, 4 deny none; 0, compatibility mode, denies nothing here.
+    static DWORD ShareMode(uint16_t accessByte) {
+        switch ((accessByte >> 4) & 7) {
+        case 1: return 0;
+        case 2: return FILE_SHARE_READ;
+        case 3: return FILE_SHARE_WRITE;
+        default: return FILE_SHARE_READ | FILE_SHARE_WRITE;
+        }
+    }
+
+    static DWORD DesiredAccess(uint8_t access) {
+        return access == 0 ? GENERIC_READ : access == 1 ? GENERIC_WRITE : GENERIC_READ | GENERIC_WRITE;
+    }
+
+    // Opens path with CreateFileW and gives it a DOS handle: the handle in
+    // AX, or the DOS error (and Windows' error in *error). A folder cannot
+    // be opened.
+    bool OpenHandle(DosRegisters& r, const std::wstring& path, uint8_t access, DWORD share, DWORD disposition,
+                    DWORD attributes, DWORD* error = nullptr) {
+        uint16_t handle = FirstFileHandle;
+        while (handle < HandleSlots && files_[handle] != INVALID_HANDLE_VALUE) {
+            ++handle;
+        }
+        if (handle == HandleSlots) {
+            Fail(r, ErrorTooManyOpenFiles);
+            return false;
+        }
+        if (path.empty()) {
+            Fail(r, ErrorPathNotFound);
+            return false;
+        }
+        const HANDLE file = CreateFileW(path.c_str(), DesiredAccess(access), share, nullptr, disposition,
+                                        attributes, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD cause = GetLastError();
+            if (error) {
+                *error = cause;
+            }
+            Fail(r, DosErrorFromWindows(cause));
+            return false;
+        }
+        if (GetFileType(file) != FILE_TYPE_DISK) {
+            CloseHandle(file);  // a device (CON, NUL, ...) is no file
+            Fail(r, ErrorAccessDenied);
+            return false;
+        }
+        files_[handle] = file;
+        access_[handle] = access;
+        Succeed(r, handle);
+        return true;
+    }
+
+    // A name to be opened for writing must not be a link. An emptying open
+    // replaces a link by a new file: the link is removed and the open goes
+    // on as for a missing name. Returns false (with the error set) when the
+    // open must not happen.
+    static bool SettleLink(DosRegisters& r, const std::wstring& path, bool emptying) {
+        DWORD attributes;
+        if (!IsReparsePoint(path, &attributes)) {
+            return true;
+        }
+        if (!emptying) {
+            Fail(r, ErrorAccessDenied);
+            return false;
+        }
+        if (!RemoveLink(path, attributes)) {
+            Fail(r, LastDosErrorCode());
+            return false;
+        }
+        return true;
+    }
+
+    // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
+    // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
+    // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
+    // action taken (1 opened, 2 created, 3 replaced).
+    void ExtendedOpen(DosRegisters& r) {
+        const auto access = static_cast<uint8_t>(r.bx & 7);
+        const uint16_t ifExists = r.dx & 0x0F;
+        const bool create = (r.dx & 0x10) != 0;
+        if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
+            Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
+            return;
+        }
+        const std::wstring path = WidePath(r.dsSi);
+        if (access != 0 && !SettleLink(r, path, ifExists == 2)) {
+            return;
+        }
+        const DWORD share = ShareMode(r.bx);
+        const DWORD attributes = (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+        if (create) {
+            // Most opens that may create make a new file: try that first,
+            // and open the existing file only when there is one.
+            DWORD error = 0;
+            if (OpenHandle(r, path, access, share, CREATE_NEW, attributes, &error)) {
+                r.cx = 2;
+                return;
+            }
+            if ((error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) || ifExists == 0) {
+                return;
+            }
+        }
+        if (OpenHandle(r, path, access, share, ifExists == 2 ? TRUNCATE_EXISTING : OPEN_EXISTING,
+                       FILE_ATTRIBUTE_NORMAL)) {
+            r.cx = ifExists == 2 ? 3 : 1;
+        }
+    }
+
+    // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
+    // it for reading and writing.
+    void Create(DosRegisters& r) {
+        const std::wstring path = WidePath(r.dsDx);
+        if (!SettleLink(r, path, true)) {
+            return;
+        }
+        OpenHandle(r, path, 2, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
+                   (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+    }
+
+    // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
+    void Open(DosRegisters& r) {
+        const auto access = static_cast<uint8_t>(r.ax & 7);
+        if (access > 2) {
+            Fail(r, ErrorInvalidAccess);
+            return;
+        }
+        const std::wstring path = WidePath(r.dsDx);
+        if (access != 0 && !SettleLink(r, path, false)) {
+            return;
+        }
+        OpenHandle(r, path, access, ShareMode(r.ax), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    }
+
+    // 3Eh: BX handle.
+    void Close(DosRegisters& r) {
+        const HANDLE file = Lookup(r.bx);
+        if (file == INVALID_HANDLE_VALUE) {
+            Fail(r, ErrorInvalidHandle);
+            return;
+        }
+        files_[r.bx] = INVALID_HANDLE_VALUE;
+        if (!CloseHandle(file)) {
+            Fail(r, LastDosErrorCode());
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
+    // only at the end of the file.
+    void Read(DosRegisters& r) {
+        uint8_t access = 0;
+        const HANDLE file = Lookup(r.bx, &access);
+        if (file == INVALID_HANDLE_VALUE || access == 1) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+            return;
+        }
+        auto* buffer = static_cast<uint8_t*>(r.dsDx);
+        DWORD done = 0;
+        while (done < r.cx) {
+            DWORD got = 0;
+            if (!ReadFile(file, buffer + done, r.cx - done, &got, nullptr)) {
+                Fail(r, LastDosErrorCode());
+                return;
+            }
+            if (got == 0) {
+                break;
+            }
+            done += got;
+        }
+        Succeed(r, static_cast<uint16_t>(done));
+    }
+
+    // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
+    // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
+    // length to the current position.
+    void Write(DosRegisters& r) {
+        uint8_t access = 0;
+        const HANDLE file = Lookup(r.bx, &access);
+        if (file == INVALID_HANDLE_VALUE || access == 0) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+            return;
+        }
+        if (r.cx == 0) {
+            if (!SetEndOfFile(file)) {
+                Fail(r, LastDosErrorCode());
+                return;
+            }
+            Succeed(r, 0);
+            return;
+        }
+        const auto* buffer = static_cast<const uint8_t*>(r.dsDx);
+        DWORD done = 0;
+        while (done < r.cx) {
+            DWORD put = 0;
+            if (!WriteFile(file, buffer + done, r.cx - done, &put, nullptr)) {
+                const DWORD error = GetLastError();
+                if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) {
+                    break;
+                }
+                Fail(r, DosErrorFromWindows(error));
+                return;
+            }
+            if (put == 0) {
+                break;
+            }
+            done += put;
+        }
+        Succeed(r, static_cast<uint16_t>(done));
+    }
+
+    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
+    // offset. DX:AX new position. A position beyond 4 GiB - 1 cannot be
+    // answered and is refused.
+    void Seek(DosRegisters& r) {
+        const HANDLE file = Lookup(r.bx);
+        const uint8_t origin = r.ax & 0xFF;
+        if (file == INVALID_HANDLE_VALUE || origin > 2) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorInvalidFunction);
+            return;
+        }
+        const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+        static constexpr DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
+        LARGE_INTEGER distance, position;
+        distance.QuadPart = offset;
+        if (!SetFilePointerEx(file, distance, &position, method[origin])) {
+            Fail(r, LastDosErrorCode());
+            return;
+        }
+        if (position.QuadPart > 0xFFFFFFFFll) {
+            Fail(r, ErrorSeek);
+            return;
+        }
+        const auto at = static_cast<uint32_t>(position.QuadPart);
+        r.dx = static_cast<uint16_t>(at >> 16);
+        Succeed(r, static_cast<uint16_t>(at));
+    }
+
+    // 5701h: BX handle, CX time, DX date (DOS packed format, local time,
+    // with the time zone's rule for that date). The file's access and
+    // modification times both become that moment.
+    void SetDateTime(DosRegisters& r) {
+        const HANDLE file = Lookup(r.bx);
+        if ((r.ax & 0xFF) != 0x01 || file == INVALID_HANDLE_VALUE) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorInvalidFunction);
+            return;
+        }
+        SYSTEMTIME local{};
+        local.wYear = static_cast<WORD>(1980 + (r.dx >> 9));
+        local.wMonth = static_cast<WORD>((r.dx >> 5) & 0x0F);
+        local.wDay = static_cast<WORD>(r.dx & 0x1F);
+        local.wHour = static_cast<WORD>(r.cx >> 11);
+        local.wMinute = static_cast<WORD>((r.cx >> 5) & 0x3F);
+        local.wSecond = static_cast<WORD>((r.cx & 0x1F) * 2);
+        SYSTEMTIME universal;
+        FILETIME when;
+        if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &universal) ||
+            !SystemTimeToFileTime(&universal, &when)) {
+            Fail(r, ErrorInvalidFunction);  // no such date or time
+            return;
+        }
+        if (!SetFileTime(file, nullptr, &when, &when)) {
+            Fail(r, LastDosErrorCode());
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // ----------------------------------------------------------- folders
+
+    // 39h and 7139h: DS:DX path. An existing name answers access denied.
+    static void MakeDirectory(DosRegisters& r) {
+        const std::wstring path = WidePath(r.dsDx);
+        if (path.empty()) {
+            Fail(r, ErrorPathNotFound);
+        } else if (!CreateDirectoryW(path.c_str(), nullptr)) {
+            Fail(r, LastDosErrorCode());
+        } else {
+            Succeed(r, 0);
+        }
+    }
+
+    // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
+    static void ChangeDirectory(DosRegisters& r) {
+        const std::wstring path = WidePath(r.dsDx);
+        if (path.empty() || !SetCurrentDirectoryW(path.c_str())) {
+            const uint16_t error = path.empty() ? ErrorPathNotFound : LastDosErrorCode();
+            Fail(r, error == ErrorFileNotFound ? ErrorPathNotFound : error);
+        } else {
+            Succeed(r, 0);
+        }
+    }
+
+    // 0Eh: DL drive number (0 is A). The drive becomes the current one, at
+    // its own current folder, when it exists; AL = the number of drive
+    // letters (A to Z).
+    static void SelectDisk(DosRegisters& r) {
+        if ((r.dx & 0xFF) < 26) {
+            const wchar_t drive[] = {static_cast<wchar_t>(L'A' + (r.dx & 0xFF)), L':', L'\0'};
+            SetCurrentDirectoryW(drive);
+        }
+        Succeed(r, static_cast<uint16_t>((r.ax & 0xFF00) | 26));
+    }
+
+    // ------------------------------------------------------------ searches
+
+    // 4Eh: CX attributes (0: plain files only), DS:DX path; fills the
+    // current disk transfer area (43 bytes: attribute at 15h, time 16h,
+    // date 18h, size 1Ah, name 1Eh, the 8.3 alias).
+    void FindFirstClassic(DosRegisters& r) {
+        FoundEntry found;
+        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found);
+        if (error != 0) {
+            Fail(r, error);
+            return;
+        }
+        if (dta_) {
+            auto* area = static_cast<uint8_t*>(dta_);
+            uint16_t date, time;
+            DosDateTime(found.write, date, time);
+            area[0x15] = found.attributes;
+            Put16(area + 0x16, time);
+            Put16(area + 0x18, date);
+            Put32(area + 0x1A, static_cast<uint32_t>(found.size));
+            PutName(area + 0x1E, found.shortName, 13);
+        }
+        Succeed(r, 0);
+    }
+
+    // 714Eh: CL allowed attributes, CH required (not used), SI date format
+    // (0 64-bit file times, 1 DOS date and time), DS:DX path, ES:DI the
+    // 318-byte find record. AX a search handle for 71A1h.
+    void FindFirstLong(DosRegisters& r) {
+        FoundEntry found;
+        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found);
+        if (error != 0) {
+            Fail(r, error);
+            return;
+        }
+        if (auto* record = static_cast<uint8_t*>(r.esDi)) {
+            std::memset(record, 0, 318);
+            Put32(record, found.attributes);
+            const FILETIME* times[] = {&found.creation, &found.access, &found.write};
+            for (int field = 0; field < 3; ++field) {
+                uint8_t* at = record + 4 + 8 * field;
+                if (r.si == 1) {
+                    uint16_t date, time;
+                    DosDateTime(*times[field], date, time);
+                    Put16(at, time);
+                    Put16(at + 2, date);
+                } else {
+                    Put32(at, times[field]->dwLowDateTime);
+                    Put32(at + 4, times[field]->dwHighDateTime);
+                }
+            }
+            Put32(record + 0x1C, static_cast<uint32_t>(found.size >> 32));
+            Put32(record + 0x20, static_cast<uint32_t>(found.size));
+            PutName(record + 0x2C, found.longName, 260);
+            PutName(record + 0x130, found.shortName, 14);
+        }
+        uint16_t handle = 1;
+        while (searches_.count(handle)) {
+            ++handle;
+        }
+        searches_.insert(handle);
+        r.cx = 0;
+        Succeed(r, handle);
+    }
+
+    // 71A1h: BX search handle.
+    void FindCloseLong(DosRegisters& r) {
+        if (searches_.erase(r.bx) == 0) {
+            Fail(r, ErrorInvalidHandle);
+            return;
+        }
+        Succeed(r, 0);
+    }
+
+    // 7160h: CL 0 (full path), 1 (short form: the 8.3 alias of every
+    // component) or 2 (long form), DS:SI source, ES:DI the 260-byte answer.
+    // The short and long forms need the name to exist.
+    static void FullPathName(DosRegisters& r) {
+        const uint8_t form = r.cx & 0xFF;
+        if (form > 2 || !r.esDi) {
+            Fail(r, ErrorInvalidFunction);
+            return;
+        }
+        const std::wstring path = WidePath(r.dsSi);
+        if (path.empty()) {
+            Fail(r, ErrorPathNotFound);
+            return;
+        }
+        wchar_t full[MAX_PATH];
+        DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+        if (length == 0 || length >= MAX_PATH) {
+            Fail(r, length == 0 ? LastDosErrorCode() : ErrorPathNotFound);
+            return;
+        }
+        wchar_t formed[MAX_PATH];
+        if (form != 0) {
+            length = form == 1 ? GetShortPathNameW(full, formed, MAX_PATH) : GetLongPathNameW(full, formed, MAX_PATH);
+            if (length == 0 || length >= MAX_PATH) {
+                Fail(r, length == 0 ? LastDosErrorCode() : ErrorPathNotFound);
+                return;
+            }
+        }
+        const std::string answer = OemFromWide(form != 0 ? formed : full);
+        if (answer.size() > 259) {
+            Fail(r, ErrorPathNotFound);
+            return;
+        }
+        std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
+        Succeed(r, 0);
+    }
+
+    HANDLE files_[HandleSlots] = {};
+    uint8_t access_[HandleSlots] = {};
+    uint8_t defaultDta_[128] = {};
+    void* dta_ = defaultDta_;
+    std::set<uint16_t> searches_;
+};
+
+}  // namespace
+
+DosServices& HostDosServices() {
+    static WindowsDosServices services;
+    return services;
+}

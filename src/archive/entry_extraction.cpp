@@ -16,7 +16,7 @@
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
-#include "platform/dos_services.h"
+#include "platform/host_services.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
 #include "startup/startup.h"

@@ -22,10 +22,6 @@ void DOS3Call(DosRegisters& registers) {
     installed->Call(registers);
 }
 
-bool HostHoldsEntryName(const char* name) {
-    return (installed ? *installed : HostDosServices()).HoldsEntryName(name);
-}
-
 DosServices* SetDosServices(DosServices* services) {
     DosServices* previous = installed;
     installed = services != nullptr ? services : &none;

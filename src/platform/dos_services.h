@@ -28,18 +28,10 @@ class DosServices {
 public:
     virtual ~DosServices() = default;
     virtual void Call(DosRegisters& registers) = 0;
-    // Whether the host can hold an entry's name (DOS set, as the archive
-    // gives it) as plain files and folders under the unzip-to folder. An
-    // entry it cannot hold is passed over, as one whose name leaves the
-    // folder is.
-    virtual bool HoldsEntryName(const char* /*name*/) { return true; }
 };
 
 // The gate every file-layer operation goes through.
 void DOS3Call(DosRegisters& registers);
-
-// The installed services' answer to HoldsEntryName.
-bool HostHoldsEntryName(const char* name);
 
 // Installs the implementation behind the gate and returns the previous one
 // (not owned; nullptr: the null services). The program's entry installs the

@@ -87,3 +87,7 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
 UINT WinExec(const char* commandLine, UINT showCommand) {
     return InstalledHostServices().Exec(commandLine, showCommand);
 }
+
+bool HostHoldsEntryName(const char* name) {
+    return InstalledHostServices().HoldsEntryName(name);
+}

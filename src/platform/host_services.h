@@ -28,7 +28,15 @@ public:
     // An unzip begins (PlatformNotifyUnzipStarting): what the host gathers
     // once per unzip (the loaded modules, say) is gathered anew.
     virtual void UnzipStarting() {}
+    // Whether the host can hold an entry's name (DOS set, as the archive
+    // gives it) as plain files and folders under the unzip-to folder. An
+    // entry it cannot hold is passed over, as one whose name leaves the
+    // folder is.
+    virtual bool HoldsEntryName(const char* /*name*/) { return true; }
 };
+
+// The installed host's HoldsEntryName.
+bool HostHoldsEntryName(const char* name);
 
 // Installs host (not owned; nullptr: the null host) and returns the one
 // installed before.

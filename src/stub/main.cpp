@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "fileio/path_base_name.h"
+#ifdef _WIN32
+#include "hosts/windows/windows_host.h"
+#else
 #include "hosts/posix/posix_host.h"
+#endif
 #include "platform/dos_services.h"
 #include "startup/locator_record.h"
 #include "startup/startup.h"
@@ -18,7 +22,11 @@
 #include "stub/unattended.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    InstallWindowsHost();
+#else
     InstallPosixHost();
+#endif
     const std::string_view program = argc > 0 ? PathBaseName(argv[0]) : "sfx";
     ProgressWatch progress(InstalledDosServices(), OwnLocatorRecord().headerLength);
     SetDosServices(&progress);

@@ -21,11 +21,12 @@ dialog_case() {
     cd "$WORK_DIR"
     local code=0
     if [[ ${CASE_CLEAN_ENV:-0} == 1 ]]; then
-        env -i PATH="$PATH" TZ="$TZ" SFX_WINDIR="$SFX_WINDIR" SFX_PROFILE="$SFX_PROFILE" "${CASE_ENV[@]}" \
-            SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" || code=$?
+        env -i PATH="$PATH" TZ="$TZ" SFX_WINDIR="$SFX_WINDIR" SFX_PROFILE="$SFX_PROFILE" "${SFX_RUN_ENV[@]}" \
+            "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "${SFX_RUN[@]}" "$sfx" \
+            <"$dir/script" || code=$?
     else
-        ${RUN_AS:-} env "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "$sfx" <"$dir/script" ||
-            code=$?
+        ${RUN_AS:-} env "${CASE_ENV[@]}" SFX_SCRIPT=- SFX_TRANSCRIPT="$dir/transcript.jsonl" "${SFX_RUN[@]}" "$sfx" \
+            <"$dir/script" || code=$?
     fi
     # The golden summary ends with the exit event, so it holds the code.
     expect_exit "$name" "$(grep -o '"event":"exit","code":[0-9]*' "$dir/transcript.jsonl" | tail -n 1 | grep -o '[0-9]*$')" "$code"
@@ -59,6 +60,11 @@ folder_cases=(
 )
 for case in "${folder_cases[@]}"; do
     IFS='|' read -r name folder environment <<<"$case"
+    # wine sets TEMP itself, whatever the environment that starts it holds.
+    if on_windows && [[ $name != settings-folder ]]; then
+        echo "skip folder-$name: wine sets TEMP"
+        continue
+    fi
     options=()
     [[ $folder == - ]] || options=(--folder "$folder")
     make_sfx "$WORK_DIR/$name.sfx" "$WORK_DIR/src" "${options[@]}"
@@ -104,6 +110,8 @@ cmp "$WORK_DIR/big/big.dat" "$WORK_DIR/abort-no/out/big.dat" || fail "abort-no: 
 mkdir -p "$WORK_DIR/bin"
 printf '#!/bin/sh\nprintf "%%s\\n" "$#" "$@" >"$ARGS_FILE"\n' >"$WORK_DIR/bin/record-args"
 chmod +x "$WORK_DIR/bin/record-args"
+# On Windows it is a Windows program of the same name (record-args.exe).
+! on_windows || cp "$WINDOWS_HELPERS/record-args.exe" "$WORK_DIR/bin/"
 export ARGS_FILE="$WORK_DIR/args.txt"
 # wait_for_arguments: until the started utility has written ARGS_FILE (it is
 # not waited for), at most 10 s.

@@ -31,6 +31,10 @@ outcome() {
 # that user can reach, when we are root (CHOWN_TO makes the case's folder
 # that user's); as ourselves otherwise.
 as_unprivileged() {
+    if on_windows; then
+        echo "skip $*: the wine prefix is root's"
+        return
+    fi
     if [[ $(id -u) != 0 ]]; then
         "$@"
         return
@@ -239,24 +243,34 @@ touch -d @1700000000 "$WORK_DIR/in-use-src/bin/"*
 make_sfx "$WORK_DIR/in-use.sfx" "$WORK_DIR/in-use-src"
 # The program is a copy of sleep, left out of the golden file and compared
 # with sleep itself: it is never written over. Windows 4.0 (0x0004) makes no
-# in-use check, and the host refuses to empty the running program.
+# in-use check, and the host refuses to empty the running program. On
+# Windows the program is a Windows one (SLEEPER), run under wine, given a
+# moment to start.
+sleep_program=/bin/sleep
+! on_windows || sleep_program=$SLEEPER
 for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
     IFS=: read -r name answer version <<<"$case"
     dir="$WORK_DIR/in-use-$name"
     mkdir -p "$dir/out/bin"
-    cp /bin/sleep "$dir/out/bin/sleeper"
-    "$dir/out/bin/sleeper" 60 &
+    cp "$sleep_program" "$dir/out/bin/sleeper"
+    "${SFX_RUN[@]}" "$dir/out/bin/sleeper" 60 &
     sleeper=$!
+    ! on_windows || sleep 2
     SFX_WINVER=$version HIDE_FILE=bin/sleeper unzip_case "in-use-$name" "$WORK_DIR/in-use.sfx" "answer $answer"
     kill "$sleeper"
     wait "$sleeper" || true
-    cmp -s /bin/sleep "$dir/out/bin/sleeper" || fail "in-use-$name: the running program was written over"
+    cmp -s "$sleep_program" "$dir/out/bin/sleeper" || fail "in-use-$name: the running program was written over"
 done
 
 # --- a write that falls short ----------------------------------------------
 # A file size limit makes the write fail: the program ignores SIGXFSZ, so
 # the write returns short instead of killing the process, and the outcome
 # is the write error's message and exit code.
+# Windows has no file size limit, and under one wine's own server fails.
+if on_windows; then
+    echo "skip write-short: no file size limit on Windows"
+    exit 0
+fi
 mkdir -p "$WORK_DIR/big"
 head -c 200000 /dev/urandom >"$WORK_DIR/big/big.dat"
 make_sfx "$WORK_DIR/big.sfx" "$WORK_DIR/big"

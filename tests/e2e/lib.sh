@@ -19,6 +19,24 @@ REPO_DIR=$(cd "$E2E_DIR/../.." && pwd)
 SFXSTUB=${SFXSTUB:-$REPO_DIR/build/Release/sfxstub}
 MKSFX=${MKSFX:-$REPO_DIR/build/Release/mksfx}
 
+# A Windows stub (SFXSTUB ending in .exe) runs under wine, in the prefix that
+# tests/windows/wine_env.sh describes: SFX_RUN is the command that starts a
+# self-extractor, SFX_RUN_ENV what an emptied environment must keep for it.
+SFX_RUN=()
+SFX_RUN_ENV=()
+if [[ $SFXSTUB == *.exe ]]; then
+    . "$E2E_DIR/../windows/wine_env.sh"
+    SFX_RUN=("${WINE64:-/usr/lib/wine/wine64}")
+    for variable in WINEPREFIX HOME WINEDEBUG WINEDLLOVERRIDES LANG DISPLAY; do
+        [[ -z ${!variable:-} ]] || SFX_RUN_ENV+=("$variable=${!variable}")
+    done
+fi
+
+# on_windows: true when the stub under test is the Windows one.
+on_windows() {
+    [[ $SFXSTUB == *.exe ]]
+}
+
 # A fresh scratch folder, and an environment that does not depend on the
 # machine: a fixed time zone (DOS times are local time), a Windows directory
 # and a profile inside the scratch folder, TEMP pointing into it.
@@ -28,10 +46,19 @@ e2e_setup() {
     mkdir -p "$WORK_DIR/windows"
     export TZ=${E2E_TZ:-UTC}
     export SFX_WINDIR="$WORK_DIR/windows"
-    export SFX_PROFILE="$WORK_DIR/win.ini"
+    # Not named win.ini: Windows reads a profile of that name from the
+    # registry's mapping, wherever the file lies.
+    export SFX_PROFILE="$WORK_DIR/profile.ini"
     export TEMP="$WORK_DIR/temp"
+    # wine takes TEMP from its registry, where the prefix has it as
+    # %E2E_TEMP% (tests/windows/wine_env.sh).
+    export E2E_TEMP="$TEMP"
     unset SFX_LONG_NAMES SFX_WINVER TEMPDIR
     : >"$SFX_PROFILE"
+    # Windows names the scratch folder by its 8.3 aliases where the program
+    # hands out a short path; the summaries show that as $WORK too.
+    WORK_SHORT=
+    ! on_windows || WORK_SHORT=$("${SFX_RUN[@]}" "$WINDOWS_HELPERS/short-path.exe" "$WORK_DIR")
     [[ -x $SFXSTUB ]] || fail "no stub at $SFXSTUB"
     [[ -x $MKSFX ]] || fail "no mksfx at $MKSFX"
 }
@@ -46,7 +73,7 @@ fail() {
 make_sfx() {
     local output=$1 input=$2
     shift 2
-    "$MKSFX" "$@" "$input" -o "$output" >/dev/null || fail "mksfx $* $input"
+    "$MKSFX" --stub "$SFXSTUB" "$@" "$input" -o "$output" >/dev/null || fail "mksfx $* $input"
 }
 
 # craft_sfx OUTPUT ZIP [--no-probe]: stub + archive put together by hand, with
@@ -64,7 +91,7 @@ craft_sfx() {
 # the script had a problem (unless ALLOW_SCRIPT_ERRORS=1).
 run_sfx() {
     local sfx=$1 transcript=$2 code=0
-    ${RUN_AS:-} env SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "$sfx" || code=$?
+    ${RUN_AS:-} env SFX_SCRIPT=- SFX_TRANSCRIPT="$transcript" "${SFX_RUN[@]}" "$sfx" || code=$?
     expect_exit "$sfx" "${EXPECT_EXIT:-0}" "$code" "$transcript"
     if [[ ${ALLOW_SCRIPT_ERRORS:-0} != 1 ]] && grep -q '"event":"error"' "$transcript"; then
         fail "script problem: $(grep '"event":"error"' "$transcript" | head -n 1)"
@@ -124,7 +151,7 @@ file_crc() {
 transcript_summary() {
     local transcript=$1
     shift
-    WORK="$WORK_DIR" python3 "$E2E_DIR/summarise.py" "$transcript" "$@"
+    WORK="$WORK_DIR" WORK_SHORT="${WORK_SHORT:-}" python3 "$E2E_DIR/summarise.py" "$transcript" "$@"
 }
 
 # last_box_text TRANSCRIPT: the text of the last message box shown.
@@ -133,8 +160,14 @@ last_box_text() {
 }
 
 # expect_golden NAME ACTUAL: compares ACTUAL with tests/e2e/golden/NAME.
+# With the Windows stub, golden/NAME.windows is taken where it exists: the
+# few outcomes in which Windows differs (a short path with 8.3 aliases).
 expect_golden() {
     local name=$1 actual=$2 golden="$E2E_DIR/golden/$1"
+    if on_windows && [[ -e $golden.windows ]]; then
+        golden=$golden.windows
+        name=$name.windows
+    fi
     if [[ ${UPDATE_GOLDEN:-0} == 1 ]]; then
         cat "$actual" >"$golden"
         return

@@ -5,7 +5,9 @@ Usage: summarise.py TRANSCRIPT [EVENT...]
 With no EVENT, every event but "cursor" is shown, and the dialog's control
 list only by its title. Name "cursor" to see cursor shapes, "controls" to see
 the control list of the "dialog" event. Paths under $WORK (slash or
-backslash form) are shown as $WORK.
+backslash form) are shown as $WORK. Under wine the host's root is drive
+Z:, where the POSIX host names it C:; both are shown as C:, and $WORK stands
+for the short form of the folder (WORK_SHORT, with its drive) as well.
 """
 import json
 import os
@@ -17,8 +19,21 @@ ANSWERS = {1: "ok", 2: "cancel", 6: "yes", 7: "no"}
 def hide_work(text):
     work = os.environ.get("WORK", "")
     if work:
-        text = text.replace(work, "$WORK").replace(work.replace("/", "\\"), "$WORK")
+        windows_work = work.replace("/", "\\")
+        short = os.environ.get("WORK_SHORT", "")
+        if short:
+            text = text.replace(short, "C:" + windows_work)
+        text = text.replace("Z:" + windows_work, "C:" + windows_work)
+        text = text.replace(work, "$WORK").replace(windows_work, "$WORK")
     return text.replace("\n", "\\n")
+
+
+def host_directory(directory):
+    """The folder of an exec event in the host's form: under wine it is a
+    Windows path on drive Z:, which is the host's root."""
+    if directory.startswith("Z:\\"):
+        directory = directory[2:].replace("\\", "/")
+    return directory
 
 
 def control_line(control):
@@ -51,7 +66,7 @@ def describe(event, wanted):
     if kind == "exec":
         result = event["result"]
         outcome = "started" if result >= 32 else f"failed {result}"
-        return [f"exec {hide_work(event['command'])} @ {hide_work(event['directory'])}: {outcome}"]
+        return [f"exec {hide_work(event['command'])} @ {hide_work(host_directory(event['directory']))}: {outcome}"]
     if kind == "enddialog":
         return [f"enddialog {event['result']}"]
     if kind == "error":

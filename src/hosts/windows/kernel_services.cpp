@@ -1,4 +1,4 @@
-// The 16-bit kernel services on Windows: version, error mode, modules, the
+// The kernel services of the Windows host: version, error mode, modules, the
 // environment, the Windows directory, the profile and WinExec, each over
 // the kernel32 calls of native_kernel.h.
 //
@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "hosts/windows/entry_names.h"
 #include "hosts/windows/native_kernel.h"
+#include "hosts/windows/windows_host.h"
 #include "platform/platform_events.h"
-#include "platform/win16.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int CopyBounded(const std::string& text, char* buffer, int size) {
 
 }  // namespace
 
-DWORD GetVersion() {
+DWORD WindowsHost::Version() {
     const char* setting = std::getenv("SFX_WINVER");
     if (setting && *setting) {
         return std::strtoul(setting, nullptr, 0) & 0xFFFF;
@@ -47,12 +48,12 @@ DWORD GetVersion() {
     return 0x5F03;
 }
 
-UINT SetErrorMode(UINT mode) {
+UINT WindowsHost::SetErrorMode(UINT mode) {
     return static_cast<UINT>(native::ExchangeErrorMode(mode));
 }
 
 // moduleName: a DOS-form path in the DOS set. 0 when no program uses it.
-HMODULE GetModuleHandle(const char* moduleName) {
+HMODULE WindowsHost::ModuleHandle(const char* moduleName) {
     if (!moduleName || !*moduleName || !native::FileInUse(moduleName)) {
         return 0;
     }
@@ -71,7 +72,7 @@ HMODULE GetModuleHandle(const char* moduleName) {
 
 // A handle from GetModuleHandle gives its spelling; any other handle is the
 // program's own instance, whose file is the running executable.
-int GetModuleFileName(HMODULE module, char* fileName, int size) {
+int WindowsHost::ModuleFileName(HMODULE module, char* fileName, int size) {
     if (module >= FirstModuleHandle && module - FirstModuleHandle < static_cast<int>(spellings.size())) {
         return CopyBounded(spellings[module - FirstModuleHandle], fileName, size);
     }
@@ -79,7 +80,7 @@ int GetModuleFileName(HMODULE module, char* fileName, int size) {
 }
 
 // The block stays valid until the next call.
-const char* GetDOSEnvironment() {
+const char* WindowsHost::DosEnvironment() {
     static std::string block;
     block = native::EnvironmentBlock();
     return block.c_str();
@@ -87,7 +88,7 @@ const char* GetDOSEnvironment() {
 
 // The length copied; when the buffer is too small, the size it needs (NUL
 // included) and an empty buffer.
-UINT GetWindowsDirectory(char* buffer, UINT size) {
+UINT WindowsHost::WindowsDirectory(char* buffer, UINT size) {
     const std::string folder = native::WindowsDirectory();
     if (folder.size() >= size) {
         if (size > 0) {
@@ -100,7 +101,8 @@ UINT GetWindowsDirectory(char* buffer, UINT size) {
 
 // Copies the value (or the default) into returned, at most size - 1
 // characters and a NUL; returns the number of characters copied.
-int GetProfileString(const char* section, const char* key, const char* defaultValue, char* returned, int size) {
+int WindowsHost::ProfileString(const char* section, const char* key, const char* defaultValue, char* returned,
+                               int size) {
     std::string value;
     if (!section || !key || !native::ProfileValue(section, key, value)) {
         value = defaultValue ? defaultValue : "";
@@ -112,9 +114,19 @@ int GetProfileString(const char* section, const char* key, const char* defaultVa
     return lstrlen(returned);
 }
 
-UINT WinExec(const char* commandLine, UINT showCommand) {
+UINT WindowsHost::Exec(const char* commandLine, UINT showCommand) {
     const std::string line = commandLine ? commandLine : "";
     const UINT result = native::StartProgram(line, showCommand);
     PlatformNotifyExec(line.c_str(), native::CurrentDirectory().c_str(), result);
     return result;
+}
+
+bool WindowsHost::HoldsEntryName(const char* name) {
+    return WindowsHoldsEntryName(name);
+}
+
+void InstallWindowsHost() {
+    static WindowsHost host;
+    SetHostServices(&host);
+    SetDosServices(&HostDosServices());
 }

@@ -28,6 +28,41 @@ std::wstring GrowingPath(Call call) {
     }
 }
 
+// The folder of the program a command line names (its first word, or the
+// text between a leading pair of double quotes), or empty when the name
+// holds no separator.
+std::wstring ProgramFolder(const std::wstring& line) {
+    const size_t start = line.find_first_not_of(L" \t");
+    if (start == std::wstring::npos) {
+        return {};
+    }
+    std::wstring program;
+    if (line[start] == L'"') {
+        const size_t close = line.find(L'"', start + 1);
+        program = line.substr(start + 1, close == std::wstring::npos ? std::wstring::npos : close - start - 1);
+    } else {
+        program = line.substr(start, line.find_first_of(L" \t", start) - start);
+    }
+    const size_t slash = program.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : program.substr(0, slash == 0 ? 1 : slash);
+}
+
+// WinExec's code for a failed CreateProcess. Windows answers "file not
+// found" also when the program's folder is missing; WinExec says "path not
+// found" then.
+uint16_t ExecError(DWORD error, const std::wstring& line) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND: {
+        const std::wstring folder = ProgramFolder(line);
+        return !folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES ? 3 : 2;
+    }
+    case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_DIRECTORY: return 3;
+    case ERROR_ACCESS_DENIED: return 5;
+    case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: return 8;
+    default: return 11;
+    }
+}
+
 }  // namespace
 
 namespace native {
@@ -99,8 +134,12 @@ bool ProfileValue(const char* section, const char* key, std::string& ansiValue) 
     static const wchar_t missing[] = L"\x1\x2";
     const std::wstring wideSection = WideFromAnsi(section);
     const std::wstring wideKey = WideFromAnsi(key);
+    // A private profile is named by its full path: a bare name would be
+    // looked for in the Windows directory.
     const char* privateFile = std::getenv("SFX_PROFILE");
-    const std::wstring file = privateFile && *privateFile ? WideFromUtf8(privateFile) : std::wstring();
+    const std::wstring file = privateFile && *privateFile ? GrowingPath([&](wchar_t* buffer, DWORD size) {
+        return GetFullPathNameW(WideFromUtf8(privateFile).c_str(), size, buffer, nullptr);
+    }) : std::wstring();
     wchar_t value[1024];
     if (file.empty()) {
         GetProfileStringW(wideSection.c_str(), wideKey.c_str(), missing, value, 1024);
@@ -121,15 +160,12 @@ uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand) 
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = showCommand;
     PROCESS_INFORMATION process{};
-    if (line.empty() ||
-        !CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        switch (line.empty() ? ERROR_FILE_NOT_FOUND : GetLastError()) {
-        case ERROR_FILE_NOT_FOUND: return 2;
-        case ERROR_PATH_NOT_FOUND: case ERROR_INVALID_NAME: case ERROR_DIRECTORY: return 3;
-        case ERROR_ACCESS_DENIED: return 5;
-        case ERROR_NOT_ENOUGH_MEMORY: case ERROR_OUTOFMEMORY: return 8;
-        default: return 11;
-        }
+    const std::wstring given = line;  // CreateProcessW may change its copy
+    if (line.empty()) {
+        return 2;
+    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+        return ExecError(GetLastError(), given);
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

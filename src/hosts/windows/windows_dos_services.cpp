@@ -14,20 +14,27 @@
 // searches give the 8.3 alias of each name.
 // Disk transfer area: service 2Fh returns the current area in esDi (there is
 // no ES:BX field in DosRegisters).
+// Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
+// names nothing (error 3), as DOS refuses such names; only a search's last
+// name may hold the wildcards.
+// Read-only files: an open for writing of a file with the read-only
+// attribute is refused with access denied.
 // Links: a file is never written through a reparse point (a symbolic link,
 // a junction) at the last component of its path. Emptying such a name
 // replaces the link itself by a new file; opening it for writing otherwise
 // is refused.
+#include "hosts/windows/windows_dos_services.h"
+
 #include <windows.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
-#include "hosts/windows/entry_names.h"
+#include "formats/little_endian.h"
 #include "hosts/windows/wide_text.h"
-#include "platform/dos_services.h"
 
 namespace {
 
@@ -100,19 +107,27 @@ bool LongNamesWithdrawn() {
     return setting && std::strcmp(setting, "0") == 0;
 }
 
-// The wide form of a DOS-form path; empty when the path is.
-std::wstring WidePath(const void* dosPath) {
-    return dosPath ? WideFromOem(static_cast<const char*>(dosPath)) : std::wstring();
+// Whether a DOS-form path names a file or folder as DOS would: no "?" or
+// "*" in its names (but in a search's last name) and no ":" beyond a
+// leading drive. Windows would take such a name for a pattern, a device or
+// a stream of a file.
+bool NamesSomething(std::string_view path, bool search) {
+    const size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (path.find(':', drive) != std::string_view::npos) {
+        return false;
+    }
+    const size_t wildcard = path.find_first_of("?*");
+    return wildcard == std::string_view::npos ||
+           (search && path.find_first_of("\\/", wildcard) == std::string_view::npos);
 }
 
-void Put16(uint8_t* at, uint16_t value) {
-    at[0] = static_cast<uint8_t>(value);
-    at[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void Put32(uint8_t* at, uint32_t value) {
-    Put16(at, static_cast<uint16_t>(value));
-    Put16(at + 2, static_cast<uint16_t>(value >> 16));
+// The wide form of a DOS-form path; empty (which every service answers with
+// "path not found") when there is none or it names nothing.
+std::wstring WidePath(const void* dosPath, bool search = false) {
+    if (!dosPath || !NamesSomething(static_cast<const char*>(dosPath), search)) {
+        return {};
+    }
+    return WideFromOem(static_cast<const char*>(dosPath));
 }
 
 // Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
@@ -132,14 +147,6 @@ void DosDateTime(const FILETIME& when, uint16_t& date, uint16_t& time) {
     }
     date = dosDate;
     time = dosTime;
-}
-
-bool IsReparsePoint(const std::wstring& path, DWORD* attributesOut = nullptr) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributesOut) {
-        *attributesOut = attributes;
-    }
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 // Removes the link at path itself (never what it points to).
@@ -187,9 +194,10 @@ void FillFound(FoundEntry& found, const WIN32_FIND_DATAW& data) {
 // Searches for the first entry that matches a DOS-form path whose last
 // component may hold the wildcards * and ?. Returns 0 or the DOS error.
 // A name without wildcards is looked up directly, so that a drive's root
-// (which no search lists) is found too.
-uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found) {
-    const std::wstring path = WidePath(dosPath);
+// (which no search lists) is found too; its 8.3 alias is asked for only
+// when the search needs it (withAlias).
+uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found, bool withAlias) {
+    const std::wstring path = WidePath(dosPath, true);
     if (path.empty()) {
         return ErrorPathNotFound;
     }
@@ -202,7 +210,7 @@ uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found)
         const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
         found.longName = OemFromWide(name);
         wchar_t alias[MAX_PATH];
-        const DWORD aliasLength = GetShortPathNameW(path.c_str(), alias, MAX_PATH);
+        const DWORD aliasLength = withAlias ? GetShortPathNameW(path.c_str(), alias, MAX_PATH) : 0;
         if (aliasLength > 0 && aliasLength < MAX_PATH) {
             const std::wstring shortPath(alias, aliasLength);
             const size_t aliasSlash = shortPath.find_last_of(L"\\/:");
@@ -271,10 +279,6 @@ public:
         case 0x71: LongName(r); break;
         default: Fail(r, ErrorInvalidFunction); break;
         }
-    }
-
-    bool HoldsEntryName(const char* name) override {
-        return WindowsHoldsEntryName(name);
     }
 
 private:
@@ -359,21 +363,30 @@ private:
         return true;
     }
 
-    // A name to be opened for writing must not be a link. An emptying open
-    // replaces a link by a new file: the link is removed and the open goes
-    // on as for a missing name. Returns false (with the error set) when the
-    // open must not happen.
-    static bool SettleLink(DosRegisters& r, const std::wstring& path, bool emptying) {
-        DWORD attributes;
-        if (!IsReparsePoint(path, &attributes)) {
+    // A name to be opened for writing must not be a link, nor a file with
+    // the read-only attribute (refused with access denied, as DOS refuses
+    // it, also where the system would let the caller write). An emptying
+    // open replaces a link by a new file: the link itself is removed, never
+    // what it points at, and the open goes on as for a missing name.
+    // Returns false (with the error set) when the open must not happen.
+    static bool WritableTarget(DosRegisters& r, const std::wstring& path, bool emptying) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return true;  // a missing name: the open says what it finds
+        }
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            if (!emptying) {
+                Fail(r, ErrorAccessDenied);
+                return false;
+            }
+            if (!RemoveLink(path, attributes)) {
+                Fail(r, LastDosErrorCode());
+                return false;
+            }
             return true;
         }
-        if (!emptying) {
+        if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             Fail(r, ErrorAccessDenied);
-            return false;
-        }
-        if (!RemoveLink(path, attributes)) {
-            Fail(r, LastDosErrorCode());
             return false;
         }
         return true;
@@ -392,7 +405,7 @@ private:
             return;
         }
         const std::wstring path = WidePath(r.dsSi);
-        if (access != 0 && !SettleLink(r, path, ifExists == 2)) {
+        if (access != 0 && !WritableTarget(r, path, ifExists == 2)) {
             return;
         }
         const DWORD share = ShareMode(r.bx);
@@ -419,7 +432,7 @@ private:
     // it for reading and writing.
     void Create(DosRegisters& r) {
         const std::wstring path = WidePath(r.dsDx);
-        if (!SettleLink(r, path, true)) {
+        if (!WritableTarget(r, path, true)) {
             return;
         }
         OpenHandle(r, path, 2, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
@@ -434,7 +447,7 @@ private:
             return;
         }
         const std::wstring path = WidePath(r.dsDx);
-        if (access != 0 && !SettleLink(r, path, false)) {
+        if (access != 0 && !WritableTarget(r, path, false)) {
             return;
         }
         OpenHandle(r, path, access, ShareMode(r.ax), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
@@ -618,7 +631,7 @@ private:
     // date 18h, size 1Ah, name 1Eh, the 8.3 alias).
     void FindFirstClassic(DosRegisters& r) {
         FoundEntry found;
-        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found);
+        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found, true);
         if (error != 0) {
             Fail(r, error);
             return;
@@ -641,7 +654,7 @@ private:
     // 318-byte find record. AX a search handle for 71A1h.
     void FindFirstLong(DosRegisters& r) {
         FoundEntry found;
-        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found);
+        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found, false);
         if (error != 0) {
             Fail(r, error);
             return;

@@ -1,0 +1,25 @@
+// The Windows host: the kernel services (kernel_services.cpp over the
+// kernel32 calls of native_kernel.h) and the DOS services
+// (windows_dos_services.cpp) of the program on Windows.
+#pragma once
+
+#include "hosts/windows/windows_dos_services.h"
+#include "platform/host_services.h"
+
+class WindowsHost final : public HostServices {
+public:
+    DWORD Version() override;
+    UINT SetErrorMode(UINT mode) override;
+    int ModuleFileName(HMODULE module, char* fileName, int size) override;
+    HMODULE ModuleHandle(const char* moduleName) override;
+    const char* DosEnvironment() override;
+    UINT WindowsDirectory(char* buffer, UINT size) override;
+    int ProfileString(const char* section, const char* key, const char* defaultValue,
+                      char* returned, int size) override;
+    UINT Exec(const char* commandLine, UINT showCommand) override;
+    bool HoldsEntryName(const char* name) override;
+};
+
+// Installs the Windows host's kernel and DOS services, as the program does
+// at start-up.
+void InstallWindowsHost();

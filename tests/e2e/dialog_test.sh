@@ -168,6 +168,7 @@ printf '[extensions]\nzip=record-args\n' >"$SFX_PROFILE"
 planted "$WORK_DIR/record-args"
 rm -f "$ARGS_FILE"
 CASE_ENV=("PATH=$WORK_DIR/bin:$PATH")
+! on_windows || CASE_ENV=("WINEPATH=$WORK_DIR/bin;$WINEPATH")  # wine's PATH
 dialog_case utility-planted "$WORK_DIR/plain.sfx" "press 113"
 CASE_ENV=()
 wait_for_arguments

@@ -144,6 +144,12 @@ echo "ok many-files"
 # "?" in its place, and a name with ":" beyond the drive; neither is made.
 FOLDER="out/жж" crafted_case folder-not-in-dos-set '[{"name": "a.txt", "data": "x"}]'
 crafted_case colon-in-name '[{"name": "ok.txt", "data": "x"}, {"name": "a:b.txt", "data": "y"}]'
+# Names of devices: plain files on POSIX; on Windows they would reach the
+# device, so such entries are passed over there (golden .windows), "COM10"
+# and "console" being no devices.
+crafted_case device-names '[{"name": "CON", "data": "1"}, {"name": "con.txt", "data": "2"},
+    {"name": "sub/NUL .txt", "data": "3"}, {"name": "aux.", "data": "4"}, {"name": "Lpt1.tar.gz", "data": "5"},
+    {"name": "com0/x.txt", "data": "6"}, {"name": "COM10.txt", "data": "7"}, {"name": "console.txt", "data": "8"}]'
 
 # --- data descriptors -------------------------------------------------------
 crafted_case descriptor '[{"name": "a.txt", "data": "hello", "descriptor": true},

@@ -161,7 +161,9 @@ last_box_text() {
 
 # expect_golden NAME ACTUAL: compares ACTUAL with tests/e2e/golden/NAME.
 # With the Windows stub, golden/NAME.windows is taken where it exists: the
-# few outcomes in which Windows differs (a short path with 8.3 aliases).
+# few outcomes in which Windows differs: a short path holds 8.3 aliases, an
+# entry Windows cannot hold is passed over, and a program is not looked for
+# in the current folder (nor is the POSIX PATH wine's).
 expect_golden() {
     local name=$1 actual=$2 golden="$E2E_DIR/golden/$1"
     if on_windows && [[ -e $golden.windows ]]; then

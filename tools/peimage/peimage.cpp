@@ -24,6 +24,7 @@
 
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
+#include "formats/locator_signature.h"
 #include "pe_image.h"
 
 namespace {

@@ -164,8 +164,17 @@ uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand) 
     if (line.empty()) {
         return 2;
     }
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return ExecError(GetLastError(), given);
+    // Windows' own search order, without the current folder: the unzip-to
+    // folder may be a shared one, where anyone can leave a program by the
+    // name of a system one. NoDefaultCurrentDirectoryInExePath is Windows'
+    // switch for that; it is set for this one search only.
+    SetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", L"1");
+    const BOOL started =
+        CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    SetEnvironmentVariableW(L"NoDefaultCurrentDirectoryInExePath", nullptr);
+    if (!started) {
+        return ExecError(error, given);
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);

@@ -35,7 +35,7 @@ bool FileInUse(const std::string& dosPath);
 bool ProfileValue(const char* section, const char* key, std::string& ansiValue);
 
 // Starts the command line (Windows set) as CreateProcess does, with its
-// own search order, without waiting: 33 on success, else the WinExec code
+// own search order less the current folder, without waiting: 33 on success, else the WinExec code
 // (2 file not found, 3 path not found, 5 access denied, 8 out of memory,
 // 11 not an executable).
 uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand);

@@ -50,7 +50,7 @@ inline void SetOwnRecord(uint32_t crc, uint32_t headerLength, uint32_t settingsO
 inline Bytes RawDeflate(const Bytes& input, int level = Z_BEST_COMPRESSION) {
     z_stream z{};
     deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, input.size()) + 16);
+    Bytes out(deflateBound(&z, static_cast<uLong>(input.size())) + 16);
     z.next_in = const_cast<uint8_t*>(input.data());
     z.avail_in = static_cast<uInt>(input.size());
     z.next_out = out.data();

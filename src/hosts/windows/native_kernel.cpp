@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "hosts/windows/dos_form.h"
 #include "hosts/windows/wide_text.h"
 #include "platform/charsets.h"
 
@@ -72,13 +73,7 @@ std::string OwnFileName() {
         const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
         return length == size ? size : length;  // cut short: ask for more
     });
-    if (WideFitsOem(path)) {
-        return OemFromWide(path);
-    }
-    const std::wstring alias = GrowingPath([&](wchar_t* buffer, DWORD size) {
-        return GetShortPathNameW(path.c_str(), buffer, size);
-    });
-    return OemFromWide(alias.empty() ? path : alias);
+    return DosFormOfPath(path);
 }
 
 std::string EnvironmentBlock() {

@@ -34,6 +34,7 @@
 #include <string_view>
 
 #include "formats/little_endian.h"
+#include "hosts/windows/dos_form.h"
 #include "hosts/windows/wide_text.h"
 
 namespace {
@@ -181,9 +182,10 @@ bool Qualifies(uint8_t attributes, uint8_t allowed) {
     return (attributes & special & ~allowed) == 0;
 }
 
+// A name that the DOS set cannot hold is found by its 8.3 alias.
 void FillFound(FoundEntry& found, const WIN32_FIND_DATAW& data) {
-    found.longName = OemFromWide(data.cFileName);
-    found.shortName = data.cAlternateFileName[0] ? OemFromWide(data.cAlternateFileName) : found.longName;
+    found.shortName = data.cAlternateFileName[0] ? OemFromWide(data.cAlternateFileName) : OemFromWide(data.cFileName);
+    found.longName = WideFitsOem(data.cFileName) ? OemFromWide(data.cFileName) : found.shortName;
     found.attributes = DosAttributes(data.dwFileAttributes);
     found.creation = data.ftCreationTime;
     found.access = data.ftLastAccessTime;
@@ -208,16 +210,17 @@ uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found,
         }
         const size_t slash = path.find_last_of(L"\\/:");
         const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-        found.longName = OemFromWide(name);
         wchar_t alias[MAX_PATH];
-        const DWORD aliasLength = withAlias ? GetShortPathNameW(path.c_str(), alias, MAX_PATH) : 0;
+        const DWORD aliasLength =
+            withAlias || !WideFitsOem(name) ? GetShortPathNameW(path.c_str(), alias, MAX_PATH) : 0;
         if (aliasLength > 0 && aliasLength < MAX_PATH) {
             const std::wstring shortPath(alias, aliasLength);
             const size_t aliasSlash = shortPath.find_last_of(L"\\/:");
             found.shortName = OemFromWide(aliasSlash == std::wstring::npos ? shortPath : shortPath.substr(aliasSlash + 1));
         } else {
-            found.shortName = found.longName;
+            found.shortName = OemFromWide(name);
         }
+        found.longName = WideFitsOem(name) ? OemFromWide(name) : found.shortName;
         found.attributes = DosAttributes(data.dwFileAttributes);
         found.creation = data.ftCreationTime;
         found.access = data.ftLastAccessTime;
@@ -536,7 +539,7 @@ private:
     // answered and is refused.
     void Seek(DosRegisters& r) {
         const HANDLE file = Lookup(r.bx);
-        const uint8_t origin = r.ax & 0xFF;
+        const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
         if (file == INVALID_HANDLE_VALUE || origin > 2) {
             Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorInvalidFunction);
             return;
@@ -702,7 +705,7 @@ private:
     // component) or 2 (long form), DS:SI source, ES:DI the 260-byte answer.
     // The short and long forms need the name to exist.
     static void FullPathName(DosRegisters& r) {
-        const uint8_t form = r.cx & 0xFF;
+        const auto form = static_cast<uint8_t>(r.cx & 0xFF);
         if (form > 2 || !r.esDi) {
             Fail(r, ErrorInvalidFunction);
             return;
@@ -726,7 +729,7 @@ private:
                 return;
             }
         }
-        const std::string answer = OemFromWide(form != 0 ? formed : full);
+        const std::string answer = DosFormOfPath(form != 0 ? formed : full);
         if (answer.size() > 259) {
             Fail(r, ErrorPathNotFound);
             return;

@@ -59,17 +59,25 @@ inline bool IsWellFormedUtf8(std::string_view text) {
     return true;
 }
 
-// Appends code point (at most FFFFh here: the two character sets need no
-// more) as UTF-8.
-inline void AppendUtf8(std::string& out, uint16_t code) {
+// Puts code point (at most FFFFh here: the two character sets need no more)
+// as UTF-8 at at, and returns where the next one goes (one to three bytes
+// on).
+inline char* PutUtf8(char* at, uint16_t code) {
     if (code < 0x80) {
-        out += static_cast<char>(code);
+        *at++ = static_cast<char>(code);
     } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *at++ = static_cast<char>(0xC0 | (code >> 6));
+        *at++ = static_cast<char>(0x80 | (code & 0x3F));
     } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
+        *at++ = static_cast<char>(0xE0 | (code >> 12));
+        *at++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *at++ = static_cast<char>(0x80 | (code & 0x3F));
     }
+    return at;
+}
+
+// Appends code point as UTF-8.
+inline void AppendUtf8(std::string& out, uint16_t code) {
+    char bytes[3];
+    out.append(bytes, static_cast<size_t>(PutUtf8(bytes, code) - bytes));
 }

@@ -24,12 +24,16 @@ void MapString(const uint8_t* table, const char* source, char* destination) {
     } while (source[i++] != '\0');
 }
 
+// Every byte becomes at most three bytes of UTF-8: they are put into room
+// made at once, which is then cut to what they took.
 std::string SetToUtf8(const uint16_t* table, std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
+    std::string out(3 * text.size(), '\0');
+    char* const start = out.data();
+    char* at = start;
     for (char c : text) {
-        AppendUtf8(out, table[static_cast<uint8_t>(c)]);
+        at = PutUtf8(at, table[static_cast<uint8_t>(c)]);
     }
+    out.resize(static_cast<size_t>(at - start));
     return out;
 }
 

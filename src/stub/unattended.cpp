@@ -11,9 +11,9 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
-#include "hosts/posix/posix_host.h"
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
+#include "platform/dos_services.h"
 #include "platform/message_queue.h"
 #include "startup/extractor_state.h"
 #include "startup/startup.h"
@@ -264,7 +264,7 @@ private:
     uint64_t bytes_ = 0;
     bool showProgress_;
     std::string openLine_;  // the line of the file being unzipped, on a terminal
-    int percent_ = -1;      // the last percentage told  // the progress line the cursor stands on
+    int percent_ = -1;      // the last percentage told
 };
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "sfx_info.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "file_io.h"
 #include "formats/little_endian.h"
+#include "formats/locator_signature.h"
 #include "formats/zip_records.h"
 #include "locator.h"
 #include "make_sfx.h"
@@ -16,6 +18,34 @@ namespace {
 
 // The header lies in the file's first bytes: the stub and its settings.
 constexpr uint64_t HeaderReadLimit = StubSizeLimit + (1 << 16);
+constexpr uint64_t HeaderReadStep = 1 << 20;
+
+// The file's first bytes as far as its header goes: read a step at a time
+// until the locator record is found (recordOffset is NoRecord when it is
+// not, within the limit), then on to the header's end if that is within
+// the limit too.
+std::vector<uint8_t> ReadHeader(const InputFile& file, size_t& recordOffset) {
+    std::vector<uint8_t> bytes;
+    recordOffset = NoRecord;
+    while (bytes.size() < HeaderReadLimit) {
+        const size_t searched = bytes.size() < sizeof LocatorSignature ? 0 : bytes.size() - sizeof LocatorSignature + 1;
+        const std::vector<uint8_t> more =
+            file.ReadUpTo(bytes.size(), std::min<uint64_t>(HeaderReadStep, HeaderReadLimit - bytes.size()));
+        bytes.insert(bytes.end(), more.begin(), more.end());
+        recordOffset = FindLocatorSignature(bytes, searched);
+        if (recordOffset != NoRecord || more.size() < HeaderReadStep) {
+            break;
+        }
+    }
+    if (recordOffset != NoRecord && recordOffset + sizeof(LocatorRecord) <= bytes.size()) {
+        const uint64_t headerLength = ReadLocatorRecord(bytes, recordOffset).headerLength;
+        if (headerLength > bytes.size() && headerLength <= HeaderReadLimit) {
+            const std::vector<uint8_t> rest = file.ReadUpTo(bytes.size(), headerLength - bytes.size());
+            bytes.insert(bytes.end(), rest.begin(), rest.end());
+        }
+    }
+    return bytes;
+}
 
 // Why the stub's header check would fail, or "" when it passes.
 std::string HeaderProblem(const InputFile& file, Bytes start, size_t recordOffset, const LocatorRecord& record) {
@@ -100,9 +130,9 @@ bool PrintEntries(const InputFile& file) {
 
 int PrintSfxInfo(const std::string& path) {
     const InputFile file(path);
-    const std::vector<uint8_t> startBytes = file.ReadUpTo(0, HeaderReadLimit);
+    size_t recordOffset;
+    const std::vector<uint8_t> startBytes = ReadHeader(file, recordOffset);
     const Bytes start(startBytes);
-    size_t recordOffset = FindLocatorSignature(start);
     if (recordOffset == NoRecord || recordOffset + sizeof(LocatorRecord) > start.size()) {
         std::printf("not a self-extractor (it holds no locator record)\n");
         PrintEntries(file);

@@ -70,6 +70,10 @@ expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/tes
 cli test-damaged 2 "$WORK_DIR/bad.sfx" --test
 expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/test-damaged" | xargs)"
 
+# The help (options and exit codes) and the version.
+cli help 0 "$WORK_DIR/a.sfx" --help
+cli version 0 "$WORK_DIR/a.sfx" -V
+
 # Bad use, and a run with no terminal, no script and no arguments.
 cli unknown-option 10 "$WORK_DIR/a.sfx" -x
 cli missing-folder 10 "$WORK_DIR/a.sfx" -d

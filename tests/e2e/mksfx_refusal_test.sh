@@ -83,6 +83,15 @@ for case in "${cases[@]}"; do
     ! compgen -G "$W/*.exe.*" > /dev/null || fail "$name: a temporary file was left"
 done
 
+# A write that fails half-way (past a file-size limit of 100 KiB) is refused
+# like any other, and leaves neither the output nor its temporary file.
+seq 1 100000 > "$W/tree/huge.txt" && head -c 300000 /dev/urandom > "$W/tree/noise.bin"
+rc=0
+(ulimit -f 100 && "$MKSFX" --stub "$FAKE_STUB" "$W/tree" -o "$OUT" 2> "$W/stderr") || rc=$?
+[[ $rc == 1 ]] || fail "file-size limit: exit code $rc, expected 1"
+grep -qF "mksfx: $OUT: cannot write: File too large" "$W/stderr" || fail "file-size limit: $(cat "$W/stderr")"
+[[ ! -e $OUT ]] && ! compgen -G "$W/*.exe.*" > /dev/null || fail "file-size limit: a file was left"
+
 # The refused outputs left the input untouched.
 cmp -s "$W/good.zip" "$W/same.zip" || fail "the input was changed"
 

@@ -3,6 +3,7 @@
 #include <getopt.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -158,6 +159,10 @@ int Run(int argc, char** argv) {
 // Every failure ends in a message and exit code 1, whatever raised it:
 // the output's temporary file is removed on the way out.
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails with EFBIG, which is refused like
+    // any failed write, rather than killing the process with its temporary
+    // file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     try {
         return Run(argc, argv);
     } catch (const Refusal& refusal) {

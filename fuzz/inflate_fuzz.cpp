@@ -24,47 +24,14 @@
 #include "startup/extractor_state.h"
 #include "startup/text_slots.h"
 
+#include "memory_files.h"
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 constexpr size_t AreaSize = 1 << 16;
-constexpr size_t SinkLimit = 1 << 20;
-constexpr int16_t InputHandle = 5;
-constexpr int16_t OutputHandle = 6;
-
-// Reads come from the fuzz input; writes are kept up to the sink's limit,
-// after which the disk is full. Every transfer's size is recorded, reads
-// as positive and writes as negative numbers, in order.
-class FuzzFiles : public DosServices {
-public:
-    const uint8_t* input = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-    Bytes output;
-    std::vector<long> transfers;
-
-    void Call(DosRegisters& r) override {
-        const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
-        r.carry = false;
-        if (function == 0x3F && r.bx == InputHandle) {
-            const size_t n = std::min<size_t>(r.cx, size - position);
-            std::memcpy(r.dsDx, input + position, n);
-            position += n;
-            transfers.push_back(static_cast<long>(r.cx));
-            r.ax = static_cast<uint16_t>(n);
-        } else if (function == 0x40 && r.bx == OutputHandle) {
-            const size_t n = std::min<size_t>(r.cx, SinkLimit - output.size());
-            const auto* bytes = static_cast<const uint8_t*>(r.dsDx);
-            output.insert(output.end(), bytes, bytes + n);
-            transfers.push_back(-static_cast<long>(r.cx));
-            r.ax = static_cast<uint16_t>(n);
-        } else {
-            r.ax = 6;
-            r.carry = true;
-        }
-    }
-};
+constexpr size_t SinkLimit = 1 << 20;  // then the disk is full
 
 // Counts the runs of the message pump; shows nothing.
 class PumpCounter : public NullBackend {
@@ -78,11 +45,11 @@ struct Decoder {
     Bytes inBuffer = Bytes(StageBufferSize);
     Bytes outBuffer = Bytes(StageBufferSize);
     PumpCounter backend;
-    FuzzFiles files;
+    MemoryFiles files;
 
     Decoder() {
         SetActiveBackend(&backend);
-        SetDosServices(&files);
+        files.writeLimit = SinkLimit;
         BuildCrcTable();
         Fresh();
         LoadTexts();  // decodes the built-in texts through the same window
@@ -154,15 +121,14 @@ void DecodeInMemory(Decoder& decoder, const uint8_t* data, size_t size, Outcome&
 
 void DecodeAsEntry(Decoder& decoder, const uint8_t* data, size_t size, Outcome& outcome) {
     decoder.Fresh();
-    FuzzFiles& files = decoder.files;
-    files.input = data;
-    files.size = size;
-    files.position = 0;
+    MemoryFiles& files = decoder.files;
+    files.input.assign(data, data + size);
+    files.inputPos = 0;
     files.output.clear();
     files.transfers.clear();
     decoder.backend.runs = 0;
-    state.selfHandle = InputHandle;
-    state.outHandle = OutputHandle;
+    state.selfHandle = MemoryFiles::InputHandle;
+    state.outHandle = MemoryFiles::OutputHandle;
     state.localHeader.compressedSize = static_cast<uint32_t>(size);
     state.runningCrc = 0xFFFFFFFF;
     outcome.fileResult = InflateDataError;

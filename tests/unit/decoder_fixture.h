@@ -24,55 +24,10 @@
 #include "startup/extractor_state.h"
 #include "startup/text_slots.h"
 
+#include "memory_files.h"
 #include "recording_backend.h"
 
 using Bytes = std::vector<uint8_t>;
-
-// Two files held in memory behind the DOS services: reads (3Fh) of
-// InputHandle come from input, writes (40h) to OutputHandle are appended to
-// output. Every transfer's size is recorded, reads as positive and writes
-// as negative numbers, in order. writeLimit makes the disk full there.
-class MemoryFiles : public DosServices {
-public:
-    static constexpr int16_t InputHandle = 5;
-    static constexpr int16_t OutputHandle = 6;
-
-    Bytes input;
-    size_t inputPos = 0;
-    Bytes output;
-    size_t writeLimit = SIZE_MAX;
-    std::vector<long> transfers;
-
-    MemoryFiles() : inner_(SetDosServices(this)) {}
-    ~MemoryFiles() override { SetDosServices(inner_); }
-    MemoryFiles(const MemoryFiles&) = delete;
-    MemoryFiles& operator=(const MemoryFiles&) = delete;
-
-    void Call(DosRegisters& r) override {
-        const uint8_t function = static_cast<uint8_t>(r.ax >> 8);
-        if (function == 0x3F && r.bx == InputHandle) {
-            const size_t n = std::min<size_t>(r.cx, input.size() - inputPos);
-            std::memcpy(r.dsDx, input.data() + inputPos, n);
-            inputPos += n;
-            transfers.push_back(static_cast<long>(r.cx));
-            r.ax = static_cast<uint16_t>(n);
-            r.carry = false;
-        } else if (function == 0x40 && r.bx == OutputHandle) {
-            const size_t n = std::min<size_t>(r.cx, writeLimit - output.size());
-            const auto* bytes = static_cast<const uint8_t*>(r.dsDx);
-            output.insert(output.end(), bytes, bytes + n);
-            transfers.push_back(-static_cast<long>(r.cx));
-            r.ax = static_cast<uint16_t>(n);
-            r.carry = false;
-        } else {
-            r.ax = 6;  // invalid handle
-            r.carry = true;
-        }
-    }
-
-private:
-    DosServices* inner_;
-};
 
 // The window and both stages, allocated for the life of one test.
 class DecoderFixture : public ::testing::Test {

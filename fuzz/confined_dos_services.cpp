@@ -35,7 +35,9 @@ void ConfinedDosServices::Call(DosRegisters& r) {
     bool makesFolder = false;
     if (const char* path = WritingPath(r, makesFolder)) {
         const std::string target = CanonicalDosPath(path, currentFolder_);
-        const std::string folder = CanonicalDosPath(folder_.c_str(), currentFolder_);
+        // The program joins the folder and a name with a separator, so the
+        // folder is taken with one: a bare drive ("C:") is its root.
+        const std::string folder = CanonicalDosPath((folder_ + "\\").c_str(), currentFolder_);
         // A path that names nothing reaches no file; the inner services
         // refuse it.
         const bool allowed = target.empty() ||

@@ -169,6 +169,10 @@ def stub_seeds_only():
     data = archive(Entry("SETUP.EXE", "a new program"), PAIR[0])
     for name, mode in (("in-use-own-file", 0x04), ("in-use-own-file-asked", 0x06)):
         yield name, bytes([mode]) + struct.pack("<H", len(settings)) + settings + data
+    # A bare drive as the folder: the program joins it with a separator, so
+    # it unzips into that drive's root.
+    settings = settings_block(folder=b"C:")
+    yield "folder-bare-drive", b"\x04" + struct.pack("<H", len(settings)) + settings + archive(PAIR[0])
 
 
 def layout(stub, settings, data):

@@ -9,6 +9,9 @@
 #ifdef SFX_HAVE_TERMINAL
 #include "backends/terminal/terminal_backend.h"
 #endif
+#ifdef SFX_HAVE_WIN32
+#include "backends/win32/win32_backend.h"
+#endif
 
 Backend* SelectBackend() {
     static std::unique_ptr<Backend> chosen;
@@ -17,6 +20,10 @@ Backend* SelectBackend() {
 #ifdef SFX_HAVE_TERMINAL
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         chosen.reset(CreateTerminalBackend());
+#endif
+#ifdef SFX_HAVE_WIN32
+    } else {
+        chosen.reset(CreateWin32Backend());  // Windows' own dialog
 #endif
     }
     SetActiveBackend(chosen.get());

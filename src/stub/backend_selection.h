@@ -4,8 +4,8 @@
 
 #include "platform/backend.h"
 
-// Headless when SFX_SCRIPT is set, the terminal when standard input and
-// output are terminals, the build has it and the terminal can be used;
-// else none (nullptr). The backend chosen is made the active one and lives
+// Headless when SFX_SCRIPT is set; on Windows else Windows' own dialog;
+// elsewhere the terminal when standard input and output are terminals, the
+// build has it and the terminal can be used; else none (nullptr). The backend chosen is made the active one and lives
 // until the process ends.
 Backend* SelectBackend();

@@ -6,6 +6,7 @@
 
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
+#include "formats/utf16.h"
 #include "formats/utf8.h"
 #include "formats/zip_records.h"
 
@@ -52,6 +53,19 @@ TEST(Utf8, AppendsWhatItDecodes) {
         EXPECT_EQ(DecodeUtf8(text, at), static_cast<char32_t>(code));
         EXPECT_EQ(at, text.size());
     }
+}
+
+TEST(Utf16, SurrogatePairsBothWaysAndMalformedInputAsReplacement) {
+    const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, e acute, euro, U+1F600
+    const std::wstring wide = Utf16FromUtf8(text);
+    ASSERT_EQ(wide.size(), 5u);
+    EXPECT_EQ(static_cast<uint16_t>(wide[2]), 0x20AC);
+    EXPECT_EQ(static_cast<uint16_t>(wide[3]), 0xD83D);
+    EXPECT_EQ(static_cast<uint16_t>(wide[4]), 0xDE00);
+    EXPECT_EQ(Utf8FromUtf16(wide), text);
+    EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), std::wstring(2, static_cast<wchar_t>(0xFFFD))) << "an overlong '/'";
+    EXPECT_EQ(Utf8FromUtf16(std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x"), "\xEF\xBF\xBDx")
+        << "a lone surrogate";
 }
 
 TEST(LittleEndian, ReadsAndWritesLowByteFirst) {

@@ -8,6 +8,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "make_sfx.h"
 #include "refusal.h"
@@ -33,6 +34,9 @@ const char UsageText[] =
     "                      12 (smallest); default 9\n"
     "  --stub FILE         the stub to use (default: sfxstub beside mksfx, else\n"
     "                      the installed ../lib/orvane/sfxstub)\n"
+    "  --windows           the Windows stub: sfxstub.exe beside mksfx, else that of\n"
+    "                      the Windows build beside this one (../Windows), else the\n"
+    "                      installed ../lib/orvane/sfxstub.exe\n"
     "  --no-probe          do not let the self-extractor check its ZIP end record\n"
     "  --info FILE         show the settings, offsets and entries of a self-extractor\n"
     "                      and whether its header checks out\n"
@@ -47,6 +51,8 @@ const char UsageText[] =
     "     self-extractor, or a file could not be read or written); no output file\n"
     "     is left. With --info: a check failed, or FILE is not a self-extractor\n"
     "  2  bad use: an unknown option, a missing or extra argument\n";
+
+const char WindowsStubName[] = "sfxstub.exe";
 
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "mksfx: %s\nTry 'mksfx --help' for more information.\n", text.c_str());
@@ -66,21 +72,31 @@ int Refuse(const std::string& text) {
     }
 }
 
-// The stub beside this program's own executable (the build folder), else
-// where an install puts it: lib/orvane/ of the prefix whose bin/ holds mksfx.
-std::string DefaultStubPath() {
+// The stub named name beside this program's own executable (the build
+// folder), else (the Windows stub) in the Windows build beside this build
+// (build/Windows for build/Release), else where an install puts it:
+// lib/orvane/ of the prefix whose bin/ holds mksfx.
+std::string DefaultStubPath(const std::string& name) {
     char self[4096];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length <= 0) {
-        return "sfxstub";
+        return name;
     }
     std::string path(self, size_t(length));
     const std::string folder = path.substr(0, path.rfind('/') + 1);
-    const std::string beside = folder + "sfxstub";
-    return access(beside.c_str(), F_OK) == 0 ? beside : folder + "../lib/orvane/sfxstub";
+    std::vector<std::string> candidates = {folder + name};
+    if (name == WindowsStubName) {
+        candidates.push_back(folder + "../Windows/" + name);
+    }
+    for (const std::string& candidate : candidates) {
+        if (access(candidate.c_str(), F_OK) == 0) {
+            return candidate;
+        }
+    }
+    return folder + "../lib/orvane/" + name;
 }
 
-enum Option { OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptNoProbe, OptInfo };
+enum Option { OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptNoProbe, OptInfo };
 
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -89,6 +105,7 @@ const option LongOptions[] = {
     {"message", required_argument, nullptr, OptMessage},
     {"level", required_argument, nullptr, OptLevel},
     {"stub", required_argument, nullptr, OptStub},
+    {"windows", no_argument, nullptr, OptWindows},
     {"no-probe", no_argument, nullptr, OptNoProbe},
     {"info", required_argument, nullptr, OptInfo},
     {"help", no_argument, nullptr, 'h'},
@@ -125,6 +142,7 @@ int Run(int argc, char** argv) {
             }
             break;
         case OptStub: request.stub = optarg; break;
+        case OptWindows: request.stub = DefaultStubPath(WindowsStubName); break;
         case OptNoProbe: request.probeEndRecord = false; break;
         case OptInfo: infoPath = optarg; break;
         case 'h': std::fputs(UsageText, stdout); return 0;
@@ -148,7 +166,7 @@ int Run(int argc, char** argv) {
     }
     request.input = argv[optind];
     if (request.stub.empty()) {
-        request.stub = DefaultStubPath();
+        request.stub = DefaultStubPath("sfxstub");
     }
     MakeSelfExtractor(request);
     return 0;

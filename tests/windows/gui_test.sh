@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Windows dialog for real: a self-extractor made by mksfx runs under
+# wine on an Xvfb screen, without a script, so Windows' own dialog and
+# message boxes show. Two runs unzip into a folder that holds an old copy of
+# one file, with the overwrite check box cleared:
+#  - the helper dialog-probe reads the dialog (ids, classes, texts, check
+#    states, the default button; golden/gui-controls.txt) and drives it:
+#    the folder, the check box, Unzip, Yes to the overwrite question, OK to
+#    the done box, Close;
+#  - xdotool does the same with the keyboard and the mouse: types the folder,
+#    clicks Unzip, answers with Enter, clicks Close.
+# The files are checked on the Linux side; the screenshots of the dialog,
+# the question and the done box stay in WORK_DIR as PNG files.
+set -euo pipefail
+: "${WORK_DIR:?}" "${SFXSTUB:?}" "${MKSFX:?}" "${WINDOWS_HELPERS:?}"
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$WORK_DIR"
+mkdir -p "$WORK_DIR"
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# A screen and a wine prefix of the test's own, both stopped on the way out.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK_DIR/display" 2>/dev/null &
+xvfb=$!
+WINE_HOME="$WORK_DIR/wine" . "$here/wine_env.sh"
+trap 'wine_stop; kill $xvfb 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+    [[ -s $WORK_DIR/display ]] && break
+    sleep 0.1
+done
+export DISPLAY=":$(head -n 1 "$WORK_DIR/display")"
+wine_prefix_init
+export E2E_TEMP='C:\TEMP'
+
+mkdir -p "$WORK_DIR/src/sub"
+echo "one" >"$WORK_DIR/src/one.txt"
+echo "two" >"$WORK_DIR/src/sub/two.txt"
+touch -d @1700000000 "$WORK_DIR/src/one.txt" "$WORK_DIR/src/sub/two.txt"
+"$MKSFX" --stub "$SFXSTUB" "$WORK_DIR/src" -o "$WORK_DIR/demo.exe" >/dev/null
+title="Orvane Self-Extractor - demo.exe"
+box="Orvane Self-Extractor"
+probe() {
+    wine64 "$WINDOWS_HELPERS/dialog-probe.exe" "$@" | tr -d '\r'
+}
+shot() {
+    import -window root "$WORK_DIR/$1.png"
+}
+# wait_box PATTERN: waits until a message box whose text matches PATTERN
+# (a glob) shows, and prints its text.
+wait_box() {
+    local text
+    for _ in $(seq 20); do
+        text=$(probe box "$box")
+        if [[ $text == $1 ]]; then
+            printf '%s\n' "$text"
+            return
+        fi
+        sleep 0.3
+    done
+    fail "no message box \"$1\", the last one said: $text"
+}
+# windows_path DIR: DIR as the program shows it, on wine's drive Z:.
+windows_path() {
+    printf 'Z:%s' "${1//\//\\}"
+}
+# start_run NAME: an unzip-to folder with an old one.txt, the program started.
+start_run() {
+    mkdir -p "$WORK_DIR/$1"
+    echo "old" >"$WORK_DIR/$1/one.txt"
+    wine64 "$WORK_DIR/demo.exe" >"$WORK_DIR/$1.log" 2>&1 &
+    program=$!
+}
+# finish_run NAME: the program has ended with 0 and unzipped both files.
+finish_run() {
+    probe gone "$title" || fail "$1: the dialog stayed open"
+    wait "$program" || fail "$1: the program ended with $?"
+    [[ $(cat "$WORK_DIR/$1/one.txt") == one && $(cat "$WORK_DIR/$1/sub/two.txt") == two ]] ||
+        fail "$1: the files were not unzipped"
+    [[ $(stat -c %Y "$WORK_DIR/$1/sub/two.txt") == 1700000000 ]] || fail "$1: the file's time was not set"
+    echo "ok $1"
+}
+
+# --- driven by the helper ----------------------------------------------------
+start_run probed
+probe controls "$title" >"$WORK_DIR/controls.txt"
+diff -u "$here/golden/gui-controls.txt" "$WORK_DIR/controls.txt" || fail "the dialog's controls differ"
+shot dialog
+probe set "$title" 106 "$(windows_path "$WORK_DIR/probed")"
+probe click "$title" 102
+probe controls "$title" | grep -q '^102 Button - ' || fail "the check box stayed checked"
+probe click "$title" 1
+wait_box "*one.txt*" >/dev/null
+shot question
+probe answer "$box" 6  # Yes
+wait_box "2 files unzipped successfully" >/dev/null
+shot done
+probe answer "$box" 1  # OK
+probe click "$title" 2  # Close
+finish_run probed
+
+# --- keyboard and mouse ------------------------------------------------------
+# click_control ID: a mouse click in the middle of the dialog's control.
+click_control() {
+    read -r x y _ < <(probe rect "$title" "$1")
+    xdotool mousemove --sync "$x" "$y" click 1
+}
+# focus_window TITLE: the window of that title has the keyboard.
+focus_window() {
+    xdotool windowfocus --sync "$(xdotool search --sync --name "^$1\$" | head -n 1)"
+}
+start_run typed
+probe controls "$title" >/dev/null
+focus_window "$title"
+click_control 106
+xdotool key --delay 100 End shift+Home BackSpace
+# Characters beyond ASCII and backslashes are dropped unless typed slowly.
+xdotool type --delay 100 "$(windows_path "$WORK_DIR/typed")"
+click_control 102
+click_control 1
+wait_box "*one.txt*" >/dev/null
+focus_window "$box"
+xdotool key --delay 100 Return  # Yes, the default button
+wait_box "2 files unzipped successfully" >/dev/null
+focus_window "$box"
+xdotool key --delay 100 Return
+probe controls "$title" >/dev/null
+click_control 2
+finish_run typed

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# mksfx --windows takes the Windows stub of the Windows build beside its own
+# (build/Windows for build/Release), and what it makes unzips under wine.
+set -euo pipefail
+: "${WORK_DIR:?}" "${SFXSTUB:?}" "${MKSFX:?}"
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine_env.sh"
+rm -rf "$WORK_DIR"
+mkdir -p "$WORK_DIR/src"
+echo "hello" >"$WORK_DIR/src/hello.txt"
+"$MKSFX" --windows "$WORK_DIR/src" -o "$WORK_DIR/hello.exe" >/dev/null
+cmp -s -n 1024 "$SFXSTUB" "$WORK_DIR/hello.exe" || {
+    echo "FAIL: the self-extractor does not begin with $SFXSTUB" >&2
+    exit 1
+}
+printf 'set 106 %s\npress 1\n' "$WORK_DIR/out" |
+    SFX_SCRIPT=- SFX_TRANSCRIPT="$WORK_DIR/transcript.jsonl" wine64 "$WORK_DIR/hello.exe"
+[[ $(cat "$WORK_DIR/out/hello.txt") == hello ]] || {
+    echo "FAIL: hello.txt was not unzipped" >&2
+    exit 1
+}
+echo "ok mksfx --windows"

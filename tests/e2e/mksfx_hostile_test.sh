@@ -18,7 +18,7 @@ def make(path, names):
 import warnings
 warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
 make(f"{w}/names.zip", ["a.txt", "α.txt", "Ωmega/readme.txt", "dup.txt", "dup.txt", "x/y.txt", "x\\y.txt",
-                        "/x/y.txt", "c:/evil.txt", "what?.txt", "ok/é.txt"])
+                        "/x/y.txt", "c:/evil.txt", "what?.txt", "ok/é.txt", ""])
 make(f"{w}/passed_over.zip", ["fine.txt", "../up.txt", "sub/../../up2.txt", "d/" + "n" * 230 + ".txt", "s/" + "m" * 200])
 make(f"{w}/forged.zip", ["a\nentries 0\n  stored 0 0 00000000 1980-01-01 00.00.00 fake.txt", "b\x1b[2Jc\x7f.txt"])
 

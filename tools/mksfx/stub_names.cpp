@@ -53,6 +53,9 @@ bool HasTwoDotComponent(const std::string& target) {
 
 // What keeps the stub from writing the name as it stands, or "".
 std::string NameProblem(const NameSource& source, const std::string& dos, const NameRules& rules) {
+    if (!source.isFolder && TargetName(dos).empty()) {
+        return "has an empty name: the self-extractor would write it as its unzip folder";
+    }
     if (source.utf8 && !Utf8FitsOem(*source.utf8)) {
         return "has a name with characters that the DOS character set lacks";
     }

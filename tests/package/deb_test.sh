@@ -13,6 +13,10 @@ fail() {
     exit 1
 }
 
+if [[ $(id -u) != 0 ]]; then
+    echo "skip: dpkg -i needs root"
+    exit 0
+fi
 (cd "$build" && cpack -G DEB >/dev/null) || fail "cpack"
 deb=$(ls "$build"/orvane-sfx_*.deb | head -n 1)
 dpkg -i "$deb" >/dev/null || fail "dpkg -i $deb"

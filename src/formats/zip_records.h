@@ -139,6 +139,27 @@ constexpr size_t CommentLength = SignatureSize + offsetof(ZipEndRecord, commentL
 constexpr uint8_t MadeOnMsDos = 0;
 constexpr uint8_t MadeOnUnix = 3;
 
+// The Zip64 end record: signature, its own size (8 bytes), two versions,
+// the disk numbers, then four 8-byte numbers.
+namespace Zip64EndRecordAt {
+constexpr size_t DiskNumber = 16;
+constexpr size_t DirectoryDisk = 20;
+constexpr size_t DiskEntries = 24;
+constexpr size_t TotalEntries = 32;
+constexpr size_t DirectorySize = 40;
+constexpr size_t DirectoryOffset = 48;
+}  // namespace Zip64EndRecordAt
+static_assert(Zip64EndRecordAt::DirectoryOffset + 8 == Zip64EndRecordSize);
+
+// The Zip64 end record's locator: signature, the record's disk, its offset
+// (8 bytes), the count of disks.
+namespace Zip64LocatorAt {
+constexpr size_t RecordDisk = 4;
+constexpr size_t RecordOffset = 8;
+constexpr size_t DiskCount = 16;
+}  // namespace Zip64LocatorAt
+static_assert(Zip64LocatorAt::DiskCount + 4 == Zip64LocatorSize);
+
 // General-purpose flag bits.
 constexpr uint16_t FlagEncrypted = 1 << 0;
 // Bit 3: the CRC-32 and sizes follow the data in a data descriptor (the

@@ -69,12 +69,8 @@ struct EndFields {
 };
 
 // The Zip64 end record lies right before its locator; the locator's own
-// offset (8 bytes at +8) is used when the record there has extensible data.
-// The locator also holds the disk of the record (+4) and the count of disks
-// (+16); the record, after its signature and 8-byte size, two versions, its
-// disk (+16) and the central directory's (+20), then four 8-byte numbers:
-// the entries on this disk (+24) and in all (+32), the central directory's
-// size (+40) and offset (+48).
+// offset is used when the record there has extensible data (layouts:
+// formats/zip_records.h).
 EndFields ReadZip64End(const Reader& in, uint64_t locatorAt) {
     uint8_t locator[Zip64LocatorSize];
     in.file.ReadAt(locatorAt, locator);
@@ -82,7 +78,7 @@ EndFields ReadZip64End(const Reader& in, uint64_t locatorAt) {
     uint64_t recordAt = locatorAt >= Zip64EndRecordSize ? locatorAt - Zip64EndRecordSize : 0;
     in.file.ReadAt(recordAt, record);
     if (Get32(record) != Zip64EndRecordSignature) {
-        recordAt = Get64(locator + 8);
+        recordAt = Get64(locator + Zip64LocatorAt::RecordOffset);
         if (recordAt + Zip64EndRecordSize > locatorAt) {
             in.Damaged("no Zip64 end record where its locator places it");
         }
@@ -91,11 +87,14 @@ EndFields ReadZip64End(const Reader& in, uint64_t locatorAt) {
             in.Damaged("no Zip64 end record where its locator places it");
         }
     }
-    if (Get32(locator + 4) != 0 || Get32(locator + 16) > 1 || Get32(record + 16) != 0 || Get32(record + 20) != 0 ||
-        Get64(record + 24) != Get64(record + 32)) {
+    if (Get32(locator + Zip64LocatorAt::RecordDisk) != 0 || Get32(locator + Zip64LocatorAt::DiskCount) > 1 ||
+        Get32(record + Zip64EndRecordAt::DiskNumber) != 0 || Get32(record + Zip64EndRecordAt::DirectoryDisk) != 0 ||
+        Get64(record + Zip64EndRecordAt::DiskEntries) != Get64(record + Zip64EndRecordAt::TotalEntries)) {
         throw Refusal(in.what + ": archives split over several disks are not supported");
     }
-    EndFields end{Get64(record + 32), false, Get64(record + 40), Get64(record + 48), recordAt};
+    EndFields end{Get64(record + Zip64EndRecordAt::TotalEntries), false,
+                  Get64(record + Zip64EndRecordAt::DirectorySize),
+                  Get64(record + Zip64EndRecordAt::DirectoryOffset), recordAt};
     if (end.centralOffset > Max32 || end.centralSize > Max32) {
         in.TooLarge("the archive is larger than 4 GiB");
     }

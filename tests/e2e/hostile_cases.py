@@ -66,7 +66,8 @@ class Entry:
     def central(self, offset):
         flags = 0x0008 if self.lies.get("descriptor") else 0
         return struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 20, 20, flags, self.method, DOS_TIME,
-                           DOS_DATE, self.crc, len(self.stored), len(self.data), len(self.name), 0, 0, 0,
+                           DOS_DATE, self.crc, self.lies.get("central_compressed", len(self.stored)),
+                           len(self.data), len(self.name), 0, 0, 0,
                            0, 0, offset) + self.name
 
 
@@ -148,6 +149,13 @@ def cases():
     yield "descriptor-lying-size", b"", archive(Entry("a.txt", "data", descriptor=True, compressed=2),
                                                  PAIR[0]), {}, 10
     yield "overlapping-entries", b"", overlapping(), {}, 10
+    # The central directory's size of the first entry covers the next
+    # entries, past the stub's first 2048-byte piece; the local headers tell
+    # the truth. mksfx once took that size, and the stub, whose stream ended
+    # within the first piece, read the next record in the middle of the data
+    # (a finding of the mksfx campaign).
+    yield "central-size-covers-next", b"", archive(
+        Entry("a.txt", "short", method=8, central_compressed=2100), PAIR[0], Entry("filler.bin", "f" * 3000)), {}, 10
     yield "junk-between-records", b"", archive(*PAIR, between=b"JUNK"), {}, 10
     yield "second-archive", b"", two + archive(Entry("hidden.txt", "after the end record")), {}, 10
     for cut in record_boundaries(two)[1:-1] + [len(two) - 10]:

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dlfcn.h>
+#endif
 #include <zlib.h>
 
 #include <algorithm>
@@ -107,7 +109,7 @@ protected:
 inline Bytes ZlibDeflate(const Bytes& input, int level, int strategy) {
     z_stream stream{};
     EXPECT_EQ(deflateInit2(&stream, level, Z_DEFLATED, -15, 8, strategy), Z_OK);
-    Bytes output(deflateBound(&stream, input.size()) + 16);
+    Bytes output(deflateBound(&stream, static_cast<uLong>(input.size())) + 16);
     stream.next_in = const_cast<Bytef*>(input.data());
     stream.avail_in = static_cast<uInt>(input.size());
     stream.next_out = output.data();
@@ -119,9 +121,14 @@ inline Bytes ZlibDeflate(const Bytes& input, int level, int strategy) {
 }
 
 // The second compressor, loaded at run time through its documented entry
-// points (the test programs link zlib only).
+// points (the test programs link zlib only). The Windows build of the tests
+// has none: there it is never available.
 class Libdeflate {
 public:
+#ifdef _WIN32
+    Libdeflate() = default;
+    ~Libdeflate() = default;
+#else
     Libdeflate() {
         library_ = dlopen("libdeflate.so.0", RTLD_NOW);
         if (library_ != nullptr) {
@@ -136,6 +143,7 @@ public:
             dlclose(library_);
         }
     }
+#endif
     bool Available() const { return alloc_ && bound_ && compress_ && free_; }
 
     // Raw deflate at a level from 1 to 12.

@@ -9,8 +9,10 @@
 #    the done box, Close;
 #  - xdotool does the same with the keyboard and the mouse: types the folder,
 #    clicks Unzip, answers with Enter, clicks Close.
-# The files are checked on the Linux side; the screenshots of the dialog,
-# the question and the done box stay in WORK_DIR as PNG files.
+# A third run clicks Close while an unzip runs: the abort question comes
+# from Windows' message queue, read by the abort pump. The files are checked
+# on the Linux side; the screenshots of the dialog, the overwrite question,
+# the done box and the abort question stay in WORK_DIR as PNG files.
 set -euo pipefail
 : "${WORK_DIR:?}" "${SFXSTUB:?}" "${MKSFX:?}" "${WINDOWS_HELPERS:?}"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,6 +101,31 @@ shot done
 probe answer "$box" 1  # OK
 probe click "$title" 2  # Close
 finish_run probed
+
+# --- the abort question, asked from Windows' queue ---------------------------
+# A click on Close while an unzip runs (300 MB of zeros, deflated) reaches the
+# abort pump; Yes ends the unzip and the program.
+mkdir -p "$WORK_DIR/zeros"
+head -c 300M /dev/zero >"$WORK_DIR/zeros/zeros.bin"
+"$MKSFX" --stub "$SFXSTUB" "$WORK_DIR/zeros" -o "$WORK_DIR/zeros.exe" >/dev/null
+rm -rf "$WORK_DIR/zeros"
+wine64 "$WORK_DIR/zeros.exe" >"$WORK_DIR/abort.log" 2>&1 &
+program=$!
+title="Orvane Self-Extractor - zeros.exe"
+probe set "$title" 106 "$(windows_path "$WORK_DIR/aborted")"
+probe click-busy "$title" 1 2
+wait_box "Abort unzip operation?" >/dev/null
+shot abort
+probe answer "$box" 6  # Yes
+probe gone "$title" || fail "abort: the dialog stayed open"
+code=0
+wait "$program" || code=$?
+((code != 0)) || fail "abort: the program ended with 0"
+size=$(stat -c %s "$WORK_DIR/aborted/zeros.bin")
+((size < 300 * 1024 * 1024)) || fail "abort: the unzip went on to the end"
+rm -f "$WORK_DIR/zeros.exe" "$WORK_DIR/aborted/zeros.bin"
+echo "ok abort (exit code $code, $size bytes written)"
+title="Orvane Self-Extractor - demo.exe"
 
 # --- keyboard and mouse ------------------------------------------------------
 # click_control ID: a mouse click in the middle of the dialog's control.

@@ -61,6 +61,7 @@ struct OpenDialogState {
 
 std::map<HWND, OpenDialogState> openDialogs;
 HWND activeDialog = nullptr;  // the one IsDialogMessage serves
+bool waitCursor = false;      // the busy cursor stays while the mouse moves
 
 OpenDialogState* StateOf(HWND dialog) {
     const auto found = openDialogs.find(dialog);
@@ -106,6 +107,13 @@ INT_PTR CALLBACK NativeDialogProcedure(HWND dialog, UINT message, WPARAM wParam,
         }
         return TRUE;
     }
+    case WM_SETCURSOR:
+        if (!waitCursor) {
+            return FALSE;
+        }
+        SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        SetWindowLongPtrW(dialog, DWLP_MSGRESULT, TRUE);
+        return TRUE;
     case WM_CLOSE:
         if (state != nullptr) {
             state->events->CloseAsked();
@@ -273,6 +281,7 @@ int ShowMessageBox(DialogHandle owner, const std::string& text, const std::strin
 }
 
 void SetWaitCursor(bool wait) {
+    waitCursor = wait;
     SetCursor(LoadCursorA(nullptr, wait ? IDC_WAIT : IDC_ARROW));
 }
 

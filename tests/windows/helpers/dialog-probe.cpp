@@ -9,6 +9,10 @@
 //                                  "x y" and its size
 //   dialog-probe set TITLE ID TEXT sets an edit field's text (as typing would)
 //   dialog-probe click TITLE ID    clicks a button (BM_CLICK)
+//   dialog-probe click-busy TITLE START ID
+//                                  clicks START, waits until that button is
+//                                  disabled (the unzip it started runs), then
+//                                  clicks ID
 //   dialog-probe box TITLE         waits for a message box titled TITLE,
 //                                  drawn, and prints its text (line feeds as
 //                                  they are)
@@ -130,6 +134,17 @@ int main(int argc, char** argv) {
                      reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
     } else if (command == "click" && argc == 4) {
         SendMessageW(GetDlgItem(WaitFor(title), id), BM_CLICK, 0, 0);
+    } else if (command == "click-busy" && argc == 5) {
+        HWND dialog = WaitFor(title);
+        HWND start = GetDlgItem(dialog, id);
+        PostMessageW(start, BM_CLICK, 0, 0);
+        for (int tries = 0; IsWindowEnabled(start); ++tries) {
+            if (tries == 20000) {
+                return 1;
+            }
+            Sleep(1);
+        }
+        SendMessageW(GetDlgItem(dialog, std::atoi(argv[4])), BM_CLICK, 0, 0);
     } else if (command == "box") {
         std::wstring text;
         EnumChildWindows(WaitFor(title), BoxText, reinterpret_cast<LPARAM>(&text));

@@ -127,9 +127,11 @@ std::string Unescape(const std::string& text, const std::string& where, int line
     return out;
 }
 
-long Number(const std::string& word, const std::string& where, int line, long limit) {
+// 64 bits wide, so that a 32-bit style such as 0x90C800C4 fits wherever
+// the tool is built (long has 32 bits on Windows).
+int64_t Number(const std::string& word, const std::string& where, int line, int64_t limit) {
     char* end = nullptr;
-    long value = std::strtol(word.c_str(), &end, 0);
+    const int64_t value = std::strtoll(word.c_str(), &end, 0);
     if (word.empty() || *end != '\0' || value < 0 || value > limit) {
         Fail(where, line, "not a number in range: " + word);
     }
@@ -151,8 +153,8 @@ std::vector<std::string> ReadTexts(const std::string& path) {
             texts.back() += text;
             continue;
         }
-        long slot = Number(source.words[0], path, line, TextCount - 1);
-        if (slot != static_cast<long>(texts.size())) {
+        const int64_t slot = Number(source.words[0], path, line, TextCount - 1);
+        if (slot != static_cast<int64_t>(texts.size())) {
             Fail(path, line, "slots must be listed in order, without gaps");
         }
         texts.push_back(text);
@@ -169,7 +171,7 @@ uint16_t Word(const std::string& word, const std::string& where, int line) {
 }
 
 uint32_t Dword(const std::string& word, const std::string& where, int line) {
-    return static_cast<uint32_t>(Number(word, where, line, 0xFFFFFFFFL));
+    return static_cast<uint32_t>(Number(word, where, line, 0xFFFFFFFF));
 }
 
 void PutText(Bytes& out, const std::string& text) {
@@ -220,7 +222,7 @@ Bytes ReadTemplate(const std::string& path) {
                 Fail(path, line, "the template header must be 32 bytes");
             }
         } else if (w[0] == "control" && w.size() == 9 && source.hasText && !header.empty()) {
-            long at = Number(w[1], path, line, 0xFFFF);
+            const int64_t at = Number(w[1], path, line, 0xFFFF);
             if (static_cast<size_t>(at) != header.size() + controls.size()) {
                 Fail(path, line, "the record starts at " +
                                      std::to_string(header.size() + controls.size()) +

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # mksfx against zip: the time and size of a self-extractor made from a
 # folder (mksfx at several --level values) beside zip -r of the same folder
-# at -6 (its default) and -9, all in one hyperfine run pinned to one core;
-# then mksfx's peak memory (GNU time's maximum resident set) from the folder
-# and from a ZIP archive of it, and from an archive of one large file.
+# at -6 (its default) and -9, all in one hyperfine run pinned to one core,
+# for each corpus; then mksfx's peak memory (GNU time's maximum resident
+# set) from the mixed folder and from a ZIP archive of it, and from an
+# archive of one large file.
 #
 #   bench/mksfx/run.sh [BUILD_DIR]     (default build/Release)
 #
-# The mixed tree: regular files of this machine (/usr/share, /usr/lib), each
-# at most 8 MiB, taken in path order until at least BENCH_MB MiB (default
-# 320) in at least BENCH_FILES files (default 12000), as bench/extract uses.
+# The corpora (BENCH_CORPORA, default "mixed tiny"):
+#   mixed  regular files of this machine (/usr/share, /usr/lib), each
+#          at most 8 MiB, taken in path order until at least BENCH_MB MiB
+#          (default 320) in at least BENCH_FILES files (default 12000), as
+#          bench/extract uses
+#   tiny   100,000 files of 1 to 1024 bytes of text (pieces of this
+#          machine's headers) in folders of 1000
+# The peak memory is measured on the mixed corpus.
 # BENCH_LEVELS (default "6 8 9") are the mksfx levels timed, BENCH_RUNS
 # (default 3) the runs of each after a warm-up, BENCH_CPU (default 3) the
 # core, BENCH_DIR (default /tmp/sfx-bench-mksfx) the scratch folder,
@@ -25,10 +31,9 @@ for tool in hyperfine zip taskset python3 /usr/bin/time; do
 done
 [[ -x $build/mksfx && -x $build/sfxstub ]] || { echo "build $build first" >&2; exit 1; }
 mkdir -p "$work"
-tree=$work/mixed.tree
 
-if [[ ! -d $tree ]]; then
-    python3 - "$tree" "${BENCH_MB:-320}" "${BENCH_FILES:-12000}" <<'PY'
+make_mixed() {
+    python3 - "$1" "${BENCH_MB:-320}" "${BENCH_FILES:-12000}" <<'PY'
 import os, shutil, sys
 tree, megabytes, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 paths = []
@@ -53,25 +58,50 @@ for path, size in paths:
         continue
     count += 1
     total += size
-print(f"mixed tree: {count} files, {total / 2**20:.0f} MiB", file=sys.stderr)
 PY
-fi
-echo "mixed tree: $(find "$tree" -type f | wc -l) files, $(du -sm --apparent-size "$tree" | cut -f1) MiB"
+}
 
-# Time: every command in one hyperfine run, on one core.
-commands=()
-for level in $levels; do
-    commands+=("$build/mksfx --level $level $tree -o $work/level$level.sfx")
-done
-commands+=("cd $tree && zip -q -r -6 $work/zip6.zip . && rm $work/zip6.zip"
-           "cd $tree && zip -q -r -9 $work/zip9.zip . && rm $work/zip9.zip")
-taskset -c "$cpu" hyperfine --warmup 1 --runs "${BENCH_RUNS:-3}" --export-json "$work/time.json" --style basic \
-    "${commands[@]}" >/dev/null
+make_tiny() {
+    python3 - "$1" <<'PY'
+import os, random, sys
+root = sys.argv[1]
+pool = bytearray()
+for base, _, names in sorted(os.walk("/usr/include")):
+    for name in sorted(names):
+        if name.endswith(".h") and len(pool) < 8 << 20:
+            try:
+                pool += open(os.path.join(base, name), "rb").read()
+            except OSError:
+                pass
+rng = random.Random(16)
+for i in range(100000):
+    folder = os.path.join(root, f"d{i // 1000:03d}")
+    os.makedirs(folder, exist_ok=True)
+    size = rng.randint(1, 1024)
+    start = rng.randrange(len(pool) - size)
+    with open(os.path.join(folder, f"f{i:06d}.h"), "wb") as f:
+        f.write(pool[start:start + size])
+PY
+}
 
-# Size: the archives written once more; a self-extractor's archive is what
-# follows its header.
-(cd "$tree" && rm -f "$work/zip6.zip" "$work/zip9.zip" && zip -q -r -6 "$work/zip6.zip" . && zip -q -r -9 "$work/zip9.zip" .)
-python3 - "$work" "$levels" "$build/mksfx" <<'PY'
+# Time: every command of a corpus in one hyperfine run, on one core; size:
+# the archives written once more (a self-extractor's archive is what
+# follows its header).
+compare() {
+    local corpus=$1 tree=$work/$1.tree
+    [[ -d $tree ]] || "make_$corpus" "$tree"
+    echo "$corpus: $(find "$tree" -type f | wc -l) files, $(du -sm --apparent-size "$tree" | cut -f1) MiB"
+    local commands=()
+    for level in $levels; do
+        commands+=("$build/mksfx --level $level $tree -o $work/level$level.sfx")
+    done
+    commands+=("cd $tree && zip -q -r -6 $work/zip6.zip . && rm $work/zip6.zip"
+               "cd $tree && zip -q -r -9 $work/zip9.zip . && rm $work/zip9.zip")
+    taskset -c "$cpu" hyperfine --warmup 1 --runs "${BENCH_RUNS:-3}" --export-json "$work/time.json" \
+        --style basic "${commands[@]}" >/dev/null
+    (cd "$tree" && rm -f "$work/zip6.zip" "$work/zip9.zip" && zip -q -r -6 "$work/zip6.zip" . &&
+        zip -q -r -9 "$work/zip9.zip" .)
+    python3 - "$work" "$levels" "$build/mksfx" <<'PY'
 import json, os, re, statistics, subprocess, sys
 work, levels, mksfx = sys.argv[1], sys.argv[2].split(), sys.argv[3]
 results = json.load(open(f"{work}/time.json"))["results"]
@@ -89,8 +119,15 @@ print(f"{'':18} {'time s':>8} {'/ zip -6':>9} {'archive MB':>11} {'/ zip -9':>9}
 for i, name in enumerate(names):
     print(f"{name:18} {median(i):8.2f} {median(i) / zip6:9.2f} {sizes[i] / 1e6:11.2f} {sizes[i] / zip9:9.3f}")
 PY
+}
+
+for corpus in ${BENCH_CORPORA:-mixed tiny}; do
+    compare "$corpus"
+done
 
 # Peak memory (maximum resident set, KiB).
+tree=$work/mixed.tree
+[[ -d $tree ]] || make_mixed "$tree"
 (cd "$tree" && rm -f "$work/mixed.zip" && zip -q -r -6 "$work/mixed.zip" .)
 if [[ ! -f $work/big.zip ]]; then
     head -c "$((${BENCH_BIG_MB:-1024} << 20))" /dev/urandom > "$work/big.bin"

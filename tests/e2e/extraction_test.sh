@@ -250,8 +250,8 @@ make_sfx "$WORK_DIR/in-use.sfx" "$WORK_DIR/in-use-src"
 # The program is a copy of sleep, left out of the golden file and compared
 # with sleep itself: it is never written over. Windows 4.0 (0x0004) makes no
 # in-use check, and the host refuses to empty the running program. On
-# Windows the program is a Windows one (SLEEPER), run under wine, given a
-# moment to start.
+# Windows the program is a Windows one (SLEEPER), run under wine, which
+# marks when it runs.
 sleep_program=/bin/sleep
 ! on_windows || sleep_program=$SLEEPER
 for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
@@ -259,9 +259,17 @@ for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
     dir="$WORK_DIR/in-use-$name"
     mkdir -p "$dir/out/bin"
     cp "$sleep_program" "$dir/out/bin/sleeper"
-    "${SFX_RUN[@]}" "$dir/out/bin/sleeper" 60 &
-    sleeper=$!
-    ! on_windows || sleep 2
+    if on_windows; then
+        "${SFX_RUN[@]}" "$dir/out/bin/sleeper" 60 "$dir/sleeper.started" &
+        sleeper=$!
+        for _ in $(seq 100); do
+            [[ -e $dir/sleeper.started ]] && break
+            sleep 0.2
+        done
+    else
+        "$dir/out/bin/sleeper" 60 &
+        sleeper=$!
+    fi
     SFX_WINVER=$version HIDE_FILE=bin/sleeper unzip_case "in-use-$name" "$WORK_DIR/in-use.sfx" "answer $answer"
     kill "$sleeper"
     wait "$sleeper" || true

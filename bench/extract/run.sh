@@ -106,7 +106,11 @@ make_archives() {
     fi
     cat "$(command -v unzipsfx)" "$work/$name.zip" >"$work/$name.usfx"
     chmod +x "$work/$name.usfx"
-    zip -q -A "$work/$name.usfx"
+    if ! zip -q -A "$work/$name.usfx" 2>/dev/null; then
+        # zip -A cannot adjust an archive with Zip64 records.
+        echo "$name: zip -A refuses the archive; no unzipsfx peer"
+        rm -f "$work/$name.usfx"
+    fi
 }
 
 rm -rf "$work"
@@ -151,14 +155,15 @@ done
 
 # One hyperfine run of every tool on a corpus, pinned to one core.
 time_corpus() {
-    local corpus=$1 json=$2 zip=$work/$1.zip
+    local corpus=$1 json=$2 zip=$work/$1.zip usfx=()
+    [[ -x $work/$corpus.usfx ]] && usfx=(-n unzipsfx "$work/$corpus.usfx -qo -d $out")
     taskset -c "$cpu" hyperfine --warmup 1 --runs "${BENCH_RUNS:-5}" --export-json "$json" --style none \
         --prepare "rm -rf $out && mkdir -p $out" \
         -n sfx "SFX_SCRIPT=$work/script SFX_TRANSCRIPT=/dev/null $work/$corpus.sfx" \
         -n unzip "unzip -qo $zip -d $out" \
         -n bsdtar "bsdtar -xf $zip -C $out" \
         -n 7z "7z x -y -bso0 -bsp0 -o$out $zip" \
-        -n unzipsfx "$work/$corpus.usfx -qo -d $out" >/dev/null
+        "${usfx[@]}" >/dev/null
 }
 for round in $(seq "$rounds"); do
     for corpus in "${made[@]}"; do
@@ -219,10 +224,11 @@ for title, measure in measures:
         ours = []
         for means in rounds_of(corpus, measure):
             ours.append(means["sfx"])
-            for peer in peers:
+            present = [p for p in peers if p in means]
+            for peer in present:
                 ratios[peer].append(means["sfx"] / means[peer])
-            ratios["fastest"].append(means["sfx"] / min(means[p] for p in peers))
-        cells = [spread(ratios[p]) for p in peers + ("fastest",)]
+            ratios["fastest"].append(means["sfx"] / min(means[p] for p in present))
+        cells = [spread(ratios[p]) if ratios[p] else "n/a" for p in peers + ("fastest",)]
         print(f"| {corpus} | {statistics.median(ours):.3f} | " + " | ".join(cells) + " |")
 
 def calls(corpus, tool):

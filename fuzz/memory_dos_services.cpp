@@ -8,43 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "formats/dos_find_records.h"
-#include "formats/little_endian.h"
-
 namespace {
-
-constexpr uint16_t ErrorInvalidFunction = 0x01;
-constexpr uint16_t ErrorFileNotFound = 0x02;
-constexpr uint16_t ErrorPathNotFound = 0x03;
-constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
-constexpr uint16_t ErrorAccessDenied = 0x05;
-constexpr uint16_t ErrorInvalidHandle = 0x06;
-constexpr uint16_t ErrorInvalidAccess = 0x0C;
-constexpr uint16_t ErrorSeek = 0x19;
-
-constexpr uint16_t FirstFileHandle = 5;
-constexpr uint16_t HandleSlots = 100;
-constexpr size_t LongestAnswer = 259;  // a full path name's answer, without the NUL
-
-constexpr uint8_t AttributeReadOnly = 0x01;
-constexpr uint8_t AttributeDirectory = 0x10;
-constexpr uint8_t AttributeArchive = 0x20;
-
-void Succeed(DosRegisters& r, uint16_t ax) {
-    r.ax = ax;
-    r.carry = false;
-}
-
-void Fail(DosRegisters& r, uint16_t code) {
-    r.ax = code;
-    r.carry = true;
-}
-
-void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
-    const size_t length = std::min(name.size(), fieldSize - 1);
-    std::memcpy(at, name.data(), length);
-    at[length] = 0;
-}
 
 std::string ParentOf(const std::string& path) {
     const size_t slash = path.find_last_of('/');
@@ -117,8 +81,7 @@ void MemoryDosServices::Clear() {
     nodes_["/"].folder = true;
     currentFolder_ = "/";
     handles_.assign(HandleSlots, Handle{});
-    searches_.clear();
-    dta_ = defaultDta_;
+    ResetProtocol();
     reads = seeks = bytesRead = 0;
 }
 
@@ -153,42 +116,6 @@ size_t MemoryDosServices::StoredBytes() const {
         total += node.data.size();
     }
     return total;
-}
-
-void MemoryDosServices::Call(DosRegisters& r) {
-    switch (r.ax >> 8) {
-    case 0x0E: Succeed(r, static_cast<uint16_t>((r.ax & 0xFF00) | 26)); break;
-    case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
-    case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
-    case 0x39: MakeDirectory(r); break;
-    case 0x3B: ChangeDirectory(r); break;
-    case 0x3C: Create(r); break;
-    case 0x3D: Open(r); break;
-    case 0x3E: Close(r); break;
-    case 0x3F: Read(r); break;
-    case 0x40: Write(r); break;
-    case 0x42: Seek(r); break;
-    case 0x4E: FindFirstClassic(r); break;
-    case 0x57: SetDateTime(r); break;
-    case 0x71: LongName(r); break;
-    default: Fail(r, ErrorInvalidFunction); break;
-    }
-}
-
-void MemoryDosServices::LongName(DosRegisters& r) {
-    if (withoutLongNames) {
-        Fail(r, DosLongNamesMissing);
-        return;
-    }
-    switch (r.ax) {
-    case 0x716C: ExtendedOpen(r); break;
-    case 0x714E: FindFirstLong(r); break;
-    case 0x71A1: FindClose(r); break;
-    case 0x7139: MakeDirectory(r); break;
-    case 0x713B: ChangeDirectory(r); break;
-    case 0x7160: FullPathName(r); break;
-    default: Fail(r, DosLongNamesMissing); break;
-    }
 }
 
 MemoryDosServices::Handle* MemoryDosServices::Lookup(uint16_t handle) {
@@ -439,7 +366,7 @@ uint16_t MemoryDosServices::FindEntry(const char* dosPath, uint8_t allowed, std:
         found = &it->second;
         return 0;
     }
-    return 0x12;  // no more files
+    return ErrorNoMoreFiles;
 }
 
 namespace {
@@ -451,78 +378,36 @@ uint8_t AttributesOf(const MemoryDosServices::Node& node) {
 
 }  // namespace
 
-void MemoryDosServices::FindFirstClassic(DosRegisters& r) {
+// The tree keeps only a DOS date and time, which the classic area shows;
+// the long-name record shows no times.
+uint16_t MemoryDosServices::FindFirst(const char* dosPath, uint8_t allowed, bool classic, DosFoundEntry& found) {
     std::string name;
     const Node* node = nullptr;
-    if (const uint16_t error = FindEntry(static_cast<const char*>(r.dsDx), static_cast<uint8_t>(r.cx), name, node)) {
-        Fail(r, error);
-        return;
+    if (const uint16_t error = FindEntry(dosPath, allowed, name, node)) {
+        return error;
     }
-    if (dta_ != nullptr) {
-        auto* area = static_cast<uint8_t*>(dta_);
-        area[FindAreaAt::Attributes] = AttributesOf(*node);
-        Put16(area + FindAreaAt::Time, node->time);
-        Put16(area + FindAreaAt::Date, node->date);
-        Put32(area + FindAreaAt::Size, static_cast<uint32_t>(node->data.size()));
-        PutName(area + FindAreaAt::Name, name, FindAreaAt::NameSize);
+    found.longName = name;
+    found.shortName = name;
+    found.attributes = AttributesOf(*node);
+    found.size = node->data.size();
+    if (classic) {
+        found.write.date = node->date;
+        found.write.time = node->time;
     }
-    Succeed(r, 0);
+    return 0;
 }
 
-void MemoryDosServices::FindFirstLong(DosRegisters& r) {
-    std::string name;
-    const Node* node = nullptr;
-    if (const uint16_t error = FindEntry(static_cast<const char*>(r.dsDx), static_cast<uint8_t>(r.cx), name, node)) {
-        Fail(r, error);
-        return;
-    }
-    if (auto* record = static_cast<uint8_t*>(r.esDi)) {
-        std::memset(record, 0, LongFindRecordAt::RecordSize);
-        Put32(record + LongFindRecordAt::Attributes, AttributesOf(*node));
-        Put32(record + LongFindRecordAt::SizeLow, static_cast<uint32_t>(node->data.size()));
-        PutName(record + LongFindRecordAt::Name, name, LongFindRecordAt::NameSize);
-        PutName(record + LongFindRecordAt::ShortName, name, LongFindRecordAt::ShortNameSize);
-    }
-    uint16_t handle = 1;
-    while (searches_.count(handle) != 0) {
-        ++handle;
-    }
-    searches_.insert(handle);
-    r.cx = 0;
-    Succeed(r, handle);
-}
-
-void MemoryDosServices::FindClose(DosRegisters& r) {
-    if (searches_.erase(r.bx) == 0) {
-        Fail(r, ErrorInvalidHandle);
-        return;
-    }
-    Succeed(r, 0);
-}
-
-// 7160h: CL 0, 1 or 2; all give "C:" and the canonical path with
-// backslashes. The short and long forms need the name to exist.
-void MemoryDosServices::FullPathName(DosRegisters& r) {
-    const uint8_t form = r.cx & 0xFF;
-    if (form > 2 || r.esDi == nullptr) {
-        Fail(r, ErrorInvalidFunction);
-        return;
-    }
-    const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsSi), currentFolder_);
+// 7160h: all forms give "C:" and the canonical path with backslashes. The
+// short and long forms need the name to exist.
+uint16_t MemoryDosServices::FullPath(const char* dosPath, uint8_t form, std::string& answer) {
+    const std::string path = CanonicalDosPath(dosPath, currentFolder_);
     if (path.empty()) {
-        Fail(r, ErrorPathNotFound);
-        return;
+        return ErrorPathNotFound;
     }
     if (form != 0 && Find(path) == nullptr) {
-        Fail(r, ParentError(path) ? ErrorPathNotFound : ErrorFileNotFound);
-        return;
+        return ParentError(path) ? ErrorPathNotFound : ErrorFileNotFound;
     }
-    std::string answer = "C:" + path;
+    answer = "C:" + path;
     std::replace(answer.begin(), answer.end(), '/', '\\');
-    if (answer.size() > LongestAnswer) {
-        Fail(r, ErrorPathNotFound);
-        return;
-    }
-    std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
-    Succeed(r, 0);
+    return 0;
 }

@@ -15,11 +15,10 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "platform/dos_protocol.h"
 
 // The canonical form of a DOS path: "/" then the components joined by "/",
 // with "." and ".." resolved against the current folder (canonical form
@@ -32,7 +31,7 @@ std::string CanonicalDosPath(const char* dosPath, const std::string& currentFold
 // True when path lies strictly inside folder (both canonical).
 bool PathIsInside(const std::string& path, const std::string& folder);
 
-class MemoryDosServices : public DosServices {
+class MemoryDosServices : public DosProtocol {
 public:
     struct Node {
         bool folder = false;
@@ -66,9 +65,7 @@ public:
     const std::string& CurrentFolder() const { return currentFolder_; }
     // Handles and searches still open.
     size_t OpenHandles() const;
-    size_t OpenSearches() const { return searches_.size(); }
-
-    void Call(DosRegisters& r) override;
+    size_t OpenSearches() const { return SearchesOpen(); }
 
 private:
     struct Handle {
@@ -87,27 +84,22 @@ private:
     void CountCall();
     size_t StoredBytes() const;
 
-    void LongName(DosRegisters& r);
-    void ExtendedOpen(DosRegisters& r);
-    void Create(DosRegisters& r);
-    void Open(DosRegisters& r);
-    void Close(DosRegisters& r);
-    void Read(DosRegisters& r);
-    void Write(DosRegisters& r);
-    void Seek(DosRegisters& r);
-    void SetDateTime(DosRegisters& r);
-    void MakeDirectory(DosRegisters& r);
-    void ChangeDirectory(DosRegisters& r);
+    bool LongNamesPresent() override { return !withoutLongNames; }
+    void ExtendedOpen(DosRegisters& r) override;
+    void Create(DosRegisters& r) override;
+    void Open(DosRegisters& r) override;
+    void Close(DosRegisters& r) override;
+    void Read(DosRegisters& r) override;
+    void Write(DosRegisters& r) override;
+    void Seek(DosRegisters& r) override;
+    void SetDateTime(DosRegisters& r) override;
+    void MakeDirectory(DosRegisters& r) override;
+    void ChangeDirectory(DosRegisters& r) override;
     uint16_t FindEntry(const char* dosPath, uint8_t allowed, std::string& name, const Node*& found);
-    void FindFirstClassic(DosRegisters& r);
-    void FindFirstLong(DosRegisters& r);
-    void FindClose(DosRegisters& r);
-    void FullPathName(DosRegisters& r);
+    uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool classic, DosFoundEntry& found) override;
+    uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override;
 
     std::map<std::string, Node> nodes_;
     std::string currentFolder_ = "/";
     std::vector<Handle> handles_;
-    std::set<uint16_t> searches_;
-    void* dta_ = nullptr;
-    uint8_t defaultDta_[128] = {};
 };

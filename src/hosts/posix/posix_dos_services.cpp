@@ -11,8 +11,6 @@
 // once, host_settings.h); then every 71xxh service answers AX = 7100h with
 // carry set.
 // Dates: the time zone is read once, at start-up (local_time.h).
-// Disk transfer area: service 2Fh returns the current area in esDi (there is
-// no ES:BX field in DosRegisters).
 // Find: only plain files and folders exist for the searches; no host entry
 // is hidden or system. A file without write permission has the read-only
 // attribute, every other plain file the archive attribute. A symbolic link
@@ -39,12 +37,9 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "platform/dos_services.h"
-#include "formats/dos_find_records.h"
-#include "formats/little_endian.h"
+#include "platform/dos_protocol.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/local_time.h"
@@ -53,38 +48,6 @@
 #include "hosts/posix/retry_interrupted.h"
 
 namespace {
-
-// DOS error codes.
-constexpr uint16_t ErrorInvalidFunction = 0x01;
-constexpr uint16_t ErrorFileNotFound = 0x02;
-constexpr uint16_t ErrorPathNotFound = 0x03;
-constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
-constexpr uint16_t ErrorAccessDenied = 0x05;
-constexpr uint16_t ErrorInvalidHandle = 0x06;
-constexpr uint16_t ErrorNotEnoughMemory = 0x08;
-constexpr uint16_t ErrorInvalidAccess = 0x0C;
-constexpr uint16_t ErrorNotSameDevice = 0x11;
-constexpr uint16_t ErrorNoMoreFiles = 0x12;
-constexpr uint16_t ErrorSeek = 0x19;
-constexpr uint16_t ErrorGeneralFailure = 0x1F;
-constexpr uint16_t ErrorDiskFull = 0x27;
-
-constexpr uint16_t FirstFileHandle = 5;
-constexpr uint16_t HandleSlots = 100;
-
-constexpr uint8_t AttributeReadOnly = 0x01;
-constexpr uint8_t AttributeDirectory = 0x10;
-constexpr uint8_t AttributeArchive = 0x20;
-
-void Succeed(DosRegisters& r, uint16_t ax) {
-    r.ax = ax;
-    r.carry = false;
-}
-
-void Fail(DosRegisters& r, uint16_t code) {
-    r.ax = code;
-    r.carry = true;
-}
 
 // ENOENT means "file not found" when the folder that should hold the name
 // exists, and "path not found" when it does not.
@@ -121,11 +84,12 @@ void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
     time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
-// Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
-void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
-    const size_t length = name.size() < fieldSize - 1 ? name.size() : fieldSize - 1;
-    std::memcpy(at, name.data(), length);
-    at[length] = 0;
+// A host time in both forms of the long-name find record.
+DosFoundTime FoundTime(time_t when) {
+    DosFoundTime found;
+    DosDateTime(when, found.date, found.time);
+    found.fileTime = (static_cast<uint64_t>(when) + 11644473600ull) * 10000000ull;
+    return found;
 }
 
 // One entry that a search found.
@@ -209,32 +173,12 @@ uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found)
     return result;
 }
 
-class PosixDosServices : public DosServices {
+class PosixDosServices : public DosProtocol {
 public:
     PosixDosServices() { FixTimeZone(); }
 
     // At the process's end, what handles still hold goes to their files.
     ~PosixDosServices() override { SettleAll(); }
-
-    void Call(DosRegisters& r) override {
-        switch (r.ax >> 8) {
-        case 0x0E: SelectDisk(r); break;
-        case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
-        case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
-        case 0x39: MakeDirectory(r); break;
-        case 0x3B: ChangeDirectory(r); break;
-        case 0x3C: Create(r); break;
-        case 0x3D: Open(r); break;
-        case 0x3E: Close(r); break;
-        case 0x3F: Read(r); break;
-        case 0x40: Write(r); break;
-        case 0x42: Seek(r); break;
-        case 0x4E: FindFirstClassic(r); break;
-        case 0x57: SetDateTime(r); break;
-        case 0x71: LongName(r); break;
-        default: Fail(r, ErrorInvalidFunction); break;
-        }
-    }
 
 private:
     // A handle opened for reading only keeps a read-ahead buffer, as a disk
@@ -266,21 +210,7 @@ private:
         }
     }
 
-    void LongName(DosRegisters& r) {
-        if (LongNamesWithdrawn()) {
-            Fail(r, DosLongNamesMissing);
-            return;
-        }
-        switch (r.ax) {
-        case 0x716C: ExtendedOpen(r); break;
-        case 0x714E: FindFirstLong(r); break;
-        case 0x71A1: FindClose(r); break;
-        case 0x7139: MakeDirectory(r); break;
-        case 0x713B: ChangeDirectory(r); break;
-        case 0x7160: FullPathName(r); break;
-        default: Fail(r, DosLongNamesMissing); break;
-        }
-    }
+    bool LongNamesPresent() override { return !LongNamesWithdrawn(); }
 
     // -------------------------------------------------------------- handles
 
@@ -388,7 +318,7 @@ private:
     // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
     // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
     // action taken (1 opened, 2 created, 3 replaced).
-    void ExtendedOpen(DosRegisters& r) {
+    void ExtendedOpen(DosRegisters& r) override {
         const uint8_t access = r.bx & 7;
         const uint16_t ifExists = r.dx & 0x0F;
         const bool create = (r.dx & 0x10) != 0;
@@ -402,7 +332,7 @@ private:
 
     // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
     // it for reading and writing.
-    void Create(DosRegisters& r) {
+    void Create(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         const uint16_t attribute = r.cx;
         OpenFileByName(r, host, 2, true, 2, NewFileMode(attribute));
@@ -410,7 +340,7 @@ private:
     }
 
     // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
-    void Open(DosRegisters& r) {
+    void Open(DosRegisters& r) override {
         const uint8_t access = r.ax & 7;
         if (access > 2) {
             Fail(r, ErrorInvalidAccess);
@@ -423,7 +353,7 @@ private:
     }
 
     // 3Eh: BX handle.
-    void Close(DosRegisters& r) {
+    void Close(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file) {
             Fail(r, ErrorInvalidHandle);
@@ -442,7 +372,7 @@ private:
 
     // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
     // only at the end of the file.
-    void Read(DosRegisters& r) {
+    void Read(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file || file->access == 1) {
             Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
@@ -528,7 +458,7 @@ private:
     // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
     // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
     // length to the current position.
-    void Write(DosRegisters& r) {
+    void Write(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file || file->access == 0) {
             Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
@@ -554,7 +484,7 @@ private:
 
     // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
     // offset. DX:AX new position.
-    void Seek(DosRegisters& r) {
+    void Seek(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
         if (!file || origin > 2) {
@@ -601,7 +531,7 @@ private:
 
     // 5701h: BX handle, CX time, DX date (DOS packed format, local time).
     // The file's access and modification times both become that moment.
-    void SetDateTime(DosRegisters& r) {
+    void SetDateTime(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if ((r.ax & 0xFF) != 0x01 || !file) {
             Fail(r, file ? ErrorInvalidFunction : ErrorInvalidHandle);
@@ -626,7 +556,7 @@ private:
     // ----------------------------------------------------------- folders
 
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
-    void MakeDirectory(DosRegisters& r) {
+    void MakeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         if (host.empty()) {
             Fail(r, ErrorPathNotFound);
@@ -638,7 +568,7 @@ private:
     }
 
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
-    void ChangeDirectory(DosRegisters& r) {
+    void ChangeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         if (host.empty() || chdir(host.c_str()) != 0) {
             Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
@@ -647,125 +577,42 @@ private:
         }
     }
 
-    // 0Eh: DL drive number. The host has one file tree: the selection is
-    // accepted and changes nothing. AL = the number of drives (A to Z).
-    static void SelectDisk(DosRegisters& r) {
-        Succeed(r, static_cast<uint16_t>((r.ax & 0xFF00) | 26));
-    }
-
     // ------------------------------------------------------------ searches
 
-    // 4Eh: CX attributes (0: plain files only), DS:DX path; fills the
-    // current disk transfer area (43 bytes: attribute at 15h, time 16h,
-    // date 18h, size 1Ah, name 1Eh).
-    void FindFirstClassic(DosRegisters& r) {
+    // The searches see the files of open handles as they would stand
+    // without the write-behind.
+    uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool, DosFoundEntry& found) override {
         SettleAll();
-        FoundEntry found;
-        const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
-                                              static_cast<uint8_t>(r.cx), found);
-        if (error != 0) {
-            Fail(r, error);
-            return;
+        FoundEntry entry;
+        if (const uint16_t error = FindFirstEntry(dosPath, allowed, entry)) {
+            return error;
         }
-        if (dta_) {
-            auto* area = static_cast<uint8_t*>(dta_);
-            uint16_t date, time;
-            DosDateTime(found.info.st_mtime, date, time);
-            area[FindAreaAt::Attributes] = found.attributes;
-            Put16(area + FindAreaAt::Time, time);
-            Put16(area + FindAreaAt::Date, date);
-            Put32(area + FindAreaAt::Size, static_cast<uint32_t>(found.info.st_size));
-            PutName(area + FindAreaAt::Name, found.name, FindAreaAt::NameSize);
-        }
-        Succeed(r, 0);
+        found.longName = entry.name;
+        found.shortName = entry.name;
+        found.attributes = entry.attributes;
+        found.size = static_cast<uint64_t>(entry.info.st_size);
+        found.creation = FoundTime(entry.info.st_mtime);
+        found.access = FoundTime(entry.info.st_atime);
+        found.write = found.creation;
+        return 0;
     }
 
-    // 714Eh: CL allowed attributes, CH required (not used), SI date format
-    // (0 64-bit file times, 1 DOS date and time), DS:DX path, ES:DI the
-    // 318-byte find record. AX a search handle for 71A1h.
-    void FindFirstLong(DosRegisters& r) {
-        SettleAll();
-        FoundEntry found;
-        const uint16_t error = FindFirstEntry(static_cast<const char*>(r.dsDx),
-                                              static_cast<uint8_t>(r.cx), found);
-        if (error != 0) {
-            Fail(r, error);
-            return;
-        }
-        if (auto* record = static_cast<uint8_t*>(r.esDi)) {
-            std::memset(record, 0, LongFindRecordAt::RecordSize);
-            Put32(record + LongFindRecordAt::Attributes, found.attributes);
-            for (int field = 0; field < 3; ++field) {  // creation, access, write
-                const time_t when = field == 1 ? found.info.st_atime : found.info.st_mtime;
-                uint8_t* at = record + LongFindRecordAt::Times + LongFindRecordAt::TimeSize * field;
-                if (r.si == 1) {
-                    uint16_t date, time;
-                    DosDateTime(when, date, time);
-                    Put16(at, time);
-                    Put16(at + 2, date);
-                } else {
-                    const uint64_t ticks = (static_cast<uint64_t>(when) + 11644473600ull) * 10000000ull;
-                    Put32(at, static_cast<uint32_t>(ticks));
-                    Put32(at + 4, static_cast<uint32_t>(ticks >> 32));
-                }
-            }
-            const auto size = static_cast<uint64_t>(found.info.st_size);
-            Put32(record + LongFindRecordAt::SizeHigh, static_cast<uint32_t>(size >> 32));
-            Put32(record + LongFindRecordAt::SizeLow, static_cast<uint32_t>(size));
-            PutName(record + LongFindRecordAt::Name, found.name, LongFindRecordAt::NameSize);
-            PutName(record + LongFindRecordAt::ShortName, found.name, LongFindRecordAt::ShortNameSize);
-        }
-        uint16_t handle = 1;
-        while (searches_.count(handle)) {
-            ++handle;
-        }
-        searches_.insert(handle);
-        r.cx = 0;
-        Succeed(r, handle);
-    }
-
-    // 71A1h: BX search handle.
-    void FindClose(DosRegisters& r) {
-        if (searches_.erase(r.bx) == 0) {
-            Fail(r, ErrorInvalidHandle);
-            return;
-        }
-        Succeed(r, 0);
-    }
-
-    // 7160h: CL 0 (canonical), 1 (short form) or 2 (long form), DS:SI
-    // source, ES:DI the 260-byte answer. The host has no 8.3 names: all
-    // three give the full DOS-form path; the short and long forms need the
-    // name to exist.
-    static void FullPathName(DosRegisters& r) {
-        const auto form = static_cast<uint8_t>(r.cx & 0xFF);
-        if (form > 2 || !r.esDi) {
-            Fail(r, ErrorInvalidFunction);
-            return;
-        }
-        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
+    // 7160h: the host has no 8.3 names: all three forms give the full
+    // DOS-form path; the short and long forms need the name to exist.
+    uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
+        const std::string host = HostPathFromDos(dosPath);
         if (host.empty()) {
-            Fail(r, ErrorPathNotFound);
-            return;
+            return ErrorPathNotFound;
         }
         struct stat info;
         if (form != 0 && stat(host.c_str(), &info) != 0) {
-            Fail(r, DosErrorFromErrno(errno, host));
-            return;
+            return DosErrorFromErrno(errno, host);
         }
-        const std::string answer = DosPathFromHost(AbsoluteHostPath(host));
-        if (answer.size() > 259) {
-            Fail(r, ErrorPathNotFound);
-            return;
-        }
-        std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
-        Succeed(r, 0);
+        answer = DosPathFromHost(AbsoluteHostPath(host));
+        return 0;
     }
 
     OpenFile files_[HandleSlots];
-    uint8_t defaultDta_[128] = {};
-    void* dta_ = defaultDta_;
-    std::set<uint16_t> searches_;
 };
 
 }  // namespace

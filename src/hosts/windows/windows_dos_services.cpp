@@ -12,8 +12,6 @@
 // Long names: present unless the environment holds SFX_LONG_NAMES=0; then
 // every 71xxh service answers AX = 7100h with carry set, and the classic
 // searches give the 8.3 alias of each name.
-// Disk transfer area: service 2Fh returns the current area in esDi (there is
-// no ES:BX field in DosRegisters).
 // Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
 // names nothing (error 3), as DOS refuses such names; only a search's last
 // name may hold the wildcards.
@@ -29,51 +27,14 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <string_view>
 
-#include "formats/little_endian.h"
 #include "hosts/windows/dos_form.h"
 #include "hosts/windows/wide_text.h"
+#include "platform/dos_protocol.h"
 
 namespace {
-
-// DOS error codes.
-constexpr uint16_t ErrorInvalidFunction = 0x01;
-constexpr uint16_t ErrorFileNotFound = 0x02;
-constexpr uint16_t ErrorPathNotFound = 0x03;
-constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
-constexpr uint16_t ErrorAccessDenied = 0x05;
-constexpr uint16_t ErrorInvalidHandle = 0x06;
-constexpr uint16_t ErrorNotEnoughMemory = 0x08;
-constexpr uint16_t ErrorInvalidAccess = 0x0C;
-constexpr uint16_t ErrorNotSameDevice = 0x11;
-constexpr uint16_t ErrorNoMoreFiles = 0x12;
-constexpr uint16_t ErrorSeek = 0x19;
-constexpr uint16_t ErrorGeneralFailure = 0x1F;
-constexpr uint16_t ErrorSharingViolation = 0x20;
-constexpr uint16_t ErrorLockViolation = 0x21;
-constexpr uint16_t ErrorDiskFull = 0x27;
-
-constexpr uint16_t FirstFileHandle = 5;
-constexpr uint16_t HandleSlots = 100;
-
-constexpr uint8_t AttributeReadOnly = 0x01;
-constexpr uint8_t AttributeHidden = 0x02;
-constexpr uint8_t AttributeSystem = 0x04;
-constexpr uint8_t AttributeDirectory = 0x10;
-constexpr uint8_t AttributeArchive = 0x20;
-
-void Succeed(DosRegisters& r, uint16_t ax) {
-    r.ax = ax;
-    r.carry = false;
-}
-
-void Fail(DosRegisters& r, uint16_t code) {
-    r.ax = code;
-    r.carry = true;
-}
 
 // Windows' error codes below 32 are DOS's own; the rest are mapped to the
 // DOS code of the same meaning.
@@ -131,13 +92,6 @@ std::wstring WidePath(const void* dosPath, bool search = false) {
     return WideFromOem(static_cast<const char*>(dosPath));
 }
 
-// Copies a NUL-terminated name into a field of fieldSize bytes, cut to fit.
-void PutName(uint8_t* at, const std::string& name, size_t fieldSize) {
-    const size_t length = name.size() < fieldSize - 1 ? name.size() : fieldSize - 1;
-    std::memcpy(at, name.data(), length);
-    at[length] = 0;
-}
-
 // The DOS packed date and time (local time) of a file time.
 void DosDateTime(const FILETIME& when, uint16_t& date, uint16_t& time) {
     FILETIME local;
@@ -148,6 +102,14 @@ void DosDateTime(const FILETIME& when, uint16_t& date, uint16_t& time) {
     }
     date = dosDate;
     time = dosTime;
+}
+
+// A file time in both forms of the long-name find record.
+DosFoundTime FoundTime(const FILETIME& when) {
+    DosFoundTime found;
+    DosDateTime(when, found.date, found.time);
+    found.fileTime = static_cast<uint64_t>(when.dwHighDateTime) << 32 | when.dwLowDateTime;
+    return found;
 }
 
 // Removes the link at path itself (never what it points to).
@@ -248,7 +210,7 @@ uint16_t FindFirstEntry(const void* dosPath, uint8_t allowed, FoundEntry& found,
     return result;
 }
 
-class WindowsDosServices : public DosServices {
+class WindowsDosServices : public DosProtocol {
 public:
     WindowsDosServices() {
         for (HANDLE& file : files_) {
@@ -264,42 +226,8 @@ public:
         }
     }
 
-    void Call(DosRegisters& r) override {
-        switch (r.ax >> 8) {
-        case 0x0E: SelectDisk(r); break;
-        case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
-        case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
-        case 0x39: MakeDirectory(r); break;
-        case 0x3B: ChangeDirectory(r); break;
-        case 0x3C: Create(r); break;
-        case 0x3D: Open(r); break;
-        case 0x3E: Close(r); break;
-        case 0x3F: Read(r); break;
-        case 0x40: Write(r); break;
-        case 0x42: Seek(r); break;
-        case 0x4E: FindFirstClassic(r); break;
-        case 0x57: SetDateTime(r); break;
-        case 0x71: LongName(r); break;
-        default: Fail(r, ErrorInvalidFunction); break;
-        }
-    }
-
 private:
-    void LongName(DosRegisters& r) {
-        if (LongNamesWithdrawn()) {
-            Fail(r, DosLongNamesMissing);
-            return;
-        }
-        switch (r.ax) {
-        case 0x716C: ExtendedOpen(r); break;
-        case 0x714E: FindFirstLong(r); break;
-        case 0x71A1: FindCloseLong(r); break;
-        case 0x7139: MakeDirectory(r); break;
-        case 0x713B: ChangeDirectory(r); break;
-        case 0x7160: FullPathName(r); break;
-        default: Fail(r, DosLongNamesMissing); break;
-        }
-    }
+    bool LongNamesPresent() override { return !LongNamesWithdrawn(); }
 
     // -------------------------------------------------------------- handles
 
@@ -399,7 +327,7 @@ private:
     // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
     // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
     // action taken (1 opened, 2 created, 3 replaced).
-    void ExtendedOpen(DosRegisters& r) {
+    void ExtendedOpen(DosRegisters& r) override {
         const auto access = static_cast<uint8_t>(r.bx & 7);
         const uint16_t ifExists = r.dx & 0x0F;
         const bool create = (r.dx & 0x10) != 0;
@@ -433,7 +361,7 @@ private:
 
     // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
     // it for reading and writing.
-    void Create(DosRegisters& r) {
+    void Create(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
         if (!WritableTarget(r, path, true)) {
             return;
@@ -443,7 +371,7 @@ private:
     }
 
     // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
-    void Open(DosRegisters& r) {
+    void Open(DosRegisters& r) override {
         const auto access = static_cast<uint8_t>(r.ax & 7);
         if (access > 2) {
             Fail(r, ErrorInvalidAccess);
@@ -457,7 +385,7 @@ private:
     }
 
     // 3Eh: BX handle.
-    void Close(DosRegisters& r) {
+    void Close(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if (file == INVALID_HANDLE_VALUE) {
             Fail(r, ErrorInvalidHandle);
@@ -473,7 +401,7 @@ private:
 
     // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
     // only at the end of the file.
-    void Read(DosRegisters& r) {
+    void Read(DosRegisters& r) override {
         uint8_t access = 0;
         const HANDLE file = Lookup(r.bx, &access);
         if (file == INVALID_HANDLE_VALUE || access == 1) {
@@ -499,7 +427,7 @@ private:
     // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
     // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
     // length to the current position.
-    void Write(DosRegisters& r) {
+    void Write(DosRegisters& r) override {
         uint8_t access = 0;
         const HANDLE file = Lookup(r.bx, &access);
         if (file == INVALID_HANDLE_VALUE || access == 0) {
@@ -537,7 +465,7 @@ private:
     // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
     // offset. DX:AX new position. A position beyond 4 GiB - 1 cannot be
     // answered and is refused.
-    void Seek(DosRegisters& r) {
+    void Seek(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
         if (file == INVALID_HANDLE_VALUE || origin > 2) {
@@ -564,7 +492,7 @@ private:
     // 5701h: BX handle, CX time, DX date (DOS packed format, local time,
     // with the time zone's rule for that date). The file's access and
     // modification times both become that moment.
-    void SetDateTime(DosRegisters& r) {
+    void SetDateTime(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if ((r.ax & 0xFF) != 0x01 || file == INVALID_HANDLE_VALUE) {
             Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorInvalidFunction);
@@ -594,7 +522,7 @@ private:
     // ----------------------------------------------------------- folders
 
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
-    static void MakeDirectory(DosRegisters& r) {
+    void MakeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty()) {
             Fail(r, ErrorPathNotFound);
@@ -606,7 +534,7 @@ private:
     }
 
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
-    static void ChangeDirectory(DosRegisters& r) {
+    void ChangeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty() || !SetCurrentDirectoryW(path.c_str())) {
             const uint16_t error = path.empty() ? ErrorPathNotFound : LastDosErrorCode();
@@ -619,7 +547,7 @@ private:
     // 0Eh: DL drive number (0 is A). The drive becomes the current one, at
     // its own current folder, when it exists; AL = the number of drive
     // letters (A to Z).
-    static void SelectDisk(DosRegisters& r) {
+    void SelectDisk(DosRegisters& r) override {
         if ((r.dx & 0xFF) < 26) {
             const wchar_t drive[] = {static_cast<wchar_t>(L'A' + (r.dx & 0xFF)), L':', L'\0'};
             SetCurrentDirectoryW(drive);
@@ -629,120 +557,48 @@ private:
 
     // ------------------------------------------------------------ searches
 
-    // 4Eh: CX attributes (0: plain files only), DS:DX path; fills the
-    // current disk transfer area (43 bytes: attribute at 15h, time 16h,
-    // date 18h, size 1Ah, name 1Eh, the 8.3 alias).
-    void FindFirstClassic(DosRegisters& r) {
-        FoundEntry found;
-        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found, true);
-        if (error != 0) {
-            Fail(r, error);
-            return;
+    // The classic searches give the 8.3 alias of each name.
+    uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool classic, DosFoundEntry& found) override {
+        FoundEntry entry;
+        if (const uint16_t error = FindFirstEntry(dosPath, allowed, entry, classic)) {
+            return error;
         }
-        if (dta_) {
-            auto* area = static_cast<uint8_t*>(dta_);
-            uint16_t date, time;
-            DosDateTime(found.write, date, time);
-            area[0x15] = found.attributes;
-            Put16(area + 0x16, time);
-            Put16(area + 0x18, date);
-            Put32(area + 0x1A, static_cast<uint32_t>(found.size));
-            PutName(area + 0x1E, found.shortName, 13);
-        }
-        Succeed(r, 0);
+        found.longName = entry.longName;
+        found.shortName = entry.shortName;
+        found.attributes = entry.attributes;
+        found.size = entry.size;
+        found.creation = FoundTime(entry.creation);
+        found.access = FoundTime(entry.access);
+        found.write = FoundTime(entry.write);
+        return 0;
     }
 
-    // 714Eh: CL allowed attributes, CH required (not used), SI date format
-    // (0 64-bit file times, 1 DOS date and time), DS:DX path, ES:DI the
-    // 318-byte find record. AX a search handle for 71A1h.
-    void FindFirstLong(DosRegisters& r) {
-        FoundEntry found;
-        const uint16_t error = FindFirstEntry(r.dsDx, static_cast<uint8_t>(r.cx), found, false);
-        if (error != 0) {
-            Fail(r, error);
-            return;
-        }
-        if (auto* record = static_cast<uint8_t*>(r.esDi)) {
-            std::memset(record, 0, 318);
-            Put32(record, found.attributes);
-            const FILETIME* times[] = {&found.creation, &found.access, &found.write};
-            for (int field = 0; field < 3; ++field) {
-                uint8_t* at = record + 4 + 8 * field;
-                if (r.si == 1) {
-                    uint16_t date, time;
-                    DosDateTime(*times[field], date, time);
-                    Put16(at, time);
-                    Put16(at + 2, date);
-                } else {
-                    Put32(at, times[field]->dwLowDateTime);
-                    Put32(at + 4, times[field]->dwHighDateTime);
-                }
-            }
-            Put32(record + 0x1C, static_cast<uint32_t>(found.size >> 32));
-            Put32(record + 0x20, static_cast<uint32_t>(found.size));
-            PutName(record + 0x2C, found.longName, 260);
-            PutName(record + 0x130, found.shortName, 14);
-        }
-        uint16_t handle = 1;
-        while (searches_.count(handle)) {
-            ++handle;
-        }
-        searches_.insert(handle);
-        r.cx = 0;
-        Succeed(r, handle);
-    }
-
-    // 71A1h: BX search handle.
-    void FindCloseLong(DosRegisters& r) {
-        if (searches_.erase(r.bx) == 0) {
-            Fail(r, ErrorInvalidHandle);
-            return;
-        }
-        Succeed(r, 0);
-    }
-
-    // 7160h: CL 0 (full path), 1 (short form: the 8.3 alias of every
-    // component) or 2 (long form), DS:SI source, ES:DI the 260-byte answer.
-    // The short and long forms need the name to exist.
-    static void FullPathName(DosRegisters& r) {
-        const auto form = static_cast<uint8_t>(r.cx & 0xFF);
-        if (form > 2 || !r.esDi) {
-            Fail(r, ErrorInvalidFunction);
-            return;
-        }
-        const std::wstring path = WidePath(r.dsSi);
+    // 7160h: form 0 the full path, 1 the short form (the 8.3 alias of
+    // every component), 2 the long form. The short and long forms need the
+    // name to exist.
+    uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
+        const std::wstring path = WidePath(dosPath);
         if (path.empty()) {
-            Fail(r, ErrorPathNotFound);
-            return;
+            return ErrorPathNotFound;
         }
         wchar_t full[MAX_PATH];
         DWORD length = GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
         if (length == 0 || length >= MAX_PATH) {
-            Fail(r, length == 0 ? LastDosErrorCode() : ErrorPathNotFound);
-            return;
+            return length == 0 ? LastDosErrorCode() : ErrorPathNotFound;
         }
         wchar_t formed[MAX_PATH];
         if (form != 0) {
             length = form == 1 ? GetShortPathNameW(full, formed, MAX_PATH) : GetLongPathNameW(full, formed, MAX_PATH);
             if (length == 0 || length >= MAX_PATH) {
-                Fail(r, length == 0 ? LastDosErrorCode() : ErrorPathNotFound);
-                return;
+                return length == 0 ? LastDosErrorCode() : ErrorPathNotFound;
             }
         }
-        const std::string answer = DosFormOfPath(form != 0 ? formed : full);
-        if (answer.size() > 259) {
-            Fail(r, ErrorPathNotFound);
-            return;
-        }
-        std::memcpy(r.esDi, answer.c_str(), answer.size() + 1);
-        Succeed(r, 0);
+        answer = DosFormOfPath(form != 0 ? formed : full);
+        return 0;
     }
 
     HANDLE files_[HandleSlots] = {};
     uint8_t access_[HandleSlots] = {};
-    uint8_t defaultDta_[128] = {};
-    void* dta_ = defaultDta_;
-    std::set<uint16_t> searches_;
 };
 
 }  // namespace

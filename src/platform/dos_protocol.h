@@ -1,0 +1,122 @@
+// The register protocol of the DOS services, shared by every implementation
+// behind the gate (the hosts and the in-memory tree of the fuzz targets).
+//
+// DosProtocol decodes what is the same everywhere: the dispatch on AH (and
+// AX for the long-name services 71xxh), the disk transfer area (1Ah, 2Fh;
+// 2Fh returns the area in esDi, as DosRegisters has no ES:BX field), the
+// search handles of 714Eh/71A1h, the filling of the find records
+// (dos_find_records.h) and the argument checks and answer of 7160h. An
+// implementation keeps only what touches its own files: opening, reading,
+// writing, folders, and finding an entry.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "platform/dos_services.h"
+
+// DOS error codes.
+constexpr uint16_t ErrorInvalidFunction = 0x01;
+constexpr uint16_t ErrorFileNotFound = 0x02;
+constexpr uint16_t ErrorPathNotFound = 0x03;
+constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
+constexpr uint16_t ErrorAccessDenied = 0x05;
+constexpr uint16_t ErrorInvalidHandle = 0x06;
+constexpr uint16_t ErrorNotEnoughMemory = 0x08;
+constexpr uint16_t ErrorInvalidAccess = 0x0C;
+constexpr uint16_t ErrorNotSameDevice = 0x11;
+constexpr uint16_t ErrorNoMoreFiles = 0x12;
+constexpr uint16_t ErrorSeek = 0x19;
+constexpr uint16_t ErrorGeneralFailure = 0x1F;
+constexpr uint16_t ErrorSharingViolation = 0x20;
+constexpr uint16_t ErrorLockViolation = 0x21;
+constexpr uint16_t ErrorDiskFull = 0x27;
+
+// DOS file attributes.
+constexpr uint8_t AttributeReadOnly = 0x01;
+constexpr uint8_t AttributeHidden = 0x02;
+constexpr uint8_t AttributeSystem = 0x04;
+constexpr uint8_t AttributeDirectory = 0x10;
+constexpr uint8_t AttributeArchive = 0x20;
+
+// File handles: 0-4 belong to the standard devices and are never given out;
+// files get the lowest free number from 5 to 99.
+constexpr uint16_t FirstFileHandle = 5;
+constexpr uint16_t HandleSlots = 100;
+
+// A file time as the long-name find record may carry it: a 64-bit file
+// time (100 ns since 1601, UTC) or the DOS packed date and time (local).
+struct DosFoundTime {
+    uint64_t fileTime = 0;
+    uint16_t date = 0;
+    uint16_t time = 0;
+};
+
+// One entry that a search found. Names are in the DOS set; the short name
+// is the 8.3 form (the long name itself where there is no other).
+struct DosFoundEntry {
+    std::string longName;
+    std::string shortName;
+    uint8_t attributes = 0;
+    uint64_t size = 0;
+    DosFoundTime creation, access, write;
+};
+
+class DosProtocol : public DosServices {
+public:
+    void Call(DosRegisters& r) final;
+
+protected:
+    static void Succeed(DosRegisters& r, uint16_t ax) {
+        r.ax = ax;
+        r.carry = false;
+    }
+    static void Fail(DosRegisters& r, uint16_t code) {
+        r.ax = code;
+        r.carry = true;
+    }
+
+    // Whether the 71xxh services answer; without, each answers AX = 7100h
+    // with carry set.
+    virtual bool LongNamesPresent() = 0;
+
+    // 0Eh: DL drive number. AL = the number of drives (A to Z). By default
+    // there is one file tree: the selection is accepted and changes nothing.
+    virtual void SelectDisk(DosRegisters& r);
+    virtual void MakeDirectory(DosRegisters& r) = 0;    // 39h, 7139h
+    virtual void ChangeDirectory(DosRegisters& r) = 0;  // 3Bh, 713Bh
+    virtual void Create(DosRegisters& r) = 0;           // 3Ch
+    virtual void Open(DosRegisters& r) = 0;             // 3Dh
+    virtual void ExtendedOpen(DosRegisters& r) = 0;     // 716Ch
+    virtual void Close(DosRegisters& r) = 0;            // 3Eh
+    virtual void Read(DosRegisters& r) = 0;             // 3Fh
+    virtual void Write(DosRegisters& r) = 0;            // 40h
+    virtual void Seek(DosRegisters& r) = 0;             // 42h
+    virtual void SetDateTime(DosRegisters& r) = 0;      // 57h
+
+    // The first entry that matches a DOS-form path whose last component
+    // may hold the wildcards * and ?, among those the attributes allow:
+    // 0, or the DOS error. classic: for 4Eh (whose area shows the short
+    // name and the write time only), else for 714Eh.
+    virtual uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool classic, DosFoundEntry& found) = 0;
+
+    // The answer of 7160h for a DOS-form path, form 0 (full path), 1 (short
+    // form) or 2 (long form): 0, or the DOS error.
+    virtual uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) = 0;
+
+    // Back to the default transfer area, with no search open.
+    void ResetProtocol();
+    size_t SearchesOpen() const { return searches_.size(); }
+
+private:
+    void LongName(DosRegisters& r);
+    void FindFirstClassic(DosRegisters& r);
+    void FindFirstLong(DosRegisters& r);
+    void CloseSearch(DosRegisters& r);
+    void FullPathName(DosRegisters& r);
+
+    uint8_t defaultDta_[128] = {};
+    void* dta_ = defaultDta_;
+    std::set<uint16_t> searches_;
+};

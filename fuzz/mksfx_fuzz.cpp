@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -69,17 +70,18 @@ struct Scratch {
 }
 
 // The heap in use, and its peak since the last reset, from the sanitizer's
-// allocation hooks.
-size_t heapInUse = 0;
-size_t heapPeak = 0;
+// allocation hooks. Counted from the hooks' installation, so a block made
+// before it and released later takes the count below zero: it is signed.
+int64_t heapInUse = 0;
+int64_t heapPeak = 0;
 
 void CountAllocation(const volatile void*, size_t size) {
-    heapInUse += size;
+    heapInUse += static_cast<int64_t>(size);
     heapPeak = std::max(heapPeak, heapInUse);
 }
 
 void CountRelease(const volatile void* block) {
-    heapInUse -= __sanitizer_get_allocated_size(const_cast<const void*>(block));
+    heapInUse -= static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(block)));
 }
 
 // mksfx holds the archive and what it writes from it; the rest (the
@@ -87,8 +89,8 @@ void CountRelease(const volatile void* block) {
 constexpr size_t HeapPerInputByte = 8;
 constexpr size_t HeapConstant = 16u << 20;
 
-void CheckHeapPeak(size_t atStart, size_t inputSize) {
-    const size_t used = heapPeak - atStart;
+void CheckHeapPeak(int64_t atStart, size_t inputSize) {
+    const auto used = static_cast<size_t>(heapPeak - atStart);
     if (used > HeapPerInputByte * inputSize + HeapConstant) {
         Finding("mksfx took " + std::to_string(used) + " bytes of heap for " + std::to_string(inputSize) +
                 " bytes of input");
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int hooked = __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountRelease);
     (void)hooked;
     heapPeak = heapInUse;
-    const size_t atStart = heapInUse;
+    const int64_t atStart = heapInUse;
     Scratch::Write(scratch.zip, std::vector<uint8_t>(data, data + size));
     std::remove(scratch.sfx.c_str());
     SfxRequest request;

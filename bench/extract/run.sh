@@ -26,8 +26,9 @@
 # taken within one hyperfine run, then their median and spread over the
 # rounds. Everything runs on one core, BENCH_CPU (default 3): the machine
 # is shared, and other work only ever slows a run down. BENCH_DIR (default
-# /tmp/sfx-bench) holds the corpora, BENCH_OUT (default
-# /dev/shm/sfx-bench-out) receives every extraction.
+# /tmp/sfx-bench) holds the corpora (about 8 GB while it runs; only the
+# measurements stay), BENCH_OUT (default /dev/shm/sfx-bench-out) receives
+# every extraction.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$here/build/Release}" && pwd)
@@ -256,3 +257,6 @@ for corpus in corpora + (["quarter"] if "mixed" in corpora else []):
     peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text).group(1)
     print(f"{corpus}: {peak} KiB")
 PY
+
+# The corpora take several GB: only the measurements stay.
+rm -rf "$work"/*.tree "$work"/*.zip "$work"/*.sfx "$work"/*.usfx

@@ -197,3 +197,83 @@ void FreeHuffmanTable(HuffmanEntry* table) {
         table = next;
     }
 }
+
+namespace {
+
+// The number of the block whose table is at, in the chain from table on.
+int BlockNumber(const HuffmanEntry* table, const HuffmanEntry* at) {
+    int number = 0;
+    for (const HuffmanEntry* block = table; block != nullptr; block = block[-1].table) {
+        if (block == at) {
+            return number;
+        }
+        ++number;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, TableImage& image) {
+    image.blockCount = 0;
+    int blocks = 0;
+    int entries = 0;
+    for (const HuffmanEntry* block = table; block != nullptr; block = block[-1].table) {
+        // A block's width is that of its link, or the root's lookup bits.
+        int bits = lookupBits;
+        if (blocks > 0) {
+            bits = -1;
+            for (int e = 0; e < entries && bits < 0; ++e) {
+                if (image.linkTarget[e] == blocks) {
+                    bits = image.entries[e].op - 16;
+                }
+            }
+        }
+        const int size = 1 << bits;
+        if (bits < 0 || blocks == ImageBlocks || entries + size > ImageEntries) {
+            return;
+        }
+        image.blockBits[blocks] = static_cast<uint8_t>(bits);
+        for (int i = 0; i < size; ++i) {
+            image.entries[entries + i] = block[i];
+            image.linkTarget[entries + i] = 0;
+            if (block[i].op > OpLiteral && block[i].op != OpInvalid) {
+                const int target = BlockNumber(table, block[i].table);
+                if (target <= 0 || target >= ImageBlocks) {
+                    return;
+                }
+                image.linkTarget[entries + i] = static_cast<uint8_t>(target);
+                image.entries[entries + i].table = nullptr;
+            }
+        }
+        entries += size;
+        ++blocks;
+    }
+    image.lookupBits = lookupBits;
+    image.blockCount = static_cast<uint16_t>(blocks);
+}
+
+// The blocks are allocated in the image's order, each chained behind the
+// one before; once all are there, the entries are copied and each link is
+// pointed at its block.
+void BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits) {
+    HuffmanEntry* blocks[ImageBlocks];
+    HuffmanEntry** linkPlace = &table;
+    for (int b = 0; b < image.blockCount; ++b) {
+        blocks[b] = AllocateTable(image.blockBits[b], table, linkPlace, b);
+    }
+    const HuffmanEntry* from = image.entries;
+    const uint8_t* target = image.linkTarget;
+    for (int b = 0; b < image.blockCount; ++b) {
+        const int size = 1 << image.blockBits[b];
+        for (int i = 0; i < size; ++i) {
+            blocks[b][i] = from[i];
+            if (target[i] != 0) {
+                blocks[b][i].table = blocks[target[i]];
+            }
+        }
+        from += size;
+        target += size;
+    }
+    lookupBits = image.lookupBits;
+}

@@ -60,3 +60,27 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
 
 // Releases every block of the chain that begins with table; none is allowed.
 void FreeHuffmanTable(HuffmanEntry* table);
+
+// The image of a built table: its blocks in the order they were allocated
+// (the chain's order), each with its index width and entries, a link given
+// as the number of the block it leads to. A table built again from an image
+// is the table built from the same lengths: the same blocks, allocated in
+// the same order and sizes, with the same entries.
+constexpr int ImageBlocks = 128;
+constexpr int ImageEntries = 1024;
+struct TableImage {
+    uint16_t blockCount;       // 0: no image
+    uint16_t lookupBits;       // as the build returned it
+    uint8_t blockBits[ImageBlocks];
+    HuffmanEntry entries[ImageEntries];  // the blocks' entries one after the other
+    uint8_t linkTarget[ImageEntries];    // a link's block; 0 for any other entry
+};
+
+// Takes the image of table (lookupBits as its build returned it); leaves
+// the image empty when the table does not fit one.
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, TableImage& image);
+
+// Builds the table of an image, allocating as BuildHuffmanTable does: a
+// failed allocation releases what this build holds, shows "not enough
+// memory" and unwinds with AbortFail.
+void BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);

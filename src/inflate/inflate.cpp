@@ -22,6 +22,12 @@ constexpr uint16_t MaxLiteralCodes = 286;
 constexpr uint16_t MaxDistanceCodes = 30;
 constexpr uint16_t CodeLengthCodes = 19;
 
+// The image of the fixed literal/length table, taken at its first build:
+// the table of every later fixed block is built from it, the same 105
+// blocks allocated in the same order (the builder's walk is the costly
+// part, not the allocations).
+TableImage fixedLiteralImage;
+
 // The tables of the block being decoded. Every way out of a block releases
 // them, an unwind included (InflateStream), so none outlives its block.
 struct BlockTables {
@@ -220,19 +226,26 @@ uint16_t CopyStoredBlock() {
 }
 
 // A block with the fixed codes of RFC 1951. Its tables are built anew for
-// every fixed block; the distance code leaves the patterns of 30 and 31
-// free, so its build is incomplete by design.
+// every fixed block (the literal/length table from the image of its first
+// build); the distance code leaves the patterns of 30 and 31 free, so its
+// build is incomplete by design.
 uint16_t DecodeFixedBlock() {
     uint16_t lengths[LiteralCodes];
-    for (uint16_t v = 0; v < LiteralCodes; ++v) {
-        lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
-    }
     uint16_t literalBits = FixedLiteralBits;
-    uint16_t result = BuildHuffmanTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
-                                        blockTables.literal, literalBits);
-    if (result != BuildOk) {
-        ReleaseBlockTables();
-        return result;
+    uint16_t result = BuildOk;
+    if (fixedLiteralImage.blockCount != 0) {
+        BuildFromImage(fixedLiteralImage, blockTables.literal, literalBits);
+    } else {
+        for (uint16_t v = 0; v < LiteralCodes; ++v) {
+            lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
+        }
+        result = BuildHuffmanTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
+                                   blockTables.literal, literalBits);
+        if (result != BuildOk) {
+            ReleaseBlockTables();
+            return result;
+        }
+        SaveTableImage(blockTables.literal, literalBits, fixedLiteralImage);
     }
     for (uint16_t v = 0; v < MaxDistanceCodes; ++v) {
         lengths[v] = 5;

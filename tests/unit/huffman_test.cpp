@@ -221,4 +221,46 @@ TEST(HuffmanTest, ThirdBlockFailing) {
     EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
 }
 
+// A table built from the image of a build is that build: the same number
+// of blocks, every code of every length found with the same meaning; a
+// failed allocation releases what the image's build holds. A static image:
+// it is too large for the stack of a test.
+TEST(HuffmanTest, ATableBuiltFromItsImageIsTheSameTable) {
+    static TableImage image;
+    const std::vector<uint16_t> lengths = FixedLiteralLengths();
+    const Built built = Build(lengths, 257, 7, LengthBase, LengthExtraBits);
+    SaveTableImage(built.table, built.lookupBits, image);
+    ASSERT_EQ(image.blockCount, 105);
+
+    const uint32_t before = LiveAllocationCount();
+    HuffmanEntry* copy = nullptr;
+    uint16_t copyBits = 0;
+    BuildFromImage(image, copy, copyBits);
+    EXPECT_EQ(LiveAllocationCount() - before, built.blocks);
+    EXPECT_EQ(copyBits, built.lookupBits);
+    for (int length = 7; length <= 9; ++length) {
+        for (uint32_t code = 0; code < (1u << length); ++code) {
+            int usedBuilt = 0;
+            int usedCopy = 0;
+            const HuffmanEntry& a = Find(built.table, built.lookupBits, code, length, usedBuilt);
+            const HuffmanEntry& b = Find(copy, copyBits, code, length, usedCopy);
+            ASSERT_EQ(a.op, b.op) << length << " " << code;
+            ASSERT_EQ(a.value, b.value) << length << " " << code;
+            ASSERT_EQ(usedBuilt, usedCopy) << length << " " << code;
+        }
+    }
+    FreeHuffmanTable(copy);
+    FreeHuffmanTable(built.table);
+
+    const uint32_t none = LiveAllocationCount();
+    RecordingBackend backend;
+    FailNthAllocation(50);
+    copy = nullptr;
+    EXPECT_EQ(Catch([&] { BuildFromImage(image, copy, copyBits); }), AbortFail);
+    FailNthAllocation(0);
+    EXPECT_EQ(LiveAllocationCount(), none) << "the first 49 blocks are released";
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "not enough memory");
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "memory_dos_services.h"
+#include "platform/host_answers.h"
 #include "platform/platform_events.h"
 #include "platform/win16.h"
 
@@ -18,19 +19,6 @@ namespace {
 constexpr HMODULE OwnFileModule = 0x1000;
 UINT errorMode = 0;
 std::string moduleSpelling;
-
-int CopyBounded(const std::string& text, char* buffer, int size) {
-    if (size <= 0) {
-        return 0;
-    }
-    if (text.size() >= static_cast<size_t>(size)) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
-    return static_cast<int>(text.size());
-}
 
 class FuzzHost final : public HostServices {
 public:
@@ -76,14 +64,7 @@ const char* FuzzHost::DosEnvironment() {
 }
 
 UINT FuzzHost::WindowsDirectory(char* buffer, UINT size) {
-    const std::string folder = "C:\\WINDOWS";
-    if (folder.size() >= size) {
-        if (size > 0) {
-            buffer[0] = '\0';
-        }
-        return static_cast<UINT>(folder.size() + 1);
-    }
-    return static_cast<UINT>(CopyBounded(folder, buffer, static_cast<int>(size)));
+    return AnswerWindowsDirectory("C:\\WINDOWS", buffer, size);
 }
 
 // The profile names an archive utility under [extensions] zip=.
@@ -93,11 +74,7 @@ int FuzzHost::ProfileString(const char* section, const char* key, const char* de
     if (section && key && lstrcmpi(section, "extensions") == 0 && lstrcmpi(key, "zip") == 0) {
         value = "C:\\UTIL\\ARCHIVER.EXE ^.zip";
     }
-    if (size <= 0) {
-        return 0;
-    }
-    lstrcpyn(returned, value.c_str(), size);
-    return lstrlen(returned);
+    return AnswerProfileString(value, returned, size);
 }
 
 // Records the command and answers as a started program would.

@@ -1,6 +1,8 @@
 // The kernel calls, passed to the installed host; the null host.
 #include "platform/host_services.h"
 
+#include "platform/host_answers.h"
+
 namespace {
 
 // Answers as a system that has nothing to offer would.
@@ -28,11 +30,7 @@ public:
     }
     int ProfileString(const char*, const char*, const char* defaultValue, char* returned,
                       int size) override {
-        if (size <= 0) {
-            return 0;
-        }
-        lstrcpyn(returned, defaultValue != nullptr ? defaultValue : "", size);
-        return lstrlen(returned);
+        return AnswerProfileString(defaultValue != nullptr ? defaultValue : "", returned, size);
     }
     UINT Exec(const char*, UINT) override { return 2; }  // file not found
 

@@ -18,27 +18,13 @@
 #include "hosts/posix/module_list.h"
 #include "hosts/posix/posix_host.h"
 #include "platform/charsets.h"
+#include "platform/host_answers.h"
 
 extern char** environ;
 
 namespace {
 
 UINT errorMode = 0;
-
-// Copies text into a buffer of size bytes; the length copied, or 0 with an
-// empty buffer when it does not fit.
-int CopyBounded(const std::string& text, char* buffer, int size) {
-    if (size <= 0) {
-        return 0;
-    }
-    if (text.size() >= static_cast<size_t>(size)) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
-    return static_cast<int>(text.size());
-}
 
 // The running executable's file: what /proc says, else (no /proc, as in a
 // bare chroot) the name it was started by, which the kernel keeps, made
@@ -63,11 +49,7 @@ std::string OwnExecutable() {
 }  // namespace
 
 DWORD PosixHost::Version() {
-    const char* setting = std::getenv("SFX_WINVER");
-    if (setting && *setting) {
-        return std::strtoul(setting, nullptr, 0) & 0xFFFF;
-    }
-    return 0x5F03;
+    return HostVersion();
 }
 
 UINT PosixHost::SetErrorMode(UINT mode) {
@@ -101,17 +83,9 @@ const char* PosixHost::DosEnvironment() {
     return block.c_str();
 }
 
-// The length copied; when the buffer is too small, the size it needs (NUL
-// included) and an empty buffer.
 UINT PosixHost::WindowsDirectory(char* buffer, UINT size) {
     const char* setting = std::getenv("SFX_WINDIR");
     const char* home = std::getenv("HOME");
     const std::string folder = DosPathFromHost(setting && *setting ? setting : home && *home ? home : "/");
-    if (folder.size() >= size) {
-        if (size > 0) {
-            buffer[0] = '\0';
-        }
-        return static_cast<UINT>(folder.size() + 1);
-    }
-    return static_cast<UINT>(CopyBounded(folder, buffer, size));
+    return AnswerWindowsDirectory(folder, buffer, size);
 }

@@ -16,25 +16,21 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <utility>
-#include <vector>
 
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/posix_host.h"
 #include "hosts/posix/text_lines.h"
+#include "platform/host_answers.h"
 
 namespace {
-
-constexpr HMODULE FirstModuleHandle = 0x1000;
 
 using FileIdentity = std::pair<dev_t, ino_t>;
 
 std::set<FileIdentity> moduleFiles;
 bool gathered = false;
-std::vector<std::string> spellings;  // handle - FirstModuleHandle -> spelling
-std::map<std::string, HMODULE> handleOfSpelling;
+ModuleSpellings spellings;
 
 void AddModuleFile(const std::string& path, std::set<std::string>& seen) {
     struct stat info;
@@ -112,10 +108,7 @@ void PosixHost::UnzipStarting() {
 }
 
 const std::string* ModuleSpelling(HMODULE module) {
-    if (module < FirstModuleHandle || module - FirstModuleHandle >= static_cast<int>(spellings.size())) {
-        return nullptr;
-    }
-    return &spellings[module - FirstModuleHandle];
+    return spellings.SpellingOf(module);
 }
 
 // moduleName: a DOS-form path in the DOS set. 0 when no module has it.
@@ -123,15 +116,5 @@ HMODULE PosixHost::ModuleHandle(const char* moduleName) {
     if (!moduleName || !*moduleName || !IsModuleFile(HostPathFromDos(moduleName))) {
         return 0;
     }
-    const auto known = handleOfSpelling.find(moduleName);
-    if (known != handleOfSpelling.end()) {
-        return known->second;
-    }
-    if (spellings.size() >= 0x10000u - FirstModuleHandle) {
-        return 0;
-    }
-    const auto handle = static_cast<HMODULE>(FirstModuleHandle + spellings.size());
-    spellings.emplace_back(moduleName);
-    handleOfSpelling.emplace(moduleName, handle);
-    return handle;
+    return spellings.HandleFor(moduleName);
 }

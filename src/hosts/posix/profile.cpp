@@ -14,6 +14,7 @@
 #include "hosts/posix/posix_host.h"
 #include "hosts/posix/text_lines.h"
 #include "platform/charsets.h"
+#include "platform/host_answers.h"
 #include "platform/win16.h"
 
 namespace {
@@ -90,9 +91,5 @@ int PosixHost::ProfileString(const char* section, const char* key, const char* d
     } else {
         value = Utf8ToAnsi(value);
     }
-    if (size <= 0) {
-        return 0;
-    }
-    lstrcpyn(returned, value.c_str(), size);
-    return lstrlen(returned);
+    return AnswerProfileString(value, returned, size);
 }

@@ -7,45 +7,22 @@
 // GetModuleHandle: a module exists for a file that is in use by a program
 // (native::FileInUse); the handle gives back, through GetModuleFileName, the
 // spelling it was looked up with, so that the caller's comparison matches.
-#include <cstdlib>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "hosts/windows/entry_names.h"
 #include "hosts/windows/native_kernel.h"
 #include "hosts/windows/windows_host.h"
+#include "platform/host_answers.h"
 #include "platform/platform_events.h"
 
 namespace {
 
-constexpr HMODULE FirstModuleHandle = 0x1000;
-std::vector<std::string> spellings;  // handle - FirstModuleHandle -> spelling
-std::map<std::string, HMODULE> handleOfSpelling;
-
-// Copies text into a buffer of size bytes; the length copied, or 0 with an
-// empty buffer when it does not fit.
-int CopyBounded(const std::string& text, char* buffer, int size) {
-    if (size <= 0) {
-        return 0;
-    }
-    if (text.size() >= static_cast<size_t>(size)) {
-        buffer[0] = '\0';
-        return 0;
-    }
-    text.copy(buffer, text.size());
-    buffer[text.size()] = '\0';
-    return static_cast<int>(text.size());
-}
+ModuleSpellings spellings;
 
 }  // namespace
 
 DWORD WindowsHost::Version() {
-    const char* setting = std::getenv("SFX_WINVER");
-    if (setting && *setting) {
-        return std::strtoul(setting, nullptr, 0) & 0xFFFF;
-    }
-    return 0x5F03;
+    return HostVersion();
 }
 
 UINT WindowsHost::SetErrorMode(UINT mode) {
@@ -57,24 +34,14 @@ HMODULE WindowsHost::ModuleHandle(const char* moduleName) {
     if (!moduleName || !*moduleName || !native::FileInUse(moduleName)) {
         return 0;
     }
-    const auto known = handleOfSpelling.find(moduleName);
-    if (known != handleOfSpelling.end()) {
-        return known->second;
-    }
-    if (spellings.size() >= 0x10000u - FirstModuleHandle) {
-        return 0;
-    }
-    const auto handle = static_cast<HMODULE>(FirstModuleHandle + spellings.size());
-    spellings.emplace_back(moduleName);
-    handleOfSpelling.emplace(moduleName, handle);
-    return handle;
+    return spellings.HandleFor(moduleName);
 }
 
 // A handle from GetModuleHandle gives its spelling; any other handle is the
 // program's own instance, whose file is the running executable.
 int WindowsHost::ModuleFileName(HMODULE module, char* fileName, int size) {
-    if (module >= FirstModuleHandle && module - FirstModuleHandle < static_cast<int>(spellings.size())) {
-        return CopyBounded(spellings[module - FirstModuleHandle], fileName, size);
+    if (const std::string* spelling = spellings.SpellingOf(module)) {
+        return CopyBounded(*spelling, fileName, size);
     }
     return CopyBounded(native::OwnFileName(), fileName, size);
 }
@@ -86,17 +53,9 @@ const char* WindowsHost::DosEnvironment() {
     return block.c_str();
 }
 
-// The length copied; when the buffer is too small, the size it needs (NUL
-// included) and an empty buffer.
 UINT WindowsHost::WindowsDirectory(char* buffer, UINT size) {
     const std::string folder = native::WindowsDirectory();
-    if (folder.size() >= size) {
-        if (size > 0) {
-            buffer[0] = '\0';
-        }
-        return static_cast<UINT>(folder.size() + 1);
-    }
-    return static_cast<UINT>(CopyBounded(folder, buffer, size));
+    return AnswerWindowsDirectory(folder, buffer, size);
 }
 
 // Copies the value (or the default) into returned, at most size - 1
@@ -107,11 +66,7 @@ int WindowsHost::ProfileString(const char* section, const char* key, const char*
     if (!section || !key || !native::ProfileValue(section, key, value)) {
         value = defaultValue ? defaultValue : "";
     }
-    if (size <= 0) {
-        return 0;
-    }
-    lstrcpyn(returned, value.c_str(), size);
-    return lstrlen(returned);
+    return AnswerProfileString(value, returned, size);
 }
 
 UINT WindowsHost::Exec(const char* commandLine, UINT showCommand) {

@@ -2,6 +2,7 @@
 // results and error variables, on both service paths (long names present,
 // and withdrawn so that every 71xxh answers 7100h).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -352,6 +353,21 @@ TEST_P(FileLayer, LinksAtTheTargetAreReplacedNeverFollowed) {
     FileClose(handle);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/sub"));
     EXPECT_TRUE(std::filesystem::exists(folder / "elsewhere/in.txt"));
+}
+
+// A pipe at the target is refused at once (never waited on, never fed the
+// file's bytes), as a folder is.
+TEST_P(FileLayer, APipeIsNotOpenedForWriting) {
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0666), 0);
+    std::filesystem::create_directory(folder / "dir");
+    for (const char* name : {"pipe", "dir"}) {
+        for (uint16_t mode : {uint16_t{0x8302}, uint16_t{0x8301}}) {
+            Poison();
+            EXPECT_EQ(FileOpen((folder / name).c_str(), mode), -1) << name << " " << mode;
+            EXPECT_EQ(LastDosError, 5) << name;
+        }
+    }
+    EXPECT_EQ(std::filesystem::status(folder / "pipe").type(), std::filesystem::file_type::fifo);
 }
 
 // The read-only attribute is the host's own check: whoever runs the

@@ -246,8 +246,12 @@ private:
             Fail(r, DosErrorFromErrno(errno, hostPath));
             return false;
         }
+        // A file made here is a plain file; an existing one opened for
+        // writing must not be a pipe, which would take the data and answer
+        // as a file does.
         struct stat info;
-        if (access == 0 && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        const bool madeHere = (flags & O_EXCL) != 0;
+        if (!madeHere && fstat(fd, &info) == 0 && (access == 0 ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode))) {
             close(fd);
             Fail(r, ErrorAccessDenied);
             return false;
@@ -274,7 +278,10 @@ private:
     // An open for writing never follows a link at the last component
     // (O_NOFOLLOW): one that empties the file removes the link and creates
     // a file in its place; any other is refused. A file with the read-only
-    // attribute is not opened for writing.
+    // attribute is not opened for writing, nor is a pipe: an open for
+    // writing of an existing entry does not wait (O_NONBLOCK), so a pipe
+    // there, even one put in place after the look, is refused rather than
+    // waited on.
     void OpenFileByName(DosRegisters& r, const std::string& host, uint8_t access, bool create,
                         uint16_t ifExists, mode_t mode) {
         const int flags = AccessFlags(access) | (access != 0 ? O_NOFOLLOW : 0);
@@ -300,12 +307,13 @@ private:
                 }
                 return;
             }
-            if (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0) {
+            if (S_ISFIFO(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)) {
                 Fail(r, ErrorAccessDenied);
                 return;
             }
         }
-        if (OpenHandle(r, host, flags | (ifExists == 2 ? O_TRUNC : 0), mode, access)) {
+        const int existing = access != 0 ? O_NONBLOCK : 0;
+        if (OpenHandle(r, host, flags | existing | (ifExists == 2 ? O_TRUNC : 0), mode, access)) {
             r.cx = ifExists == 2 ? 3 : 1;
         }
     }

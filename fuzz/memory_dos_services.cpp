@@ -119,7 +119,7 @@ size_t MemoryDosServices::StoredBytes() const {
 }
 
 MemoryDosServices::Handle* MemoryDosServices::Lookup(uint16_t handle) {
-    if (handle < FirstFileHandle || handle >= HandleSlots || !handles_[handle].open) {
+    if (!FileHandleInRange(handle) || !handles_[handle].open) {
         return nullptr;
     }
     return &handles_[handle];
@@ -130,16 +130,8 @@ MemoryDosServices::Handle* MemoryDosServices::Lookup(uint16_t handle) {
 // access denied, and so is writing to a read-only file.
 bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uint8_t access,
                                    bool create, bool mustBeNew, bool truncate) {
-    uint16_t handle = FirstFileHandle;
-    while (handle < HandleSlots && handles_[handle].open) {
-        ++handle;
-    }
-    if (handle == HandleSlots) {
-        Fail(r, ErrorTooManyOpenFiles);
-        return false;
-    }
-    if (path.empty()) {
-        Fail(r, ErrorPathNotFound);
+    const uint16_t handle = FreeFileHandle(r, path.empty(), [&](uint16_t h) { return handles_[h].open; });
+    if (handle == 0) {
         return false;
     }
     Node* node = Find(path);

@@ -77,6 +77,29 @@ protected:
         r.carry = true;
     }
 
+    // Whether a handle lies among those that files get.
+    static bool FileHandleInRange(uint16_t handle) { return handle >= FirstFileHandle && handle < HandleSlots; }
+
+    // The lowest free file handle (inUse tells the taken ones), or 0 after
+    // failing the call: with "too many open files" when none is free, else
+    // with "path not found" when the path names nothing.
+    template <class InUse>
+    static uint16_t FreeFileHandle(DosRegisters& r, bool namesNothing, InUse inUse) {
+        uint16_t handle = FirstFileHandle;
+        while (handle < HandleSlots && inUse(handle)) {
+            ++handle;
+        }
+        if (handle == HandleSlots) {
+            Fail(r, ErrorTooManyOpenFiles);
+            return 0;
+        }
+        if (namesNothing) {
+            Fail(r, ErrorPathNotFound);
+            return 0;
+        }
+        return handle;
+    }
+
     // Whether the 71xxh services answer; without, each answers AX = 7100h
     // with carry set.
     virtual bool LongNamesPresent() = 0;

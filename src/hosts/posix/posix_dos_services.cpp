@@ -215,7 +215,7 @@ private:
     // -------------------------------------------------------------- handles
 
     OpenFile* Lookup(uint16_t handle) {
-        if (handle < FirstFileHandle || handle >= HandleSlots || files_[handle].fd < 0) {
+        if (!FileHandleInRange(handle) || files_[handle].fd < 0) {
             return nullptr;
         }
         return &files_[handle];
@@ -226,16 +226,8 @@ private:
     // folder cannot be opened: for writing the host refuses it itself.
     bool OpenHandle(DosRegisters& r, const std::string& hostPath, int flags, mode_t mode, uint8_t access,
                     int* error = nullptr) {
-        uint16_t handle = FirstFileHandle;
-        while (handle < HandleSlots && files_[handle].fd >= 0) {
-            ++handle;
-        }
-        if (handle == HandleSlots) {
-            Fail(r, ErrorTooManyOpenFiles);
-            return false;
-        }
-        if (hostPath.empty()) {
-            Fail(r, ErrorPathNotFound);
+        const uint16_t handle = FreeFileHandle(r, hostPath.empty(), [&](uint16_t h) { return files_[h].fd >= 0; });
+        if (handle == 0) {
             return false;
         }
         const int fd = open(hostPath.c_str(), flags | O_CLOEXEC, mode);

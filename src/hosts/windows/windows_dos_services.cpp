@@ -232,7 +232,7 @@ private:
     // -------------------------------------------------------------- handles
 
     HANDLE Lookup(uint16_t handle, uint8_t* access = nullptr) const {
-        if (handle < FirstFileHandle || handle >= HandleSlots || files_[handle] == INVALID_HANDLE_VALUE) {
+        if (!FileHandleInRange(handle) || files_[handle] == INVALID_HANDLE_VALUE) {
             return INVALID_HANDLE_VALUE;
         }
         if (access) {
@@ -261,16 +261,9 @@ private:
     // be opened.
     bool OpenHandle(DosRegisters& r, const std::wstring& path, uint8_t access, DWORD share, DWORD disposition,
                     DWORD attributes, DWORD* error = nullptr) {
-        uint16_t handle = FirstFileHandle;
-        while (handle < HandleSlots && files_[handle] != INVALID_HANDLE_VALUE) {
-            ++handle;
-        }
-        if (handle == HandleSlots) {
-            Fail(r, ErrorTooManyOpenFiles);
-            return false;
-        }
-        if (path.empty()) {
-            Fail(r, ErrorPathNotFound);
+        const uint16_t handle =
+            FreeFileHandle(r, path.empty(), [&](uint16_t h) { return files_[h] != INVALID_HANDLE_VALUE; });
+        if (handle == 0) {
             return false;
         }
         const HANDLE file = CreateFileW(path.c_str(), DesiredAccess(access), share, nullptr, disposition,

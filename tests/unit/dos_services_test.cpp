@@ -20,34 +20,10 @@
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
+#include "dos_register_calls.h"
 #include "scratch_folder.h"
 
 namespace {
-
-DosRegisters Call(DosRegisters r) {
-    HostDosServices().Call(r);
-    return r;
-}
-
-DosRegisters PathCall(uint16_t ax, const std::string& path, uint16_t cx = 0, uint16_t dx = 0) {
-    DosRegisters r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
-    r.bx = 0x0042;  // 716Ch: read and write, deny none
-    r.dsDx = r.dsSi = const_cast<char*>(path.c_str());
-    return Call(r);
-}
-
-DosRegisters HandleCall(uint16_t ax, uint16_t handle, uint16_t cx = 0, void* buffer = nullptr, uint16_t dx = 0) {
-    DosRegisters r;
-    r.ax = ax;
-    r.bx = handle;
-    r.cx = cx;
-    r.dx = dx;
-    r.dsDx = buffer;
-    return Call(r);
-}
 
 // Open and create in both forms: long-name extended open and classic.
 struct OpenForm {

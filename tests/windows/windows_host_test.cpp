@@ -13,6 +13,8 @@
 #include "hosts/windows/entry_names.h"
 #include "hosts/windows/windows_host.h"
 
+#include "dos_register_calls.h"
+
 namespace {
 
 // A fresh folder under the current one (the build folder), removed after.
@@ -41,31 +43,6 @@ public:
 private:
     std::filesystem::path path_;
 };
-
-DosRegisters Call(DosRegisters r) {
-    HostDosServices().Call(r);
-    return r;
-}
-
-DosRegisters PathCall(uint16_t ax, const std::string& path, uint16_t cx = 0, uint16_t dx = 0) {
-    DosRegisters r;
-    r.ax = ax;
-    r.cx = cx;
-    r.dx = dx;
-    r.bx = 0x0042;  // 716Ch: read and write, deny none
-    r.dsDx = r.dsSi = const_cast<char*>(path.c_str());
-    return Call(r);
-}
-
-DosRegisters HandleCall(uint16_t ax, uint16_t handle, uint16_t cx = 0, void* buffer = nullptr, uint16_t dx = 0) {
-    DosRegisters r;
-    r.ax = ax;
-    r.bx = handle;
-    r.cx = cx;
-    r.dx = dx;
-    r.dsDx = buffer;
-    return Call(r);
-}
 
 TEST(WindowsHost, EntryNamesWindowsCannotHold) {
     struct Case {

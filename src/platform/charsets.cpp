@@ -24,9 +24,18 @@ void MapString(const uint8_t* table, const char* source, char* destination) {
     } while (source[i++] != '\0');
 }
 
-// Every byte becomes at most three bytes of UTF-8: they are put into room
-// made at once, which is then cut to what they took.
+// Both sets are ASCII below 80h (charsets_test checks the tables), so a
+// text without a byte above 7Fh is its own UTF-8. Otherwise every byte
+// becomes at most three bytes of UTF-8: they are put into room made at
+// once, which is then cut to what they took.
 std::string SetToUtf8(const uint16_t* table, std::string_view text) {
+    size_t ascii = 0;
+    while (ascii < text.size() && static_cast<uint8_t>(text[ascii]) < 0x80) {
+        ++ascii;
+    }
+    if (ascii == text.size()) {
+        return std::string(text);
+    }
     std::string out(3 * text.size(), '\0');
     char* const start = out.data();
     char* at = start;

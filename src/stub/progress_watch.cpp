@@ -56,8 +56,11 @@ void ProgressWatch::Moved(uint32_t position) {
     }
     const uint64_t done = position > size_ ? size_ - archiveStart_ : position - archiveStart_;
     const int percent = static_cast<int>(done * 100 / (size_ - archiveStart_));
+    if (percent == shown_) {
+        return;
+    }
     const auto now = std::chrono::steady_clock::now();
-    if (percent == shown_ || (shown_ >= 0 && now - shownAt_ < ShownEvery)) {
+    if (shown_ >= 0 && now - shownAt_ < ShownEvery) {
         return;
     }
     shown_ = percent;

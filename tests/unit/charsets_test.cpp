@@ -73,6 +73,13 @@ TEST(Charsets, ControlCharactersAndAsciiStay) {
     EXPECT_EQ(std::string(buffer, 128), std::string(converted, 128));
     AnsiToOemBuff(buffer, converted, 128);
     EXPECT_EQ(std::string(buffer, 128), std::string(converted, 128));
+    // Below 80h both sets are ASCII, also on their way to UTF-8.
+    for (int i = 0; i < 128; ++i) {
+        EXPECT_EQ(OemToUnicodeTable[i], i);
+        EXPECT_EQ(AnsiToUnicodeTable[i], i);
+    }
+    EXPECT_EQ(OemToUtf8(std::string(buffer, 128)), std::string(buffer, 128));
+    EXPECT_EQ(AnsiToUtf8(std::string(buffer, 128)), std::string(buffer, 128));
 }
 
 TEST(Charsets, BuffConvertsExactlyLengthBytesAcrossNul) {

@@ -11,6 +11,7 @@
 #include "platform/backend.h"
 #include "platform/dialog_manager.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/headless/json_object.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -199,6 +200,31 @@ TEST(Headless, ADialogThatIgnoresCloseIsEnded) {
     EXPECT_NE(transcript.str().find("{\"event\":\"error\",\"text\":\"the dialog did not close\"}\n"
                                     "{\"event\":\"enddialog\",\"result\":0,"),
               std::string::npos);
+}
+
+// The transcript's strings and numbers: the escapes JSON has short forms
+// for, \u00XX for the other control characters, everything else (UTF-8,
+// DEL) as it is, in runs between escapes as well.
+TEST(Headless, TranscriptFieldsAreQuotedAsJson) {
+    struct Case {
+        std::string_view text;
+        const char* quoted;
+    };
+    const Case cases[] = {
+        {"", "\"\""},
+        {"plain C:\\OUT", "\"plain C:\\\\OUT\""},
+        {"say \"hi\"\n", "\"say \\\"hi\\\"\\n\""},
+        {"\r\t\b\f", "\"\\r\\t\\b\\f\""},
+        {std::string_view("a\0b\x01\x1f", 5), "\"a\\u0000b\\u0001\\u001f\""},
+        {"\x7f \xc3\xa9t\xc3\xa9", "\"\x7f \xc3\xa9t\xc3\xa9\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(JsonQuote(c.text), c.quoted) << c.quoted;
+    }
+    JsonObject line;
+    line.String("event", "text").Number("id", -32768).Number("big", 4294967295L).Bool("on", false).Null("owner");
+    EXPECT_EQ(line.Finish(), "{\"event\":\"text\",\"id\":-32768,\"big\":4294967295,\"on\":false,\"owner\":null}");
+    EXPECT_EQ(line.FinishLine(), "{\"event\":\"text\",\"id\":-32768,\"big\":4294967295,\"on\":false,\"owner\":null}\n");
 }
 
 TEST(Headless, ScriptAndTranscriptFromTheEnvironment) {

@@ -184,8 +184,8 @@ public:
     }
 
 private:
-    void Emit(const JsonObject& event) {
-        write_(event.Finish() + "\n");
+    void Emit(JsonObject& event) {
+        write_(event.FinishLine());
     }
 
     // The control an action names; reports an error when there is none or
@@ -275,8 +275,13 @@ bool ReadAll(std::FILE* stream, std::string& text) {
     return std::ferror(stream) == 0;
 }
 
-// A transcript file, closed with the last copy of its writer.
+// A transcript file, closed with the last copy of its writer. The stream
+// is unbuffered (standard error is so already): each line goes to the file
+// at once, with one write.
 TranscriptWriter FileWriter(std::FILE* file, bool owned) {
+    if (owned) {
+        std::setvbuf(file, nullptr, _IONBF, 0);
+    }
     std::shared_ptr<std::FILE> handle(file, [owned](std::FILE* f) {
         if (owned) {
             std::fclose(f);
@@ -284,7 +289,6 @@ TranscriptWriter FileWriter(std::FILE* file, bool owned) {
     });
     return [handle](std::string_view line) {
         std::fwrite(line.data(), 1, line.size(), handle.get());
-        std::fflush(handle.get());
     };
 }
 

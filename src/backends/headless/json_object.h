@@ -1,4 +1,5 @@
 // A JSON object on one line, built field by field, for the transcript.
+// The text grows in one string: every field is quoted straight into it.
 #pragma once
 
 #include <string>
@@ -6,6 +7,7 @@
 
 class JsonObject {
 public:
+    JsonObject() { text_.reserve(128); }  // room for a transcript line's usual fields
 
     JsonObject& String(std::string_view name, std::string_view utf8);
     JsonObject& Number(std::string_view name, long value);
@@ -16,6 +18,9 @@ public:
 
     // The finished object, without a line end.
     std::string Finish() const;
+    // The finished object and its line end, for a transcript line; the
+    // object takes no more fields afterwards.
+    std::string_view FinishLine();
 
 private:
     void Name(std::string_view name);

@@ -128,26 +128,36 @@ bool NamesAreValid(std::string_view dosPath, DosNames names) {
     return true;
 }
 
+// Turns a DOS-form path whose names are UTF-8 into the host form, in
+// place: the drive dropped, every "\" made a "/".
+void MakeHostForm(std::string& path) {
+    if (HasDrive(path)) {
+        path.erase(0, 2);
+    }
+    for (char& c : path) {
+        if (c == '\\') {
+            c = '/';
+        }
+    }
+}
+
 }  // namespace
 
 std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
     if (!NamesAreValid(dosPath, names)) {
         return "";
     }
-    const std::string host = HostPathFromUtf8DosForm(OemToUtf8(dosPath));
-    return host.find(AliasMark) == std::string::npos ? host : ResolveAliases(host);
+    std::string host = OemToUtf8(dosPath);
+    MakeHostForm(host);
+    if (host.find(AliasMark) != std::string::npos) {
+        return ResolveAliases(host);
+    }
+    return host;
 }
 
 std::string HostPathFromUtf8DosForm(std::string_view dosPath) {
-    if (HasDrive(dosPath)) {
-        dosPath.remove_prefix(2);
-    }
     std::string host(dosPath);
-    for (char& c : host) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
+    MakeHostForm(host);
     return host;
 }
 

@@ -7,7 +7,9 @@
 // of one unzip is checked against the same list.
 // Modules are kept as file identities (device and inode), so a look-up costs
 // one stat of the path it is given, and a path that names no file costs no
-// gathering at all. The handle it returns gives back the spelling it was
+// gathering at all. A path where nothing is yet, in a folder that is there,
+// costs not even the stat: the file is made there ahead of the target's
+// creation (MakeFileAhead), and making it tells that nothing was there. The handle it returns gives back the spelling it was
 // asked with, so that the caller's comparison of the two matches.
 #include "hosts/posix/module_list.h"
 
@@ -105,6 +107,7 @@ void RefreshModuleList() {
 
 void PosixHost::UnzipStarting() {
     RefreshModuleList();
+    ResumeFilesAhead();
 }
 
 const std::string* ModuleSpelling(HMODULE module) {
@@ -112,8 +115,14 @@ const std::string* ModuleSpelling(HMODULE module) {
 }
 
 // moduleName: a DOS-form path in the DOS set. 0 when no module has it.
+// A file that is not there is nobody's module: the file made ahead for the
+// target's creation answers that without a look at the path of its own.
 HMODULE PosixHost::ModuleHandle(const char* moduleName) {
-    if (!moduleName || !*moduleName || !IsModuleFile(HostPathFromDos(moduleName))) {
+    if (!moduleName || !*moduleName) {
+        return 0;
+    }
+    const std::string hostPath = HostPathFromDos(moduleName);
+    if (MakeFileAhead(hostPath) || !IsModuleFile(hostPath)) {
         return 0;
     }
     return spellings.HandleFor(moduleName);

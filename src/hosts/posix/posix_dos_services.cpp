@@ -26,9 +26,17 @@
 // Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
 // names nothing (error 3), as DOS refuses such names; only a search's last
 // name may hold the wildcards.
+// Files made ahead: the in-use check of a target that is not there yet
+// (GetModuleHandle, module_list.cpp) makes the file with the create-new
+// open that the target's creation would make, and the next open that
+// creates that path takes it. Every other call that could see the name
+// first takes the file back, and then none is made ahead until the next
+// unzip begins; nor before a creation of the unzip has come here (services
+// in front that make no files, as a test run's, would leave one behind).
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +81,12 @@ uint16_t DosErrorFromErrno(int error, const std::string& hostPath) {
     case EINVAL: return ErrorSeek;
     default: return ErrorGeneralFailure;
     }
+}
+
+// The last name of a host path.
+std::string_view LastName(std::string_view hostPath) {
+    const size_t slash = hostPath.find_last_of('/');
+    return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
 // The DOS packed date and time of a host time, in local time.
@@ -132,10 +146,9 @@ bool EntryStatus(const std::string& hostPath, struct stat& info) {
     return true;
 }
 
-// Searches for the first entry that matches a DOS-form path whose last
+// Searches for the first entry that matches a host path whose last
 // component may hold the wildcards * and ?. Returns 0 or the DOS error.
-uint16_t FindFirstEntry(const char* dosPath, uint8_t allowed, FoundEntry& found) {
-    const std::string host = HostPathFromDos(dosPath, WildcardsInName);
+uint16_t FindFirstEntry(const std::string& host, uint8_t allowed, FoundEntry& found) {
     const size_t slash = host.find_last_of('/');
     const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
     if (name.find_first_of("*?") == std::string::npos) {
@@ -177,10 +190,75 @@ class PosixDosServices : public DosProtocol {
 public:
     PosixDosServices() { FixTimeZone(); }
 
-    // At the process's end, what handles still hold goes to their files.
-    ~PosixDosServices() override { SettleAll(); }
+    // At the process's end, what handles still hold goes to their files,
+    // and a file made ahead that no open took goes from the disk.
+    ~PosixDosServices() override {
+        SettleAll();
+        TakeBackAhead();
+    }
+
+    // Makes the file at hostPath as the create-new open of a target's
+    // creation would (read and write, mode 0666 less the umask), kept for
+    // the next open that creates that path. True when it made it: nothing
+    // was there by that name. False when it made nothing: something is
+    // there, the file cannot be made now, or making ahead is withdrawn.
+    bool MakeAhead(const std::string& hostPath) {
+        TakeBackAhead();
+        if (!creationsReachHere_ || aheadWithdrawn_ || hostPath.find('/') == std::string::npos) {
+            return false;
+        }
+        const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, AheadMode);
+        if (fd < 0) {
+            return false;
+        }
+        ahead_.fd = fd;
+        ahead_.hostPath = hostPath;
+        return true;
+    }
+
+    // An unzip begins: files are made ahead again, once one of its
+    // creations has come to these services (and not to services in front
+    // of them that make no files, as those of a test run).
+    void ResumeAhead() {
+        aheadWithdrawn_ = false;
+        creationsReachHere_ = false;
+    }
+
+    // The file made ahead goes from the disk (if its name still holds it)
+    // and none is made ahead until the next unzip.
+    void TakeBackAhead() {
+        if (ahead_.fd < 0) {
+            return;
+        }
+        struct stat made, there;
+        if (fstat(ahead_.fd, &made) == 0 && lstat(ahead_.hostPath.c_str(), &there) == 0 &&
+            made.st_dev == there.st_dev && made.st_ino == there.st_ino) {
+            unlink(ahead_.hostPath.c_str());
+        }
+        close(ahead_.fd);
+        ahead_ = FileAhead{};
+        aheadWithdrawn_ = true;
+    }
 
 private:
+    // A file made ahead of its open, and its host path.
+    struct FileAhead {
+        int fd = -1;
+        std::string hostPath;
+    };
+    static constexpr mode_t AheadMode = 0666;
+
+    // Before a call that looks at hostPath: the file made ahead is taken
+    // back when the call could see it, by its name or in a listing of its
+    // folder (a search with wildcards).
+    void TakeBackAheadSeenBy(const std::string& hostPath) {
+        if (ahead_.fd >= 0 && (hostPath.find_first_of("*?") != std::string::npos ||
+                               strcasecmp(std::string(LastName(hostPath)).c_str(),
+                                          std::string(LastName(ahead_.hostPath)).c_str()) == 0)) {
+            TakeBackAhead();
+        }
+    }
+
     // A handle opened for reading only keeps a read-ahead buffer, as a disk
     // cache would: the program reads its own file in pieces of 2 KiB and
     // skips fields with relative seeks, and the buffer turns most of those
@@ -248,13 +326,42 @@ private:
             Fail(r, ErrorAccessDenied);
             return false;
         }
+        const bool emptied = (flags & O_TRUNC) != 0 || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+        Adopt(r, handle, fd, access, emptied);
+        return true;
+    }
+
+    // Gives the open host descriptor fd the DOS handle: the handle in AX.
+    void Adopt(DosRegisters& r, uint16_t handle, int fd, uint8_t access, bool emptied) {
         files_[handle] = OpenFile{};
         files_[handle].fd = fd;
         files_[handle].access = access;
         // A file this open made or emptied may be written behind.
-        const bool emptied = (flags & O_TRUNC) != 0 || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
         files_[handle].behind = WriteBehind(access != 0 && emptied);
         Succeed(r, handle);
+    }
+
+    // An open that creates host with mode for a new file: when the file
+    // made ahead is that one, the open takes it, as made by its own
+    // create-new open (CX 2), and true is returned with the answer in r
+    // (which is "too many open files" when no handle is free; the file
+    // is then taken back). Any other open takes back a file made ahead.
+    bool TakeAhead(DosRegisters& r, const std::string& host, uint8_t access, mode_t mode) {
+        if (ahead_.fd < 0) {
+            return false;
+        }
+        if (host != ahead_.hostPath || mode != AheadMode) {
+            TakeBackAhead();
+            return false;
+        }
+        const uint16_t handle = FreeFileHandle(r, false, [&](uint16_t h) { return files_[h].fd >= 0; });
+        if (handle == 0) {
+            TakeBackAhead();
+            return true;
+        }
+        Adopt(r, handle, ahead_.fd, access, true);
+        ahead_ = FileAhead{};
+        r.cx = 2;
         return true;
     }
 
@@ -277,6 +384,12 @@ private:
     void OpenFileByName(DosRegisters& r, const std::string& host, uint8_t access, bool create,
                         uint16_t ifExists, mode_t mode) {
         const int flags = AccessFlags(access) | (access != 0 ? O_NOFOLLOW : 0);
+        if (!create) {
+            TakeBackAhead();
+        } else if (TakeAhead(r, host, access, mode)) {
+            return;
+        }
+        creationsReachHere_ = creationsReachHere_ || create;
         if (create) {
             // Most opens that may create make a new file: try that first,
             // and look at the existing entry only when there is one.
@@ -558,6 +671,7 @@ private:
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
     void MakeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        TakeBackAheadSeenBy(host);
         if (host.empty()) {
             Fail(r, ErrorPathNotFound);
         } else if (mkdir(host.c_str(), 0777) != 0) {
@@ -570,6 +684,7 @@ private:
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
     void ChangeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
+        TakeBackAheadSeenBy(host);
         if (host.empty() || chdir(host.c_str()) != 0) {
             Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
         } else {
@@ -583,8 +698,10 @@ private:
     // without the write-behind.
     uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool, DosFoundEntry& found) override {
         SettleAll();
+        const std::string host = HostPathFromDos(dosPath, WildcardsInName);
+        TakeBackAheadSeenBy(host);
         FoundEntry entry;
-        if (const uint16_t error = FindFirstEntry(dosPath, allowed, entry)) {
+        if (const uint16_t error = FindFirstEntry(host, allowed, entry)) {
             return error;
         }
         found.longName = entry.name;
@@ -601,6 +718,7 @@ private:
     // DOS-form path; the short and long forms need the name to exist.
     uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
         const std::string host = HostPathFromDos(dosPath);
+        TakeBackAheadSeenBy(host);
         if (host.empty()) {
             return ErrorPathNotFound;
         }
@@ -613,11 +731,30 @@ private:
     }
 
     OpenFile files_[HandleSlots];
+    FileAhead ahead_;
+    bool aheadWithdrawn_ = false;     // a file made ahead was taken back in this unzip
+    bool creationsReachHere_ = false; // a creation of this unzip came to these services
 };
+
+PosixDosServices& Services() {
+    static PosixDosServices services;
+    return services;
+}
 
 }  // namespace
 
 DosServices& HostDosServices() {
-    static PosixDosServices services;
-    return services;
+    return Services();
+}
+
+bool MakeFileAhead(const std::string& hostPath) {
+    return Services().MakeAhead(hostPath);
+}
+
+void TakeBackFileAhead() {
+    Services().TakeBackAhead();
+}
+
+void ResumeFilesAhead() {
+    Services().ResumeAhead();
 }

@@ -3,6 +3,8 @@
 // of the program on Linux and other POSIX systems.
 #pragma once
 
+#include <string>
+
 #include "platform/dos_services.h"
 #include "platform/host_services.h"
 
@@ -22,6 +24,18 @@ public:
 
 // The host's DOS services, one for the process.
 DosServices& HostDosServices();
+
+// The in-use check of a target (GetModuleHandle): the file made as the
+// target's creation would make it with its create-new open, and kept for
+// the next open that creates that path (posix_dos_services.cpp). True when
+// it was made: nothing was there by that name, so nobody's module is.
+bool MakeFileAhead(const std::string& hostPath);
+// A file made ahead that no open took goes from the disk, before a program
+// is started, say.
+void TakeBackFileAhead();
+// An unzip begins: files are made ahead again, after a call that could see
+// one had them taken back.
+void ResumeFilesAhead();
 
 // Installs the POSIX host's kernel and DOS services, as the program does at
 // start-up.

@@ -173,21 +173,26 @@ for round in $(seq "$rounds"); do
     done
 done
 
-# System calls per entry: strace -c -f of one extraction by each tool.
+# System calls per entry: strace -c -f of one extraction by each tool. The
+# counts do not depend on timing, so the extractions run side by side, each
+# into a folder of its own.
 count_calls() {
-    local corpus=$1 tool=$2 zip=$work/$1.zip
-    rm -rf "$out" && mkdir -p "$out"
+    local corpus=$1 tool=$2 zip=$work/$1.zip into=$out.$1.$2
+    rm -rf "$into" && mkdir -p "$into"
     case $tool in
-    sfx) env SFX_SCRIPT="$work/script" SFX_TRANSCRIPT=/dev/null strace -c -f -o "$work/$corpus.$tool.strace" "$work/$corpus.sfx" ;;
-    unzip) strace -c -f -o "$work/$corpus.$tool.strace" unzip -qo "$zip" -d "$out" ;;
-    bsdtar) strace -c -f -o "$work/$corpus.$tool.strace" bsdtar -xf "$zip" -C "$out" ;;
+    sfx) printf 'set 106 %s\npress 1\n' "$into" >"$work/script.$corpus"
+        env SFX_SCRIPT="$work/script.$corpus" SFX_TRANSCRIPT=/dev/null strace -c -f -o "$work/$corpus.$tool.strace" "$work/$corpus.sfx" ;;
+    unzip) strace -c -f -o "$work/$corpus.$tool.strace" unzip -qo "$zip" -d "$into" ;;
+    bsdtar) strace -c -f -o "$work/$corpus.$tool.strace" bsdtar -xf "$zip" -C "$into" ;;
     esac
+    rm -rf "$into"
 }
 for corpus in "${made[@]}"; do
     for tool in sfx bsdtar unzip; do
-        count_calls "$corpus" "$tool"
+        count_calls "$corpus" "$tool" &
     done
 done
+wait
 
 # Peak resident memory of the self-extractor on every corpus (and on the
 # mixed tree's first quarter).

@@ -207,62 +207,82 @@ std::vector<uint8_t> Noise(size_t size) {
     return data;
 }
 
-// Pieces held back by the write-behind still answer as direct writes: the
-// file size limit (the program ignores SIGXFSZ) lies past the first
-// reservations and inside a later one; every piece before it is whole, the
-// one that meets it is short, the next takes nothing, and the file holds
-// exactly the bytes the answers counted.
+// Pieces held back by the write-behind still answer as direct writes, at
+// a file size limit (the program ignores SIGXFSZ) wherever it lies: at the
+// end of the pieces written straight through, inside the first
+// reservation, at a reservation's end, in a later one. Every piece before
+// it is whole, the one that meets it is short, the next takes nothing, and
+// the file holds exactly the bytes the answers counted.
 TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
-    ScratchFolder folder;
     const std::vector<uint8_t> data = Noise(300 * 1024);
-    constexpr rlim_t Limit = 200000;
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    getrlimit(RLIMIT_FSIZE, &old);
-    struct rlimit limit = old;
-    limit.rlim_cur = Limit;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const std::vector<uint16_t> answers = WritePieces(folder / "limited", data);
-    setrlimit(RLIMIT_FSIZE, &old);
-    signal(SIGXFSZ, oldHandler);
+    for (const rlim_t limit : {8192, 12000, 16384, 40000, 200000}) {
+        SCOPED_TRACE(limit);
+        ScratchFolder folder;
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        struct rlimit old;
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit limited = old;
+        limited.rlim_cur = limit;
+        setrlimit(RLIMIT_FSIZE, &limited);
+        const std::vector<uint16_t> answers = WritePieces(folder / "limited", data);
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, oldHandler);
 
-    std::vector<uint16_t> direct;
-    for (size_t at = 0; direct.empty() || direct.back() == 2048; at += 2048) {
-        direct.push_back(static_cast<uint16_t>(std::min<size_t>(2048, at < Limit ? Limit - at : 0)));
+        std::vector<uint16_t> direct;
+        for (size_t at = 0; direct.empty() || direct.back() == 2048; at += 2048) {
+            direct.push_back(static_cast<uint16_t>(std::min<size_t>(2048, at < limit ? limit - at : 0)));
+        }
+        direct.push_back(0);
+        EXPECT_EQ(answers, direct);
+        const std::string written = ScratchFolder::ReadFile(folder / "limited");
+        EXPECT_EQ(written.size(), limit);
+        EXPECT_TRUE(IsStartOf(written, data));
     }
-    direct.push_back(0);
-    EXPECT_EQ(answers, direct);
-    const std::string written = ScratchFolder::ReadFile(folder / "limited");
-    EXPECT_EQ(written.size(), Limit);
-    EXPECT_TRUE(IsStartOf(written, data));
 }
 
 // A full disk: the answers are those that plain writes of the same pieces
-// get on the same file system (a tmpfs of 1 MiB; root only).
+// get on the same file system (a tmpfs of the same size; root only), for
+// disks that fill up inside the first reservation, in a later one and
+// after many. Once closed, the file holds the same bytes and takes the same
+// space as the plain one, also when it ends inside a reservation with room
+// to spare: no reserved space is left behind.
 TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder / "plain");
-    std::filesystem::create_directory(folder / "services");
-    if (mount("tmpfs", (folder / "plain").c_str(), "tmpfs", 0, "size=1m") != 0) {
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    }
-    ASSERT_EQ(mount("tmpfs", (folder / "services").c_str(), "tmpfs", 0, "size=1m"), 0);
-    const std::vector<uint8_t> data = Noise(2 * 1024 * 1024);
+    struct Case {
+        const char* disk;
+        size_t pieces;
+    };
+    for (const Case& c : {Case{"20k", 1024}, Case{"100k", 1024}, Case{"1m", 1024}, Case{"1m", 21}}) {
+        SCOPED_TRACE(std::string(c.disk) + ", pieces " + std::to_string(c.pieces));
+        const std::vector<uint8_t> data = Noise(c.pieces * 2048);
+        ScratchFolder folder;
+        std::filesystem::create_directory(folder / "plain");
+        std::filesystem::create_directory(folder / "services");
+        const std::string options = std::string("size=") + c.disk;
+        if (mount("tmpfs", (folder / "plain").c_str(), "tmpfs", 0, options.c_str()) != 0) {
+            GTEST_SKIP() << "cannot mount a tmpfs here";
+        }
+        ASSERT_EQ(mount("tmpfs", (folder / "services").c_str(), "tmpfs", 0, options.c_str()), 0);
 
-    std::vector<uint16_t> plain;
-    const int fd = open((folder / "plain/file").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    for (size_t at = 0; plain.size() < 2 || plain[plain.size() - 2] == 2048; at += 2048) {
-        const ssize_t put = write(fd, &data[at], 2048);
-        plain.push_back(static_cast<uint16_t>(put < 0 ? 0 : put));
+        std::vector<uint16_t> plain;
+        const int fd = open((folder / "plain/file").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        for (size_t at = 0; at < data.size() && (plain.size() < 2 || plain[plain.size() - 2] == 2048);
+             at += 2048) {
+            const ssize_t put = write(fd, &data[at], 2048);
+            plain.push_back(static_cast<uint16_t>(put < 0 ? 0 : put));
+        }
+        close(fd);
+        const std::vector<uint16_t> answers = WritePieces(folder / "services/file", data);
+        struct stat plainInfo, servicesInfo;
+        ASSERT_EQ(stat((folder / "plain/file").c_str(), &plainInfo), 0);
+        ASSERT_EQ(stat((folder / "services/file").c_str(), &servicesInfo), 0);
+        const std::string written = ScratchFolder::ReadFile(folder / "services/file");
+        umount((folder / "plain").c_str());
+        umount((folder / "services").c_str());
+        EXPECT_EQ(answers, plain);
+        EXPECT_EQ(servicesInfo.st_size, plainInfo.st_size);
+        EXPECT_EQ(servicesInfo.st_blocks, plainInfo.st_blocks) << "the space taken";
+        EXPECT_TRUE(IsStartOf(written, data));
     }
-    close(fd);
-    const std::vector<uint16_t> answers = WritePieces(folder / "services/file", data);
-    const uintmax_t plainSize = std::filesystem::file_size(folder / "plain/file");
-    const uintmax_t servicesSize = std::filesystem::file_size(folder / "services/file");
-    umount((folder / "plain").c_str());
-    umount((folder / "services").c_str());
-    EXPECT_EQ(answers, plain);
-    EXPECT_EQ(servicesSize, plainSize);
 }
 
 // While pieces are held back, every other look at the file sees it as

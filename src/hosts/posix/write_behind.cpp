@@ -15,7 +15,8 @@ namespace {
 
 constexpr size_t BufferSize = 64 * 1024;
 constexpr off_t WrittenThroughFirst = 8 * 1024;
-constexpr off_t LargestReservation = 1024 * 1024;
+constexpr off_t SmallestReservation = 8 * 1024;
+constexpr off_t LargestReservation = BufferSize;
 
 #ifndef XFS_SUPER_MAGIC
 constexpr long XFS_SUPER_MAGIC = 0x58465342;
@@ -59,8 +60,12 @@ ssize_t WriteBehind::WriteThrough(int fd, const uint8_t* bytes, size_t count) {
 }
 
 // Makes sure that the count bytes from position_ on lie in the reserved
-// space, reserving more ahead of it (as much as has been written, from 64
-// KiB to 1 MiB). Held bytes always lie in it, just below position_.
+// space, reserving more ahead of it: as much as has been written, from 8
+// KiB up to a buffer's worth. Most files end soon after their 8th KiB, and
+// the space a reservation takes past the file's end costs twice (the pages
+// are made, then given back by the settle's cut), so the reservations grow
+// with the file instead of running far ahead of it. Held bytes always lie
+// in the reserved space, just below position_.
 bool WriteBehind::Reserve(int fd, size_t count) {
     const off_t end = position_ + static_cast<off_t>(count);
     if (position_ >= reservedStart_ && end <= reservedEnd_) {
@@ -69,7 +74,7 @@ bool WriteBehind::Reserve(int fd, size_t count) {
     if (held_ == 0 && (position_ < reservedStart_ || position_ > reservedEnd_)) {
         reservedStart_ = reservedEnd_ = position_;
     }
-    const off_t ahead = std::clamp<off_t>(length_, BufferSize, LargestReservation);
+    const off_t ahead = std::clamp<off_t>(length_, SmallestReservation, LargestReservation);
     const off_t size = std::max(ahead, end - reservedEnd_);
     if (RetryInterrupted([&] { return fallocate(fd, 0, reservedEnd_, size); }) != 0) {
         return false;

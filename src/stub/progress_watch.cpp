@@ -7,6 +7,10 @@ namespace {
 constexpr uint16_t AccessModeMask = 0x0003;
 constexpr uint16_t CreateOrTruncate = 0x0012;  // 716Ch DX: create, empty
 constexpr auto ShownEvery = std::chrono::milliseconds(250);
+// While a new percentage waits for its time, the clock is looked at only
+// every so many moves (32 reads are 64 KiB of the archive): a look costs
+// more than the rest of a read's watch.
+constexpr int MovesBetweenLooks = 32;
 
 uint8_t Function(const DosRegisters& r) {
     return static_cast<uint8_t>(r.ax >> 8);
@@ -56,9 +60,10 @@ void ProgressWatch::Moved(uint32_t position) {
     }
     const uint64_t done = position > size_ ? size_ - archiveStart_ : position - archiveStart_;
     const int percent = static_cast<int>(done * 100 / (size_ - archiveStart_));
-    if (percent == shown_) {
+    if (percent == shown_ || (shown_ >= 0 && --movesUntilLook_ > 0)) {
         return;
     }
+    movesUntilLook_ = MovesBetweenLooks;
     const auto now = std::chrono::steady_clock::now();
     if (shown_ >= 0 && now - shownAt_ < ShownEvery) {
         return;

@@ -26,5 +26,6 @@ private:
     uint32_t size_ = 0;
     uint32_t position_ = 0;
     int shown_ = -1;
+    int movesUntilLook_ = 0;
     std::chrono::steady_clock::time_point shownAt_;
 };

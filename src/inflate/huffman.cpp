@@ -17,12 +17,15 @@ constexpr int MaxTableBits = 11;
 static_assert(((1u << (MaxTableBits + 1)) + 1) * sizeof(HuffmanEntry) > 0xFFFF);
 static_assert(((1u << MaxTableBits) + 1) * sizeof(HuffmanEntry) <= 0xFFFF);
 
-// Allocates one zero-filled block of 2^bits + 1 entries, chains it behind
-// the block that linkPlace belongs to and returns its table. On failure
-// the blocks of this build (rooted at root) are released first.
+// Allocates one block of 2^bits + 1 entries, chains it behind the block
+// that linkPlace belongs to and returns its table. The block is not
+// zero-filled: its link slot is cleared here, and the build writes every
+// entry of the table (the code it lays out is complete, dummy codes
+// included). On failure the blocks of this build (rooted at root) are
+// released first.
 HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkPlace, int level) {
     auto* block = static_cast<HuffmanEntry*>(
-        LocalAlloc(LPTR, static_cast<UINT>(((1u << bits) + 1) * sizeof(HuffmanEntry))));
+        LocalAlloc(LMEM_FIXED, static_cast<UINT>(((1u << bits) + 1) * sizeof(HuffmanEntry))));
     if (block == nullptr) {
         if (level > 0) {
             FreeHuffmanTable(root);
@@ -30,6 +33,7 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
         }
         FatalMessage(NotEnoughMemoryText, ExitNoMemory);
     }
+    block[0] = HuffmanEntry{};
     *linkPlace = block + 1;
     linkPlace = &block[0].table;
     return block + 1;
@@ -147,6 +151,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                     HuffmanEntry& link = levelTable[level - 1][code >> (consumed - L)];
                     link.op = static_cast<uint8_t>(16 + bits);
                     link.bitLength = static_cast<uint8_t>(L);
+                    link.value = 0;
                     link.table = levelTable[level];
                 }
             }

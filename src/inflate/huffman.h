@@ -1,6 +1,6 @@
 // Huffman decoding tables: the builder and the release.
 //
-// A table is a chain of blocks, one LocalAlloc(LPTR) each. A block of index
+// A table is a chain of blocks, one LocalAlloc each. A block of index
 // width b holds 2^b + 1 entries: first the link slot, whose `table` is the
 // next block of the chain (the next table) or none, then the 2^b entries
 // of the table itself. A table is referred to by its first entry, the one

@@ -1,10 +1,10 @@
-// Memory blocks: local blocks are zero-filled heap blocks whose handle is
-// their address; a global block is a small record that owns its bytes and
-// counts its locks. Both come from the C heap. The decoder allocates and
-// frees its table blocks by the hundred for every block it decodes, in a
-// few sizes over and over, so a freed local block is kept for the next
-// allocation of its size (as a local heap would reuse it) instead of going
-// back to the C heap each time.
+// Memory blocks: local blocks are fixed heap blocks whose handle is their
+// address, zero-filled when asked; a global block is a small record that
+// owns its bytes and counts its locks. Both come from the C heap. The
+// decoder allocates and frees its table blocks by the hundred for every
+// block it decodes, in a few sizes over and over, so a freed local block
+// is kept for the next allocation of its size (as a local heap would reuse
+// it) instead of going back to the C heap each time.
 #include "platform/memory.h"
 
 #include <cstddef>
@@ -83,9 +83,10 @@ KeptBlocks* KeptOfSize(size_t size) {
 
 }  // namespace
 
-// LPTR is the only kind the program asks for: every block is fixed and
-// zero-filled whatever the flags say.
-void* LocalAlloc(UINT /*flags*/, UINT bytes) {
+// Every block is fixed (its handle is its address); it is zero-filled when
+// the flags hold LMEM_ZEROINIT (LPTR does), and otherwise holds whatever
+// its bytes held before.
+void* LocalAlloc(UINT flags, UINT bytes) {
     if (AllocationFails()) {
         return nullptr;
     }
@@ -105,7 +106,7 @@ void* LocalAlloc(UINT /*flags*/, UINT bytes) {
         header->size = size;
     }
     ++liveBlocks;
-    return std::memset(header + 1, 0, size);
+    return (flags & LMEM_ZEROINIT) != 0 ? std::memset(header + 1, 0, size) : header + 1;
 }
 
 void* LocalFree(void* block) {

@@ -48,7 +48,7 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
 // set being laid out is always complete; they become invalid entries.
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
-                           HuffmanEntry*& table, uint16_t& lookupBits) {
+                           HuffmanEntry*& table, uint16_t& lookupBits, CodeListener* listener) {
     int counts[MaxCodeLength + 1] = {};
     for (int v = 0; v < codeCount; ++v) {
         ++counts[lengths[v]];
@@ -56,6 +56,10 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
     if (counts[0] == codeCount) {
         table = nullptr;
         lookupBits = 0;
+        if (listener != nullptr) {
+            listener->Begin(0);
+            listener->End();
+        }
         return BuildOk;
     }
     int minLen = 1;
@@ -106,6 +110,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
         }
     }
 
+    if (listener != nullptr) {
+        listener->Begin(static_cast<unsigned>(maxLen));
+    }
     HuffmanEntry* levelTable[MaxCodeLength];
     int levelSize[MaxCodeLength];
     unsigned savedCode[MaxCodeLength];
@@ -170,6 +177,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                     entry.value = baseList[v - simpleCount];
                 }
             }
+            if (listener != nullptr) {
+                listener->Code(code, static_cast<unsigned>(n), entry);
+            }
             // Every index whose low bits are this code's remaining bits.
             const int step = 1 << (n - consumed);
             for (int i = static_cast<int>(code >> consumed); i < levelSize[level]; i += step) {
@@ -191,6 +201,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                 consumed -= L;
             }
         }
+    }
+    if (listener != nullptr) {
+        listener->End();
     }
     return spare != 0 && maxLen != 1 ? BuildIncomplete : BuildOk;
 }

@@ -47,6 +47,25 @@ enum BuildResult : uint16_t {
     BuildOversubscribed = 2,  // more codes than patterns; nothing allocated
 };
 
+// Told of the codes as a build lays them out, so that another lookup
+// structure can be made in the same pass: Begin with the longest code
+// length (0 when no value has a code), then Code for every code in
+// canonical order (by length, then by value; the dummy codes of free
+// patterns last, with an invalid entry), with its bits as the input
+// delivers them (its first bit at bit 0), its length and its entry (whose
+// bitLength counts from its table's level), then End. A build that fails
+// before its layout (over-subscribed) tells nothing; one that gives up
+// during it (a root too wide for one block) does not call End.
+class CodeListener {
+public:
+    virtual void Begin(unsigned maxLength) = 0;
+    virtual void Code(unsigned code, unsigned length, const HuffmanEntry& entry) = 0;
+    virtual void End() = 0;
+
+protected:
+    ~CodeListener() = default;
+};
+
 // Builds the decoding table for codeCount code lengths (0 = no code).
 // Values below simpleCount stand for themselves (op 16 below 256, op 15 from
 // 256 on); the others take their base and extra bits from baseList and
@@ -54,9 +73,11 @@ enum BuildResult : uint16_t {
 // comes back clamped to the shortest and longest code present (0 and table
 // none when no value has a code). A failed allocation releases what this
 // build holds, shows "not enough memory" and unwinds with AbortFail.
+// listener, when given, is told of every code laid out.
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
-                           HuffmanEntry*& table, uint16_t& lookupBits);
+                           HuffmanEntry*& table, uint16_t& lookupBits,
+                           CodeListener* listener = nullptr);
 
 // Releases every block of the chain that begins with table; none is allowed.
 void FreeHuffmanTable(HuffmanEntry* table);

@@ -137,7 +137,7 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     }
     const bool fastPath = fastPathEnabled;
     if (fastPath) {
-        PrepareFastPath(literalTable, literalBits, distanceTable, distanceBits, fixedCode);
+        PrepareFastPath(fixedCode);
     }
     for (;;) {
         if (fastPath) {
@@ -240,7 +240,7 @@ uint16_t DecodeFixedBlock() {
             lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
         }
         result = BuildHuffmanTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
-                                   blockTables.literal, literalBits);
+                                   blockTables.literal, literalBits, FastViewListener(false, true));
         if (result != BuildOk) {
             ReleaseBlockTables();
             return result;
@@ -252,7 +252,7 @@ uint16_t DecodeFixedBlock() {
     }
     uint16_t distanceBits = FixedDistanceBits;
     result = BuildHuffmanTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
-                               blockTables.distance, distanceBits);
+                               blockTables.distance, distanceBits, FastViewListener(true, true));
     if (result == BuildOversubscribed) {
         ReleaseBlockTables();
         return result;
@@ -335,14 +335,15 @@ uint16_t DecodeDynamicBlock() {
 
     uint16_t literalBits = LiteralLookupBits;
     result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
-                               blockTables.literal, literalBits);
+                               blockTables.literal, literalBits, FastViewListener(false, false));
     if (result != BuildOk) {
         ReleaseBlockTables();
         return result;
     }
     uint16_t distanceBits = DistanceLookupBits;
     result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
-                               DistanceExtraBits, blockTables.distance, distanceBits);
+                               DistanceExtraBits, blockTables.distance, distanceBits,
+                               FastViewListener(true, false));
     if (result != BuildOk) {
         ReleaseBlockTables();
         return result;

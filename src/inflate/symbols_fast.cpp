@@ -280,12 +280,11 @@ struct FastViews {
     uint32_t distance[1u << FastDistanceBits];
 };
 
-// The views of the block being decoded: a dynamic block's own, derived
-// when its codes begin, or the fixed code's, derived at the first fixed
+// The views of the block being decoded: a dynamic block's own, filled as
+// its tables are built, or the fixed code's, filled at the first fixed
 // block and kept (every fixed block builds the same tables).
 FastViews ownViews;
 FastViews fixedViews;
-bool fixedViewsDerived;
 const FastViews* blockViews = &ownViews;
 
 inline bool IsCode(const HuffmanEntry& entry) {
@@ -328,50 +327,77 @@ template <>
 }
 #endif
 
-// Fills a view from a table of lookupBits root bits. A table without codes
-// makes every pattern invalid; a root wider than the view leaves every
-// pattern to the table walk.
-void DeriveFastView(const HuffmanEntry* table, unsigned lookupBits, uint32_t* view, unsigned viewBits) {
-    const uint32_t size = 1u << viewBits;
-    if (table == nullptr || lookupBits > viewBits) {
-        std::fill(view, view + size, table == nullptr ? WordInvalid : WordWalk);
-        return;
+// Fills a view as BuildHuffmanTable lays out a code, in proportion to the
+// code rather than to the tables: a code ignores the pattern's bits above
+// its own, so the codes no longer than `part` bits fill the view's first
+// 2^part words, which are then repeated through the view, doubled a block
+// at a time; a longer code fills its words in the whole view, and one
+// longer than the view marks its first viewBits bits as a walk of the
+// table. The code laid out is complete (free patterns come as dummy codes
+// with invalid entries), so every word is written. A set without codes
+// makes every pattern invalid.
+class ViewFill final : public CodeListener {
+public:
+    ViewFill(uint32_t* view, unsigned viewBits) : view_(view), viewBits_(viewBits) {}
+
+    void Begin(unsigned maxLength) override {
+        part_ = std::min(maxLength, viewBits_ - 2);
+        spread_ = false;
+        filled_ = false;
     }
-    // A root code ignores the pattern's bits above the root's: its word
-    // repeats through the view, doubled a block at a time. A link is
-    // marked as a walk for now.
-    const uint32_t rootSize = 1u << lookupBits;
-    bool links = false;
-    for (uint32_t root = 0; root < rootSize; ++root) {
-        const HuffmanEntry& entry = table[root];
-        const bool code = IsCode(entry);
-        view[root] = code ? FastWord(entry, entry.bitLength) : WordWalk;
-        links |= !code;
-    }
-    for (uint32_t filled = rootSize; filled < size; filled *= 2) {
-        std::memcpy(view + filled, view, filled * sizeof *view);
-    }
-    // A root without links (no code longer than the root) is done.
-    for (uint32_t root = 0; links && root < rootSize; ++root) {
-        const HuffmanEntry& entry = table[root];
-        if (IsCode(entry)) {
-            continue;
-        }
-        // The view holds the subtable's first `known` index bits. A code no
-        // longer than that fills every subtable entry with those low bits,
-        // the one at them alone included; a longer code walks the table.
-        const unsigned known = std::min(entry.op - 16u, viewBits - lookupBits);
-        const uint32_t stride = rootSize << known;
-        for (uint32_t sub = 0; sub < (1u << known); ++sub) {
-            const HuffmanEntry& code = entry.table[sub];
-            const uint32_t word =
-                IsCode(code) && code.bitLength <= known ? FastWord(code, lookupBits + code.bitLength) : WordWalk;
-            for (uint32_t i = root | sub << lookupBits; i < size; i += stride) {
-                view[i] = word;
+
+    void Code(unsigned code, unsigned length, const HuffmanEntry& entry) override {
+        uint32_t* const view = view_;
+        uint32_t size = 1u << part_;
+        if (length > part_) {
+            Spread();
+            size = 1u << viewBits_;
+            if (length > viewBits_) {
+                view[code & (size - 1)] = WordWalk;
+                return;
             }
         }
+        const uint32_t word = FastWord(entry, length);
+        const uint32_t step = 1u << length;
+        for (uint32_t i = code; i < size; i += step) {
+            view[i] = word;
+        }
     }
-}
+
+    void End() override {
+        if (part_ == 0) {
+            std::fill(view_, view_ + (1u << viewBits_), WordInvalid);
+        } else {
+            Spread();
+        }
+        filled_ = true;
+    }
+
+    // Whether the view has been filled whole since the last Begin.
+    bool Filled() const { return filled_; }
+
+private:
+    void Spread() {
+        if (spread_) {
+            return;
+        }
+        for (uint32_t done = 1u << part_; done < (1u << viewBits_); done *= 2) {
+            std::memcpy(view_ + done, view_, done * sizeof *view_);
+        }
+        spread_ = true;
+    }
+
+    uint32_t* view_;
+    unsigned viewBits_;
+    unsigned part_ = 0;
+    bool spread_ = false;
+    bool filled_ = false;
+};
+
+ViewFill ownLiteralFill(ownViews.literal, FastLiteralBits);
+ViewFill ownDistanceFill(ownViews.distance, FastDistanceBits);
+ViewFill fixedLiteralFill(fixedViews.literal, FastLiteralBits);
+ViewFill fixedDistanceFill(fixedViews.distance, FastDistanceBits);
 
 // What the code-by-code path asks of the bit buffer for the code at the
 // start of bits: the most bits it ensures at any step (each lookup ensures
@@ -582,16 +608,16 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
 
 }  // namespace
 
-void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
-                     const HuffmanEntry* distanceTable, uint16_t distanceBits, bool fixedCode) {
-    FastViews& views = fixedCode ? fixedViews : ownViews;
-    blockViews = &views;
-    if (fixedCode && fixedViewsDerived) {
-        return;
+CodeListener* FastViewListener(bool distance, bool fixedCode) {
+    if (!fixedCode) {
+        return distance ? &ownDistanceFill : &ownLiteralFill;
     }
-    DeriveFastView(literalTable, literalBits, views.literal, FastLiteralBits);
-    DeriveFastView(distanceTable, distanceBits, views.distance, FastDistanceBits);
-    fixedViewsDerived |= fixedCode;
+    ViewFill& fill = distance ? fixedDistanceFill : fixedLiteralFill;
+    return fill.Filled() ? nullptr : &fill;
+}
+
+void PrepareFastPath(bool fixedCode) {
+    blockViews = fixedCode ? &fixedViews : &ownViews;
 }
 
 void ForgetWindowHistory() {

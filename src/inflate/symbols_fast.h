@@ -19,12 +19,16 @@
 
 enum FastOutcome { FastNeedsExact, FastEndOfBlock, FastInvalid };
 
-// Derives the fast path's lookup views from a block's two tables; called
-// once when the block's codes begin. The views of the fixed code
-// (fixedCode) are derived once and kept: every fixed block builds the same
-// tables.
-void PrepareFastPath(const HuffmanEntry* literalTable, uint16_t literalBits,
-                     const HuffmanEntry* distanceTable, uint16_t distanceBits, bool fixedCode);
+// The listener that fills the fast path's lookup view of a block's
+// literal/length code (or of its distance code) as BuildHuffmanTable lays
+// it out. The views of the fixed code (fixedCode) are filled once and
+// kept, since every fixed block builds the same tables: once a view has
+// been filled whole, none is returned for it.
+CodeListener* FastViewListener(bool distance, bool fixedCode);
+
+// Takes the views that the block's builds filled: called once when the
+// block's codes begin.
+void PrepareFastPath(bool fixedCode);
 
 // The fast path keeps a copy of the window as it stood when it was last
 // drained (KeepWindowHistory, called after each drain of a full window); a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "decoder_fixture.h"
@@ -185,6 +186,37 @@ TEST(HuffmanTest, EveryCodeIsFoundThroughTheLevels) {
         }
     }
     EXPECT_EQ(LiveAllocationCount(), 0u);
+}
+
+// What a listener is told: the longest length, every code in canonical
+// order with its bits as the input delivers them, the dummy codes of free
+// patterns last with invalid entries, then the end; an empty set tells
+// only the longest length 0 and the end.
+TEST(HuffmanTest, AListenerIsToldEveryCodeInOrder) {
+    struct Recorder final : CodeListener {
+        std::vector<std::string> told;
+        void Begin(unsigned maxLength) override { told.push_back("begin " + std::to_string(maxLength)); }
+        void Code(unsigned code, unsigned length, const HuffmanEntry& entry) override {
+            told.push_back(std::to_string(code) + "/" + std::to_string(length) + " " +
+                           (entry.op == OpInvalid ? "invalid" : std::to_string(entry.value)));
+        }
+        void End() override { told.push_back("end"); }
+    };
+    // Values 1 and 3 coded 0 and 10 (first bit at bit 0: 0 and 1); the
+    // pattern 11 is free.
+    const std::vector<uint16_t> lengths = {0, 1, 0, 2};
+    Recorder recorder;
+    HuffmanEntry* table = nullptr;
+    uint16_t bits = 7;
+    EXPECT_EQ(BuildHuffmanTable(lengths.data(), 4, 4, nullptr, nullptr, table, bits, &recorder),
+              BuildIncomplete);
+    FreeHuffmanTable(table);
+    EXPECT_EQ(recorder.told, (std::vector<std::string>{"begin 2", "0/1 1", "1/2 3", "3/2 invalid", "end"}));
+
+    Recorder empty;
+    const std::vector<uint16_t> none(5, 0);
+    EXPECT_EQ(BuildHuffmanTable(none.data(), 5, 5, nullptr, nullptr, table, bits, &empty), BuildOk);
+    EXPECT_EQ(empty.told, (std::vector<std::string>{"begin 0", "end"}));
 }
 
 // Damaged data can ask for an incomplete set of long codes only, whose root

@@ -58,6 +58,68 @@ uint16_t ReadBits(uint16_t n) {
     return field;
 }
 
+// The bit buffer kept in locals while a dynamic block's header is read.
+// Bytes come straight from the staged chunk, one at a time and only as far
+// as each step needs, as EnsureBits takes them; where the chunk is used
+// up, EnsureBits itself takes over, so that the next chunk is read, or
+// filler merged, at the same point. Store puts the bits back.
+class HeaderBits {
+public:
+    HeaderBits() : value_(bitBuffer.bitValue), count_(bitBuffer.bitCount) {}
+
+    void Ensure(uint16_t n) {
+        while (count_ < n) {
+            if (inputStage.inAvailable == 0) {
+                Store();
+                EnsureBits(n);
+                value_ = bitBuffer.bitValue;
+                count_ = bitBuffer.bitCount;
+                return;
+            }
+            const uint8_t byte = *inputStage.inNext++;
+            --inputStage.inAvailable;
+            bitBuffer.lastByte = byte;
+            value_ |= static_cast<uint32_t>(byte) << count_;
+            count_ = static_cast<uint16_t>(count_ + 8);
+        }
+    }
+
+    // The low n bits, which Ensure(n) has made present.
+    uint16_t Peek(uint16_t n) const { return static_cast<uint16_t>(value_ & BitMask[n]); }
+
+    void Drop(uint16_t n) {
+        value_ >>= n;
+        count_ = static_cast<uint16_t>(count_ - n);
+    }
+
+    // Reads an n-bit field, least significant bit first.
+    uint16_t Read(uint16_t n) {
+        Ensure(n);
+        const uint16_t field = Peek(n);
+        Drop(n);
+        return field;
+    }
+
+    // StreamMustEnd() with the bits as they stand here (without filler
+    // and with room for output it cannot hold).
+    bool MustEnd() {
+        if (streamLimits.fillerBytes == 0 && !streamLimits.outputFull) {
+            return false;
+        }
+        Store();
+        return StreamMustEnd();
+    }
+
+    void Store() const {
+        bitBuffer.bitValue = value_;
+        bitBuffer.bitCount = count_;
+    }
+
+private:
+    uint32_t value_;
+    uint16_t count_;
+};
+
 // The window is drained only when it is full (and at the end of a stream).
 void DrainWhenFull() {
     if (slidingWindow.windowPos == WindowSize) {
@@ -263,7 +325,7 @@ uint16_t DecodeFixedBlock() {
 // Reads the code lengths of a dynamic block's literal/length and distance
 // codes, one sequence of total lengths coded with the code-length code.
 // Repeats may run from the one set into the other but not past the end.
-uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
+uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, HeaderBits& bits) {
     const HuffmanEntry* table = blockTables.codeLength;
     if (table == nullptr) {
         return InflateDataError;
@@ -271,12 +333,12 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
     uint16_t previous = 0;
     uint16_t i = 0;
     while (i < total) {
-        EnsureBits(width);
-        const HuffmanEntry& entry = table[bitBuffer.bitValue & BitMask[width]];
-        if (entry.op == OpInvalid || StreamMustEnd()) {
+        bits.Ensure(width);
+        const HuffmanEntry& entry = table[bits.Peek(width)];
+        if (entry.op == OpInvalid || bits.MustEnd()) {
             return InflateDataError;
         }
-        DropBits(entry.bitLength);
+        bits.Drop(entry.bitLength);
         const uint16_t symbol = entry.value;
         if (symbol < 16) {
             lengths[i++] = symbol;
@@ -286,12 +348,12 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
         uint16_t repeat;
         uint16_t repeated = 0;
         if (symbol == 16) {
-            repeat = 3 + ReadBits(2);
+            repeat = 3 + bits.Read(2);
             repeated = previous;
         } else if (symbol == 17) {
-            repeat = 3 + ReadBits(3);
+            repeat = 3 + bits.Read(3);
         } else {
-            repeat = 11 + ReadBits(7);
+            repeat = 11 + bits.Read(7);
         }
         if (i + repeat > total) {
             return InflateDataError;
@@ -307,16 +369,19 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width) {
 // A block with its own codes: the three counts, the code-length code, the
 // code lengths coded with it, then the two tables and the codes.
 uint16_t DecodeDynamicBlock() {
-    const uint16_t literalCount = 257 + ReadBits(5);
-    const uint16_t distanceCount = 1 + ReadBits(5);
-    const uint16_t codeLengthCount = 4 + ReadBits(4);
+    HeaderBits bits;
+    const uint16_t literalCount = 257 + bits.Read(5);
+    const uint16_t distanceCount = 1 + bits.Read(5);
+    const uint16_t codeLengthCount = 4 + bits.Read(4);
+    bits.Store();
     if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes || StreamMustEnd()) {
         return InflateDataError;
     }
     uint16_t lengths[MaxLiteralCodes + MaxDistanceCodes];
     for (uint16_t j = 0; j < CodeLengthCodes; ++j) {
-        lengths[CodeLengthOrder[j]] = j < codeLengthCount ? ReadBits(3) : 0;
+        lengths[CodeLengthOrder[j]] = j < codeLengthCount ? bits.Read(3) : 0;
     }
+    bits.Store();
     if (StreamMustEnd()) {
         return InflateDataError;
     }
@@ -327,7 +392,8 @@ uint16_t DecodeDynamicBlock() {
         ReleaseBlockTables();
         return result;
     }
-    result = ReadCodeLengths(lengths, literalCount + distanceCount, width);
+    result = ReadCodeLengths(lengths, literalCount + distanceCount, width, bits);
+    bits.Store();
     ReleaseTable(blockTables.codeLength);
     if (result != InflateOk) {
         return result;

@@ -1,5 +1,7 @@
 #include "inflate/huffman.h"
 
+#include <bit>
+
 #include "platform/win16.h"
 #include "startup/fixed_texts.h"
 #include "startup/startup.h"
@@ -95,19 +97,19 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
     }
     counts[maxLen] += spare;
 
-    // The values in canonical order: by length, then by value.
+    // The values in canonical order: by length, then by value. The values
+    // without a code are placed too, after the listed ones, where nothing
+    // reads them: the placement needs no test.
+    const int listed = codeCount - counts[0];
     int offsets[MaxCodeLength + 1];
+    offsets[0] = listed;
     offsets[1] = 0;
     for (int n = 1; n < maxLen; ++n) {
         offsets[n + 1] = offsets[n] + counts[n];
     }
     uint16_t ordered[MaxCodes];
-    int listed = 0;
     for (int v = 0; v < codeCount; ++v) {
-        if (lengths[v] != 0) {
-            ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
-            ++listed;
-        }
+        ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
     }
 
     if (listener != nullptr) {
@@ -181,19 +183,21 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                 listener->Code(code, static_cast<unsigned>(n), entry);
             }
             // Every index whose low bits are this code's remaining bits.
+            HuffmanEntry* const current = levelTable[level];
+            const int size = levelSize[level];
             const int step = 1 << (n - consumed);
-            for (int i = static_cast<int>(code >> consumed); i < levelSize[level]; i += step) {
-                levelTable[level][i] = entry;
+            for (int i = static_cast<int>(code >> consumed); i < size; i += step) {
+                current[i] = entry;
             }
 
             // The next code: add one to the code read most significant bit
-            // first, carried out on its reversed form.
-            unsigned bit = 1u << (n - 1);
-            while (code & bit) {
-                code ^= bit;
-                bit >>= 1;
-            }
-            code |= bit;
+            // first, carried out on its reversed form: the carry clears the
+            // ones from bit n - 1 down and sets the highest zero below them
+            // (after the last code of a complete set, all n bits are ones
+            // and the code becomes 0). Found at once, without a loop whose
+            // length no predictor could learn.
+            const unsigned highestZero = std::bit_floor(~code & ((1u << n) - 1));
+            code = highestZero != 0 ? (code & (highestZero - 1)) | highestZero : 0;
 
             // Back up over the tables that are now full.
             while ((code & ((1u << consumed) - 1)) != savedCode[level]) {

@@ -57,12 +57,16 @@ uint16_t RefillInput() {
 
 namespace {
 
-// Sums the bytes of a full stage, writes them to the entry's file, then
+// Writes the bytes of a stage, already summed, to the entry's file, then
 // checks the write (against the stage's count, which still holds them).
+void WriteSummedStage(const uint8_t* bytes) {
+    CheckOutputWrite(FileWrite(state.outHandle, bytes, static_cast<uint16_t>(outputStage.outCount)));
+}
+
+// Sums the bytes of a stage, then writes and checks them.
 void WriteStage(const uint8_t* bytes) {
-    const uint16_t count = static_cast<uint16_t>(outputStage.outCount);
-    CrcAccumulate(bytes, count);
-    CheckOutputWrite(FileWrite(state.outHandle, bytes, count));
+    CrcAccumulate(bytes, static_cast<uint16_t>(outputStage.outCount));
+    WriteSummedStage(bytes);
 }
 
 }  // namespace
@@ -81,9 +85,11 @@ void EmptyOutputStage() {
 }
 
 // Moves the first n bytes of the window into the output stage in pieces
-// that fill the stage exactly, emptying it each time it is full. A piece
-// that fills an empty stage in FileMode is written from the window itself,
-// with the same sum, write and check as from the stage. MemoryMode output
+// that fill the stage exactly, emptying it each time it is full. Pieces
+// that fill an empty stage in FileMode are written from the window itself:
+// the bytes of all of them are summed in one run before the first is
+// written (the same sum as stage by stage, with the cost of one call), then
+// each is written and checked as from the stage. MemoryMode output
 // stops at outEnd: what would not fit is not written, and the stream is
 // marked to end.
 void DrainWindow(uint16_t n) {
@@ -91,11 +97,16 @@ void DrainWindow(uint16_t n) {
     uint32_t left = n;
     while (left > 0) {
         if (outputStage.outMode == FileMode && outputStage.outCount == 0 && left >= StageChunk) {
-            outputStage.outCount = StageChunk;
-            WriteStage(source);
-            outputStage.outCount = 0;
-            source += StageChunk;
-            left -= StageChunk;
+            // The full stages ahead are summed in one run (the sum is the
+            // same), then written one by one.
+            const uint32_t run = left - left % StageChunk;
+            CrcAccumulate(source, run);
+            for (const uint8_t* const end = source + run; source < end; source += StageChunk) {
+                outputStage.outCount = StageChunk;
+                WriteSummedStage(source);
+                outputStage.outCount = 0;
+            }
+            left -= run;
             continue;
         }
         uint32_t piece = StageChunk - static_cast<uint32_t>(outputStage.outCount);

@@ -1,5 +1,6 @@
 #include "inflate/huffman.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "platform/win16.h"
@@ -220,82 +221,72 @@ void FreeHuffmanTable(HuffmanEntry* table) {
     }
 }
 
-namespace {
-
-// The number of the block whose table is at, in the chain from table on.
-int BlockNumber(const HuffmanEntry* table, const HuffmanEntry* at) {
-    int number = 0;
-    for (const HuffmanEntry* block = table; block != nullptr; block = block[-1].table) {
-        if (block == at) {
-            return number;
-        }
-        ++number;
-    }
-    return -1;
-}
-
-}  // namespace
-
-void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, TableImage& image) {
+// The blocks are listed in the chain's order first. A block's width is the
+// root's lookup bits, or that of the link that leads to it, which lies in
+// an earlier block: the links are met before the blocks they lead to.
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, uint16_t result, TableImage& image) {
     image.blockCount = 0;
-    int blocks = 0;
-    int entries = 0;
+    const HuffmanEntry* blocks[ImageBlocks];
+    int count = 0;
     for (const HuffmanEntry* block = table; block != nullptr; block = block[-1].table) {
-        // A block's width is that of its link, or the root's lookup bits.
-        int bits = lookupBits;
-        if (blocks > 0) {
-            bits = -1;
-            for (int e = 0; e < entries && bits < 0; ++e) {
-                if (image.linkTarget[e] == blocks) {
-                    bits = image.entries[e].op - 16;
-                }
-            }
-        }
-        const int size = 1 << bits;
-        if (bits < 0 || blocks == ImageBlocks || entries + size > ImageEntries) {
+        if (count == ImageBlocks) {
             return;
         }
-        image.blockBits[blocks] = static_cast<uint8_t>(bits);
+        blocks[count++] = block;
+    }
+    int bits[ImageBlocks];
+    std::fill(bits, bits + count, -1);
+    bits[0] = lookupBits;
+    int entries = 0;
+    int links = 0;
+    for (int b = 0; b < count; ++b) {
+        const int size = 1 << bits[b];
+        if (bits[b] < 0 || entries + size > ImageEntries) {
+            return;
+        }
+        image.blockBits[b] = static_cast<uint8_t>(bits[b]);
+        std::copy(blocks[b], blocks[b] + size, image.entries + entries);
         for (int i = 0; i < size; ++i) {
-            image.entries[entries + i] = block[i];
-            image.linkTarget[entries + i] = 0;
-            if (block[i].op > OpLiteral && block[i].op != OpInvalid) {
-                const int target = BlockNumber(table, block[i].table);
-                if (target <= 0 || target >= ImageBlocks) {
-                    return;
-                }
-                image.linkTarget[entries + i] = static_cast<uint8_t>(target);
-                image.entries[entries + i].table = nullptr;
+            const HuffmanEntry& entry = blocks[b][i];
+            if (entry.op <= OpLiteral || entry.op == OpInvalid) {
+                continue;
             }
+            const int target = static_cast<int>(std::find(blocks + b + 1, blocks + count, entry.table) - blocks);
+            if (target == count || links == ImageBlocks) {
+                return;
+            }
+            bits[target] = entry.op - 16;
+            image.links[links++] = {static_cast<uint8_t>(b), static_cast<uint8_t>(target),
+                                    static_cast<uint16_t>(i)};
+            image.entries[entries + i].table = nullptr;
         }
         entries += size;
-        ++blocks;
     }
     image.lookupBits = lookupBits;
-    image.blockCount = static_cast<uint16_t>(blocks);
+    image.result = result;
+    image.linkCount = static_cast<uint16_t>(links);
+    image.blockCount = static_cast<uint16_t>(count);
 }
 
 // The blocks are allocated in the image's order, each chained behind the
-// one before; once all are there, the entries are copied and each link is
-// pointed at its block.
-void BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits) {
+// one before; once all are there, each block's entries are copied whole
+// and each link is pointed at its block.
+uint16_t BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits) {
     HuffmanEntry* blocks[ImageBlocks];
     HuffmanEntry** linkPlace = &table;
     for (int b = 0; b < image.blockCount; ++b) {
         blocks[b] = AllocateTable(image.blockBits[b], table, linkPlace, b);
     }
     const HuffmanEntry* from = image.entries;
-    const uint8_t* target = image.linkTarget;
     for (int b = 0; b < image.blockCount; ++b) {
         const int size = 1 << image.blockBits[b];
-        for (int i = 0; i < size; ++i) {
-            blocks[b][i] = from[i];
-            if (target[i] != 0) {
-                blocks[b][i].table = blocks[target[i]];
-            }
-        }
+        std::copy(from, from + size, blocks[b]);
         from += size;
-        target += size;
+    }
+    for (int l = 0; l < image.linkCount; ++l) {
+        const TableImage::Link& link = image.links[l];
+        blocks[link.block][link.index].table = blocks[link.target];
     }
     lookupBits = image.lookupBits;
+    return image.result;
 }

@@ -83,25 +83,34 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
 void FreeHuffmanTable(HuffmanEntry* table);
 
 // The image of a built table: its blocks in the order they were allocated
-// (the chain's order), each with its index width and entries, a link given
-// as the number of the block it leads to. A table built again from an image
+// (the chain's order), each with its index width and entries, and its
+// links, each given as the place that holds it and the number of the block
+// it leads to; with the build's result. A table built again from an image
 // is the table built from the same lengths: the same blocks, allocated in
 // the same order and sizes, with the same entries.
 constexpr int ImageBlocks = 128;
 constexpr int ImageEntries = 1024;
 struct TableImage {
+    struct Link {
+        uint8_t block;   // the block that holds the link
+        uint8_t target;  // the block it leads to
+        uint16_t index;  // its index in the holding block's table
+    };
     uint16_t blockCount;       // 0: no image
     uint16_t lookupBits;       // as the build returned it
+    uint16_t result;           // the build's result
+    uint16_t linkCount;
     uint8_t blockBits[ImageBlocks];
     HuffmanEntry entries[ImageEntries];  // the blocks' entries one after the other
-    uint8_t linkTarget[ImageEntries];    // a link's block; 0 for any other entry
+    Link links[ImageBlocks];             // every block but the root has one link
 };
 
-// Takes the image of table (lookupBits as its build returned it); leaves
-// the image empty when the table does not fit one.
-void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, TableImage& image);
+// Takes the image of table, built with the result and lookupBits given;
+// leaves the image empty when the table does not fit one.
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, uint16_t result, TableImage& image);
 
-// Builds the table of an image, allocating as BuildHuffmanTable does: a
-// failed allocation releases what this build holds, shows "not enough
-// memory" and unwinds with AbortFail.
-void BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);
+// Builds the table of an image, allocating as BuildHuffmanTable does, and
+// returns the result of the image's build. A failed allocation releases
+// what this build holds, shows "not enough memory" and unwinds with
+// AbortFail.
+uint16_t BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);

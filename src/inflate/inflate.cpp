@@ -22,11 +22,12 @@ constexpr uint16_t MaxLiteralCodes = 286;
 constexpr uint16_t MaxDistanceCodes = 30;
 constexpr uint16_t CodeLengthCodes = 19;
 
-// The image of the fixed literal/length table, taken at its first build:
-// the table of every later fixed block is built from it, the same 105
-// blocks allocated in the same order (the builder's walk is the costly
-// part, not the allocations).
+// The images of the fixed tables, taken at their first build: the tables
+// of every later fixed block are built from them, the same blocks
+// allocated in the same order (the builder's walk is the costly part, not
+// the allocations).
 TableImage fixedLiteralImage;
+TableImage fixedDistanceImage;
 
 // The tables of the block being decoded. Every way out of a block releases
 // them, an unwind included (InflateStream), so none outlives its block.
@@ -287,34 +288,47 @@ uint16_t CopyStoredBlock() {
     return InflateOk;
 }
 
+// Builds a table of the fixed code from its image, or, the first time,
+// from its lengths (the fast path's view filled on the way), taking the
+// image of the build.
+uint16_t BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+                         const uint16_t* baseList, const uint16_t* extraList, HuffmanEntry*& table,
+                         uint16_t& lookupBits, TableImage& image, bool distance) {
+    if (image.blockCount != 0) {
+        return BuildFromImage(image, table, lookupBits);
+    }
+    const uint16_t result = BuildHuffmanTable(lengths, codeCount, simpleCount, baseList, extraList, table,
+                                              lookupBits, FastViewListener(distance, true));
+    if (result != BuildOversubscribed) {
+        SaveTableImage(table, lookupBits, result, image);
+    }
+    return result;
+}
+
 // A block with the fixed codes of RFC 1951. Its tables are built anew for
-// every fixed block (the literal/length table from the image of its first
-// build); the distance code leaves the patterns of 30 and 31 free, so its
-// build is incomplete by design.
+// every fixed block (from the images of their first builds); the distance
+// code leaves the patterns of 30 and 31 free, so its build is incomplete
+// by design.
 uint16_t DecodeFixedBlock() {
     uint16_t lengths[LiteralCodes];
-    uint16_t literalBits = FixedLiteralBits;
-    uint16_t result = BuildOk;
-    if (fixedLiteralImage.blockCount != 0) {
-        BuildFromImage(fixedLiteralImage, blockTables.literal, literalBits);
-    } else {
+    if (fixedLiteralImage.blockCount == 0) {
         for (uint16_t v = 0; v < LiteralCodes; ++v) {
             lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
         }
-        result = BuildHuffmanTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
-                                   blockTables.literal, literalBits, FastViewListener(false, true));
-        if (result != BuildOk) {
-            ReleaseBlockTables();
-            return result;
-        }
-        SaveTableImage(blockTables.literal, literalBits, fixedLiteralImage);
     }
-    for (uint16_t v = 0; v < MaxDistanceCodes; ++v) {
-        lengths[v] = 5;
+    uint16_t literalBits = FixedLiteralBits;
+    uint16_t result = BuildFixedTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
+                                      blockTables.literal, literalBits, fixedLiteralImage, false);
+    if (result != BuildOk) {
+        ReleaseBlockTables();
+        return result;
+    }
+    if (fixedDistanceImage.blockCount == 0) {
+        std::fill(lengths, lengths + MaxDistanceCodes, uint16_t{5});
     }
     uint16_t distanceBits = FixedDistanceBits;
-    result = BuildHuffmanTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
-                               blockTables.distance, distanceBits, FastViewListener(true, true));
+    result = BuildFixedTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
+                             blockTables.distance, distanceBits, fixedDistanceImage, true);
     if (result == BuildOversubscribed) {
         ReleaseBlockTables();
         return result;

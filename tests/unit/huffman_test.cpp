@@ -261,13 +261,13 @@ TEST(HuffmanTest, ATableBuiltFromItsImageIsTheSameTable) {
     static TableImage image;
     const std::vector<uint16_t> lengths = FixedLiteralLengths();
     const Built built = Build(lengths, 257, 7, LengthBase, LengthExtraBits);
-    SaveTableImage(built.table, built.lookupBits, image);
+    SaveTableImage(built.table, built.lookupBits, built.result, image);
     ASSERT_EQ(image.blockCount, 105);
 
     const uint32_t before = LiveAllocationCount();
     HuffmanEntry* copy = nullptr;
     uint16_t copyBits = 0;
-    BuildFromImage(image, copy, copyBits);
+    EXPECT_EQ(BuildFromImage(image, copy, copyBits), built.result);
     EXPECT_EQ(LiveAllocationCount() - before, built.blocks);
     EXPECT_EQ(copyBits, built.lookupBits);
     for (int length = 7; length <= 9; ++length) {

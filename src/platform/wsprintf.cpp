@@ -8,6 +8,7 @@
 // stands. The output never goes past size bytes, the NUL included.
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/win16.h"
 
@@ -23,6 +24,13 @@ struct BoundedOutput {
         if (length < limit) {
             buffer[length++] = c;
         }
+    }
+    // count characters at once, as far as they fit.
+    void Append(const char* text, size_t count) {
+        const size_t room = limit - length;
+        const size_t taken = count < room ? count : room;
+        std::memcpy(buffer + length, text, taken);
+        length += taken;
     }
     void Repeat(char c, int count) {
         for (int i = 0; i < count; ++i) {
@@ -51,9 +59,7 @@ void PutField(BoundedOutput& out, const Spec& spec, const char* sign, const char
     if (!spec.leftAlign && numeric && spec.zeroPad) {
         out.Repeat('0', padding);
     }
-    for (int i = 0; i < length; ++i) {
-        out.Put(text[i]);
-    }
+    out.Append(text, static_cast<size_t>(length));
     if (spec.leftAlign) {
         out.Repeat(' ', padding);
     }
@@ -87,7 +93,13 @@ int wsprintf(char* buffer, size_t size, const char* format, ...) {
     va_start(args, format);
     for (const char* p = format; *p != '\0'; ++p) {
         if (*p != '%') {
-            out.Put(*p);
+            // The text up to the next conversion goes in one piece.
+            const char* end = p;
+            while (*end != '\0' && *end != '%') {
+                ++end;
+            }
+            out.Append(p, static_cast<size_t>(end - p));
+            p = end - 1;
             continue;
         }
         const char* start = p++;

@@ -117,11 +117,13 @@ bool NamesAreValid(std::string_view dosPath, DosNames names) {
     if (HasDrive(dosPath)) {
         dosPath.remove_prefix(2);
     }
-    const size_t lastName = dosPath.find_last_of("\\/") + 1;  // 0 when there is no separator
-    for (size_t i = 0; i < dosPath.size(); ++i) {
-        const char c = dosPath[i];
-        const bool wildcard = c == '*' || c == '?';
-        if (c == ':' || (wildcard && (names == PlainNames || i < lastName))) {
+    const char* const start = dosPath.data();
+    const char* const end = start + dosPath.size();
+    // Wildcards are allowed from here on: nowhere, or in the last name.
+    const char* const wildcardsFrom = names == PlainNames ? end : start + dosPath.find_last_of("\\/") + 1;
+    for (const char* at = start; at < end; ++at) {
+        const char c = *at;
+        if (c == ':' || ((c == '*' || c == '?') && at < wildcardsFrom)) {
             return false;
         }
     }
@@ -141,14 +143,37 @@ void MakeHostForm(std::string& path) {
     }
 }
 
+// The host form of a DOS-form path all of whose bytes are ASCII (its own
+// UTF-8 in both sets), made in one pass into host. False when a byte lies
+// above 7Fh: that path takes the way through UTF-8.
+bool AsciiHostForm(std::string_view dosPath, std::string& host) {
+    if (HasDrive(dosPath)) {
+        dosPath.remove_prefix(2);
+    }
+    host.resize(dosPath.size());
+    const char* from = dosPath.data();
+    const char* const end = from + dosPath.size();
+    for (char* to = host.data(); from < end; ++from, ++to) {
+        const char c = *from;
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            return false;
+        }
+        *to = c == '\\' ? '/' : c;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
     if (!NamesAreValid(dosPath, names)) {
         return "";
     }
-    std::string host = OemToUtf8(dosPath);
-    MakeHostForm(host);
+    std::string host;
+    if (!AsciiHostForm(dosPath, host)) {
+        host = OemToUtf8(dosPath);
+        MakeHostForm(host);
+    }
     if (host.find(AliasMark) != std::string::npos) {
         return ResolveAliases(host);
     }

@@ -24,6 +24,30 @@ struct OneOffset {
 };
 OneOffset lastSpan;
 
+// The fields read as UTC, as timegm reads them: the month carries into the
+// year, and the day, hour, minute and second count on from the first of
+// that month, whatever their range. The days from 1970-01-01 to the first
+// of the month come from the civil calendar counted in 400-year eras of
+// 146,097 days, with years that begin in March, so that the leap day ends
+// a year.
+time_t FieldsAsUtc(const struct tm& fields) {
+    long long year = 1900LL + fields.tm_year + fields.tm_mon / 12;
+    int month = fields.tm_mon % 12;  // 0 January
+    if (month < 0) {
+        month += 12;
+        --year;
+    }
+    const long long marchYear = month < 2 ? year - 1 : year;
+    const long long era = (marchYear >= 0 ? marchYear : marchYear - 399) / 400;
+    const long long yearOfEra = marchYear - era * 400;
+    const int monthFromMarch = (month + 10) % 12;
+    const long long dayOfYear = (153 * monthFromMarch + 2) / 5;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const long long days = era * 146097 + dayOfEra - 719468;  // 719,468: 0000-03-01 to 1970-01-01
+    return static_cast<time_t>((days + fields.tm_mday - 1) * 86400 + fields.tm_hour * 3600LL +
+                               fields.tm_min * 60LL + fields.tm_sec);
+}
+
 }  // namespace
 
 void FixTimeZone() {
@@ -40,9 +64,7 @@ void FixTimeZone() {
 // offset is answered with that offset: every moment it could stand for
 // lies in the span.
 time_t HostTimeOfLocal(const struct tm& fields) {
-    struct tm copy = fields;
-    copy.tm_isdst = 0;
-    const time_t asUtc = timegm(&copy);
+    const time_t asUtc = FieldsAsUtc(fields);
     const time_t known = asUtc - lastSpan.offset;
     if (known - OffsetsApart >= lastSpan.from && known + OffsetsApart <= lastSpan.to) {
         return known;
@@ -53,7 +75,7 @@ time_t HostTimeOfLocal(const struct tm& fields) {
         lastSpan = {guess - ChangeFree, guess + ChangeFree, offset};
         return asUtc - offset;
     }
-    copy = fields;
+    struct tm copy = fields;
     copy.tm_isdst = -1;
     return mktime(&copy);
 }

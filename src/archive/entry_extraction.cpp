@@ -12,7 +12,6 @@
 
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
-#include "inflate/crc32.h"
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
@@ -87,7 +86,11 @@ void MakeFolder(char* prefix) {
 // The stored method: the entry's bytes go unchanged through the output
 // stage. Whole runs are moved while the input stage holds bytes;
 // NextInputByte is asked only when it is empty, to refill it (one byte) or
-// to say that the entry's data are used up.
+// to say that the entry's data are used up. A whole chunk that meets an
+// empty stage (every chunk but an entry's last, as both stages fill in
+// steps of 2048) is summed, written and checked from the input stage
+// itself, as EmptyOutputStage would from the stage: the same bytes in the
+// same writes, one copy fewer.
 void CopyStored() {
     OutputStage& out = outputStage;
     InputStage& in = inputStage;
@@ -96,6 +99,14 @@ void CopyStored() {
             uint16_t byte;
             if (NextInputByte(byte) == 0) {
                 return;
+            }
+            if (out.outCount == 0 && in.inAvailable == StageChunk - 1) {
+                out.outCount = StageChunk;
+                WriteStage(in.inNext - 1);
+                out.outCount = 0;
+                in.inNext += in.inAvailable;
+                in.inAvailable = 0;
+                continue;
             }
             *out.outPos++ = static_cast<uint8_t>(byte);
             ++out.outCount;
@@ -119,10 +130,8 @@ void CopyStored() {
 // The last, partly filled stage, written as a FileMode EmptyOutputStage
 // would, without clearing it (the next entry's set-up does that).
 void WriteLastStage() {
-    OutputStage& out = outputStage;
-    if (out.outCount > 0) {
-        CrcAccumulate(out.outBuffer, static_cast<uint16_t>(out.outCount));
-        CheckOutputWrite(FileWrite(state.outHandle, out.outBuffer, static_cast<uint16_t>(out.outCount)));
+    if (outputStage.outCount > 0) {
+        WriteStage(outputStage.outBuffer);
     }
 }
 

@@ -63,13 +63,14 @@ void WriteSummedStage(const uint8_t* bytes) {
     CheckOutputWrite(FileWrite(state.outHandle, bytes, static_cast<uint16_t>(outputStage.outCount)));
 }
 
-// Sums the bytes of a stage, then writes and checks them.
+}  // namespace
+
+// Sums the outCount bytes at bytes (the stage's own, or a full stage's worth
+// that stands elsewhere), then writes and checks them.
 void WriteStage(const uint8_t* bytes) {
     CrcAccumulate(bytes, static_cast<uint16_t>(outputStage.outCount));
     WriteSummedStage(bytes);
 }
-
-}  // namespace
 
 // In FileMode the staged bytes are summed, then written, then checked (the
 // check still sees the staged count), and only then is the stage cleared.

@@ -72,6 +72,7 @@ inline bool StreamMustEnd() {
 uint16_t NextInputByte(uint16_t& byte);
 uint16_t RefillInput();
 void EmptyOutputStage();
+void WriteStage(const uint8_t* bytes);
 void DrainWindow(uint16_t n);
 void EnsureBits(uint16_t n);
 void DropBits(uint16_t n);

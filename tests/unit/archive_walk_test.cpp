@@ -189,6 +189,32 @@ TEST_F(ArchiveWalkTest, TheWalkReadsEachRecordOnceInOrder) {
     EXPECT_EQ(ReadFile(folder + "/A.TXT"), data);
 }
 
+// A stored entry is written in stages of 2048 bytes and a shorter last one,
+// whatever the size; an empty entry makes an empty file without a write.
+TEST_F(ArchiveWalkTest, StoredEntriesAreWrittenInStagesOf2048) {
+    struct Case {
+        size_t size;
+        std::vector<uint16_t> writes;
+    };
+    const Case cases[] = {{0, {}}, {1, {1}}, {2047, {2047}}, {2048, {2048}}, {4096, {2048, 2048}},
+                          {5000, {2048, 2048, 904}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::string data(c.size, 0);
+        for (size_t i = 0; i < data.size(); ++i) {
+            data[i] = static_cast<char>(i * 7 + i / 2048);
+        }
+        RecordingDosServices dos;
+        EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", data, Crc(data)).WithEnd()), 0);
+        std::vector<uint16_t> writes;
+        for (const auto& call : dos.CallsOf(0x40)) {
+            writes.push_back(call.in.cx);
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(ReadFile(folder + "/A.TXT"), data);
+    }
+}
+
 TEST_F(ArchiveWalkTest, AnUnwindLeavesNoOutputFileOpen) {
     EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", "abc", 0x12345678).WithEnd()), AbortFail);
     EXPECT_EQ(state.outHandle, 0);

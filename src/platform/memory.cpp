@@ -7,9 +7,11 @@
 // it) instead of going back to the C heap each time.
 #include "platform/memory.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -61,24 +63,21 @@ struct alignas(std::max_align_t) LocalHeader {
     LocalHeader* next;  // while kept: the next kept block of its size
 };
 
-// Kept blocks, by size: a few sizes, each with a bounded stack of blocks,
-// so that memory stays within what the decoder has had live at once.
+// Kept blocks, by size class (the bit width of the size): each class
+// keeps blocks of one size, the first freed in it, in a bounded stack, so
+// that memory stays within what the decoder has had live at once. The
+// decoder's table blocks (2^b + 1 entries) fall in classes of their own,
+// so a block is found without a search.
 struct KeptBlocks {
-    size_t size = 0;  // 0: the slot is free
+    size_t size = 0;  // 0: the class keeps nothing yet
     LocalHeader* top = nullptr;
     uint32_t count = 0;
 };
-constexpr size_t KeptSizes = 16;
 constexpr uint32_t KeptPerSize = 512;
-KeptBlocks kept[KeptSizes];
+KeptBlocks kept[std::numeric_limits<UINT>::digits + 1];
 
-KeptBlocks* KeptOfSize(size_t size) {
-    for (KeptBlocks& slot : kept) {
-        if (slot.size == size) {
-            return &slot;
-        }
-    }
-    return nullptr;
+KeptBlocks& KeptOfSize(size_t size) {
+    return kept[std::bit_width(size)];
 }
 
 }  // namespace
@@ -92,12 +91,12 @@ void* LocalAlloc(UINT flags, UINT bytes) {
     }
     const size_t size = bytes ? bytes : 1;
     LocalHeader* header = nullptr;
-    KeptBlocks* slot = KeptOfSize(size);
-    if (slot != nullptr && slot->top != nullptr) {
-        header = slot->top;
+    KeptBlocks& slot = KeptOfSize(size);
+    if (slot.size == size && slot.top != nullptr) {
+        header = slot.top;
         SFX_UNPOISON(header + 1, size);
-        slot->top = header->next;
-        --slot->count;
+        slot.top = header->next;
+        --slot.count;
     } else {
         header = static_cast<LocalHeader*>(std::malloc(sizeof(LocalHeader) + size));
         if (header == nullptr) {
@@ -113,17 +112,14 @@ void* LocalFree(void* block) {
     if (block) {
         LocalHeader* header = static_cast<LocalHeader*>(block) - 1;
         const size_t size = header->size;
-        KeptBlocks* slot = KeptOfSize(size);
-        if (slot == nullptr) {
-            slot = KeptOfSize(0);
-            if (slot != nullptr) {
-                slot->size = size;
-            }
+        KeptBlocks& slot = KeptOfSize(size);
+        if (slot.size == 0) {
+            slot.size = size;
         }
-        if (slot != nullptr && slot->count < KeptPerSize) {
-            header->next = slot->top;
-            slot->top = header;
-            ++slot->count;
+        if (slot.size == size && slot.count < KeptPerSize) {
+            header->next = slot.top;
+            slot.top = header;
+            ++slot.count;
             SFX_POISON(header + 1, size);
         } else {
             std::free(header);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "platform/win16.h"
 #include "startup/fixed_texts.h"
@@ -42,6 +43,27 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
     return block + 1;
 }
 
+// Calls visit(v) for the values v below codeCount whose lengths may not be
+// 0, in increasing order: short blocks code few of their values, and runs
+// of four lengths of 0 are passed over at once.
+template <class Visit>
+void ForValuesWithCodes(const uint16_t* lengths, int codeCount, Visit visit) {
+    int v = 0;
+    for (; v + 4 <= codeCount; v += 4) {
+        uint64_t four;
+        std::memcpy(&four, lengths + v, sizeof four);
+        if (four != 0) {
+            visit(v);
+            visit(v + 1);
+            visit(v + 2);
+            visit(v + 3);
+        }
+    }
+    for (; v < codeCount; ++v) {
+        visit(v);
+    }
+}
+
 }  // namespace
 
 // The canonical code of RFC 1951 is laid out level by level: a root of L
@@ -52,9 +74,12 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
 uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
                            HuffmanEntry*& table, uint16_t& lookupBits, CodeListener* listener) {
+    // The count of length 0 is what the others leave.
     int counts[MaxCodeLength + 1] = {};
-    for (int v = 0; v < codeCount; ++v) {
-        ++counts[lengths[v]];
+    ForValuesWithCodes(lengths, codeCount, [&](int v) { ++counts[lengths[v]]; });
+    counts[0] = codeCount;
+    for (int n = 1; n <= MaxCodeLength; ++n) {
+        counts[0] -= counts[n];
     }
     if (counts[0] == codeCount) {
         table = nullptr;
@@ -98,9 +123,9 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
     }
     counts[maxLen] += spare;
 
-    // The values in canonical order: by length, then by value. The values
-    // without a code are placed too, after the listed ones, where nothing
-    // reads them: the placement needs no test.
+    // The values in canonical order: by length, then by value. A value
+    // without a code that ForValuesWithCodes visits is placed too, after
+    // the listed ones, where nothing reads it: the placement needs no test.
     const int listed = codeCount - counts[0];
     int offsets[MaxCodeLength + 1];
     offsets[0] = listed;
@@ -109,9 +134,8 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
         offsets[n + 1] = offsets[n] + counts[n];
     }
     uint16_t ordered[MaxCodes];
-    for (int v = 0; v < codeCount; ++v) {
-        ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v);
-    }
+    ForValuesWithCodes(lengths, codeCount,
+                       [&](int v) { ordered[offsets[lengths[v]]++] = static_cast<uint16_t>(v); });
 
     if (listener != nullptr) {
         listener->Begin(static_cast<unsigned>(maxLen));

@@ -112,12 +112,22 @@ TEST(HostServices, TheInUseCheckOfANewTargetMakesTheFileItsCreationTakes) {
     EXPECT_EQ(FileClose(handle), 0);
     EXPECT_EQ(ScratchFolder::ReadFile(target), "abc");
 
-    // In a folder that is not there nothing is made; a plain file stays as
-    // it is.
+    // In a folder that is not there, or under a name that is no folder,
+    // nothing is made; a plain file stays as it is, and a module is still
+    // found.
     EXPECT_EQ(GetModuleHandle(DosForm(folder / "sub/x.txt").c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(folder / "sub"));
+    EXPECT_EQ(GetModuleHandle(DosForm(target + "/x.txt").c_str()), 0);
     EXPECT_EQ(GetModuleHandle(DosForm(target).c_str()), 0);
     EXPECT_EQ(ScratchFolder::ReadFile(target), "abc");
+    char own[261];
+    GetModuleFileName(1, own, sizeof own);
+    EXPECT_NE(GetModuleHandle(own), 0);
+    const int16_t next = FileOpen(DosForm(folder / "next.txt").c_str(), 0x8302);
+    EXPECT_GE(next, 5) << "making ahead goes on";
+    FileClose(next);
+    EXPECT_EQ(GetModuleHandle(DosForm(folder / "last.txt").c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder / "last.txt"));
 }
 
 // Any other call that could see a file made ahead first takes it back, so

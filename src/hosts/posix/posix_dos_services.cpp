@@ -199,9 +199,13 @@ public:
 
     // Makes the file at hostPath as the create-new open of a target's
     // creation would (read and write, mode 0666 less the umask), kept for
-    // the next open that creates that path. True when it made it: nothing
-    // was there by that name. False when it made nothing: something is
-    // there, the file cannot be made now, or making ahead is withdrawn.
+    // the next open that creates that path. True when nothing is there by
+    // that name: the file was made, or a folder on the way is missing or
+    // is no folder (ENOENT, ENOTDIR: a create-new open meets an existing
+    // entry, a link included, as EEXIST, so these come from the folders,
+    // which a look at the path would meet too). False when it cannot tell:
+    // something is there, the file cannot be made now, or making ahead is
+    // withdrawn.
     bool MakeAhead(const std::string& hostPath) {
         TakeBackAhead();
         if (!creationsReachHere_ || aheadWithdrawn_ || hostPath.find('/') == std::string::npos) {
@@ -209,7 +213,7 @@ public:
         }
         const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, AheadMode);
         if (fd < 0) {
-            return false;
+            return errno == ENOENT || errno == ENOTDIR;
         }
         ahead_.fd = fd;
         ahead_.hostPath = hostPath;
@@ -220,6 +224,7 @@ public:
     // creations has come to these services (and not to services in front
     // of them that make no files, as those of a test run).
     void ResumeAhead() {
+        TakeBackAhead();
         aheadWithdrawn_ = false;
         creationsReachHere_ = false;
     }

@@ -28,7 +28,8 @@ DosServices& HostDosServices();
 // The in-use check of a target (GetModuleHandle): the file made as the
 // target's creation would make it with its create-new open, and kept for
 // the next open that creates that path (posix_dos_services.cpp). True when
-// it was made: nothing was there by that name, so nobody's module is.
+// nothing is there by that name (the file was made, or a folder on the way
+// is missing), so nobody's module is; false when a look must tell.
 bool MakeFileAhead(const std::string& hostPath);
 // A file made ahead that no open took goes from the disk, before a program
 // is started, say.

@@ -483,6 +483,34 @@ TEST(DosServices, AliasesForNamesTheSetsCannotCarry) {
     EXPECT_EQ(HostPathFromDos(folder / "none~123456"), folder / "none~123456");
 }
 
+// The host form of DOS-form paths: the drive dropped, both separators made
+// "/", the DOS set made UTF-8; a name DOS refuses names nothing (empty),
+// whatever the path's characters, and wildcards stand only in a search's
+// last name.
+TEST(DosServices, HostFormsOfDosPaths) {
+    struct Case {
+        const char* dos;
+        DosNames names;
+        const char* host;
+    };
+    const Case cases[] = {
+        {"C:\\OUT\\A/B.TXT", PlainNames, "/OUT/A/B.TXT"},
+        {"c:OUT\\~1.TXT", PlainNames, "OUT/~1.TXT"},
+        {"C:", PlainNames, ""},
+        {"\\caf\x82\\\x84.txt", PlainNames, "/caf\xC3\xA9/\xC3\xA4.txt"},
+        {"C:\\A:B", PlainNames, ""},
+        {"C:\\\x82:B", PlainNames, ""},
+        {"C:\\A\\*.TXT", PlainNames, ""},
+        {"C:\\A\\*.TXT", WildcardsInName, "/A/*.TXT"},
+        {"C:\\A?\\B.TXT", WildcardsInName, ""},
+        {"C:\\\x82?\\B.TXT", WildcardsInName, ""},
+        {"C:\\\x82\\B?.TXT", WildcardsInName, "/\xC3\xA9/B?.TXT"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HostPathFromDos(c.dos, c.names), c.host) << c.dos;
+    }
+}
+
 TEST(DosServices, DrivePrefixNamesTheHostRoot) {
     ScratchFolder folder;
     std::string dosForm = "c:" + folder.Path() + "\\made";

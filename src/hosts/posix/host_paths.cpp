@@ -143,34 +143,50 @@ void MakeHostForm(std::string& path) {
     }
 }
 
+// What AsciiHostForm made of a path.
+enum class AsciiForm { Made, Refused, NotAscii };
+
 // The host form of a DOS-form path all of whose bytes are ASCII (its own
-// UTF-8 in both sets), made in one pass into host. False when a byte lies
+// UTF-8 in both sets), its names checked as NamesAreValid checks them and
+// the form made into host in the same pass. NotAscii when a byte lies
 // above 7Fh: that path takes the way through UTF-8.
-bool AsciiHostForm(std::string_view dosPath, std::string& host) {
+AsciiForm AsciiHostForm(std::string_view dosPath, DosNames names, std::string& host) {
     if (HasDrive(dosPath)) {
         dosPath.remove_prefix(2);
     }
     host.resize(dosPath.size());
     const char* from = dosPath.data();
     const char* const end = from + dosPath.size();
+    const char* const wildcardsFrom = names == PlainNames ? end : from + dosPath.find_last_of("\\/") + 1;
     for (char* to = host.data(); from < end; ++from, ++to) {
-        const char c = *from;
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
+        const auto c = static_cast<unsigned char>(*from);
+        if (c == '\\') {
+            *to = '/';
+            continue;
         }
-        *to = c == '\\' ? '/' : c;
+        // The rest of 40h to 7Fh needs no look: ":", "*" and "?" lie below.
+        if (c < 0x40 || c >= 0x80) {
+            if (c >= 0x80) {
+                return AsciiForm::NotAscii;
+            }
+            if (c == ':' || ((c == '*' || c == '?') && from < wildcardsFrom)) {
+                return AsciiForm::Refused;
+            }
+        }
+        *to = static_cast<char>(c);
     }
-    return true;
+    return AsciiForm::Made;
 }
 
 }  // namespace
 
 std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
-    if (!NamesAreValid(dosPath, names)) {
+    std::string host;
+    const AsciiForm ascii = AsciiHostForm(dosPath, names, host);
+    if (ascii == AsciiForm::Refused || (ascii == AsciiForm::NotAscii && !NamesAreValid(dosPath, names))) {
         return "";
     }
-    std::string host;
-    if (!AsciiHostForm(dosPath, host)) {
+    if (ascii == AsciiForm::NotAscii) {
         host = OemToUtf8(dosPath);
         MakeHostForm(host);
     }

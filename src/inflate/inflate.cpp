@@ -372,9 +372,8 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, Head
         if (i + repeat > total) {
             return InflateDataError;
         }
-        while (repeat-- > 0) {
-            lengths[i++] = repeated;
-        }
+        std::fill_n(lengths + i, repeat, repeated);
+        i = static_cast<uint16_t>(i + repeat);
         previous = repeated;
     }
     return InflateOk;

@@ -210,12 +210,13 @@ std::vector<uint8_t> Noise(size_t size) {
 // Pieces held back by the write-behind still answer as direct writes, at
 // a file size limit (the program ignores SIGXFSZ) wherever it lies: at the
 // end of the pieces written straight through, inside the first
-// reservation, at a reservation's end, in a later one. Every piece before
+// reservation, at a reservation's end, in a later one, in one of the
+// larger reservations of a long file. Every piece before
 // it is whole, the one that meets it is short, the next takes nothing, and
 // the file holds exactly the bytes the answers counted.
 TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
-    const std::vector<uint8_t> data = Noise(300 * 1024);
-    for (const rlim_t limit : {8192, 12000, 16384, 40000, 200000}) {
+    const std::vector<uint8_t> data = Noise(3 * 1024 * 1024);
+    for (const rlim_t limit : {8192, 12000, 16384, 40000, 200000, 2500000}) {
         SCOPED_TRACE(limit);
         ScratchFolder folder;
         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
@@ -242,8 +243,8 @@ TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
 
 // A full disk: the answers are those that plain writes of the same pieces
 // get on the same file system (a tmpfs of the same size; root only), for
-// disks that fill up inside the first reservation, in a later one and
-// after many. Once closed, the file holds the same bytes and takes the same
+// disks that fill up inside the first reservation, in a later one, after
+// many, and in the larger reservations of a long file. Once closed, the file holds the same bytes and takes the same
 // space as the plain one, also when it ends inside a reservation with room
 // to spare: no reserved space is left behind.
 TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
@@ -251,7 +252,7 @@ TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
         const char* disk;
         size_t pieces;
     };
-    for (const Case& c : {Case{"20k", 1024}, Case{"100k", 1024}, Case{"1m", 1024}, Case{"1m", 21}}) {
+    for (const Case& c : {Case{"20k", 1024}, Case{"100k", 1024}, Case{"1m", 1024}, Case{"1m", 21}, Case{"4m", 4096}}) {
         SCOPED_TRACE(std::string(c.disk) + ", pieces " + std::to_string(c.pieces));
         const std::vector<uint8_t> data = Noise(c.pieces * 2048);
         ScratchFolder folder;

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t BufferSize = 64 * 1024;
 constexpr off_t WrittenThroughFirst = 8 * 1024;
 constexpr off_t SmallestReservation = 8 * 1024;
-constexpr off_t LargestReservation = BufferSize;
+constexpr off_t LargestReservation = 1024 * 1024;
 
 #ifndef XFS_SUPER_MAGIC
 constexpr long XFS_SUPER_MAGIC = 0x58465342;
@@ -61,11 +61,14 @@ ssize_t WriteBehind::WriteThrough(int fd, const uint8_t* bytes, size_t count) {
 
 // Makes sure that the count bytes from position_ on lie in the reserved
 // space, reserving more ahead of it: as much as has been written, from 8
-// KiB up to a buffer's worth. Most files end soon after their 8th KiB, and
-// the space a reservation takes past the file's end costs twice (the pages
-// are made, then given back by the settle's cut), so the reservations grow
-// with the file instead of running far ahead of it. Held bytes always lie
-// in the reserved space, just below position_.
+// KiB up to a buffer's worth, and past eight buffers' worth an eighth of
+// what has been written, up to 1 MiB. Most files end soon after their 8th
+// KiB, and the space a reservation takes past the file's end costs twice
+// (the pages are made, then given back by the settle's cut), so the
+// reservations grow with the file instead of running far ahead of it; a
+// long file still needs few of them, and what its last one takes past the
+// end stays an eighth of the file at most. Held bytes always lie in the
+// reserved space, just below position_.
 bool WriteBehind::Reserve(int fd, size_t count) {
     const off_t end = position_ + static_cast<off_t>(count);
     if (position_ >= reservedStart_ && end <= reservedEnd_) {
@@ -74,7 +77,8 @@ bool WriteBehind::Reserve(int fd, size_t count) {
     if (held_ == 0 && (position_ < reservedStart_ || position_ > reservedEnd_)) {
         reservedStart_ = reservedEnd_ = position_;
     }
-    const off_t ahead = std::clamp<off_t>(length_, SmallestReservation, LargestReservation);
+    const off_t grown = std::max<off_t>(std::min<off_t>(length_, BufferSize), length_ / 8);
+    const off_t ahead = std::clamp<off_t>(grown, SmallestReservation, LargestReservation);
     const off_t size = std::max(ahead, end - reservedEnd_);
     if (RetryInterrupted([&] { return fallocate(fd, 0, reservedEnd_, size); }) != 0) {
         return false;

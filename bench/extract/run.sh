@@ -42,47 +42,13 @@ for tool in hyperfine unzip unzipsfx bsdtar 7z zip strace taskset python3 /usr/b
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 [[ -x $build/mksfx && -x $build/sfxstub ]] || { echo "build $build first" >&2; exit 1; }
+. "$here/bench/corpora.sh"
 
-# The mixed tree: regular files of at most 8 MiB, taken in a fixed order
-# until both the size and the count are reached; its first quarter apart,
-# for the peak memory.
+# The mixed tree, and its first quarter apart, for the peak memory.
 make_tree() {
-    local list=$work/all.list
-    find /usr/share /usr/lib -type f -size -8M -readable -printf '%s\t%p\n' 2>/dev/null | LC_ALL=C sort -k2 |
-        awk -F'\t' -v files="${BENCH_FILES:-12000}" -v bytes="$((${BENCH_MB:-320} * 1024 * 1024))" '
-            { print $2; n++; total += $1 } n >= files && total >= bytes { exit }' >"$list" || true
-    [[ -s $list ]] || { echo "no files found for the corpus" >&2; exit 1; }
-    head -n $(($(wc -l <"$list") / 4)) "$list" >"$work/quarter.list"
-    mkdir -p "$work/mixed.tree" "$work/quarter.tree"
-    (cd "$work/mixed.tree" && tr '\n' '\0' <"$list" | xargs -0 cp --parents -t . 2>/dev/null || true)
-    (cd "$work/quarter.tree" && tr '\n' '\0' <"$work/quarter.list" | xargs -0 cp --parents -t . 2>/dev/null || true)
-}
-
-# Files of 1 to 1024 bytes cut from the machine's headers, in folders of
-# 1000, the same for the same count.
-make_tiny_tree() {
-    local dir=$1 count=$2
-    python3 - "$dir" "$count" <<'PY'
-import os, random, sys
-root, count = sys.argv[1], int(sys.argv[2])
-pool = bytearray()
-for base, _, names in sorted(os.walk("/usr/include")):
-    for name in sorted(names):
-        if name.endswith(".h") and len(pool) < 8 << 20:
-            try:
-                pool += open(os.path.join(base, name), "rb").read()
-            except OSError:
-                pass
-rng = random.Random(16)
-for i in range(count):
-    folder = os.path.join(root, f"d{i // 1000:03d}")
-    if i % 1000 == 0:
-        os.makedirs(folder, exist_ok=True)
-    size = rng.randint(1, 1024)
-    at = rng.randrange(len(pool) - size)
-    with open(os.path.join(folder, f"f{i:06d}.txt"), "wb") as f:
-        f.write(pool[at:at + size])
-PY
+    make_mixed_tree "$work/mixed.tree" "$work/all.list"
+    head -n $(($(wc -l <"$work/all.list") / 4)) "$work/all.list" >"$work/quarter.list"
+    copy_listed "$work/quarter.tree" "$work/quarter.list"
 }
 
 # One text file of the given size: the headers of /usr/include, over and

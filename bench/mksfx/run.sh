@@ -11,8 +11,8 @@
 # The corpora (BENCH_CORPORA, default "mixed tiny"):
 #   mixed  regular files of this machine (/usr/share, /usr/lib), each
 #          at most 8 MiB, taken in path order until at least BENCH_MB MiB
-#          (default 320) in at least BENCH_FILES files (default 12000), as
-#          bench/extract uses
+#          (default 320) in at least BENCH_FILES files (default 12000)
+#          (bench/corpora.sh, as bench/extract uses)
 #   tiny   100,000 files of 1 to 1024 bytes of text (pieces of this
 #          machine's headers) in folders of 1000
 # The peak memory is measured on the mixed corpus.
@@ -31,58 +31,10 @@ for tool in hyperfine zip taskset python3 /usr/bin/time; do
 done
 [[ -x $build/mksfx && -x $build/sfxstub ]] || { echo "build $build first" >&2; exit 1; }
 mkdir -p "$work"
+. "$here/bench/corpora.sh"
 
-make_mixed() {
-    python3 - "$1" "${BENCH_MB:-320}" "${BENCH_FILES:-12000}" <<'PY'
-import os, shutil, sys
-tree, megabytes, files = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-paths = []
-for top in ("/usr/share", "/usr/lib"):
-    for base, dirs, names in os.walk(top):
-        for name in names:
-            path = os.path.join(base, name)
-            if os.path.isfile(path) and not os.path.islink(path) and os.access(path, os.R_OK):
-                size = os.path.getsize(path)
-                if size < 8 << 20:
-                    paths.append((path, size))
-paths.sort()
-count = total = 0
-for path, size in paths:
-    if count >= files and total >= megabytes << 20:
-        break
-    target = tree + path
-    os.makedirs(os.path.dirname(target), exist_ok=True)
-    try:
-        shutil.copyfile(path, target)
-    except OSError:
-        continue
-    count += 1
-    total += size
-PY
-}
-
-make_tiny() {
-    python3 - "$1" <<'PY'
-import os, random, sys
-root = sys.argv[1]
-pool = bytearray()
-for base, _, names in sorted(os.walk("/usr/include")):
-    for name in sorted(names):
-        if name.endswith(".h") and len(pool) < 8 << 20:
-            try:
-                pool += open(os.path.join(base, name), "rb").read()
-            except OSError:
-                pass
-rng = random.Random(16)
-for i in range(100000):
-    folder = os.path.join(root, f"d{i // 1000:03d}")
-    os.makedirs(folder, exist_ok=True)
-    size = rng.randint(1, 1024)
-    start = rng.randrange(len(pool) - size)
-    with open(os.path.join(folder, f"f{i:06d}.h"), "wb") as f:
-        f.write(pool[start:start + size])
-PY
-}
+make_mixed() { make_mixed_tree "$1" "$work/mixed.list"; }
+make_tiny() { make_tiny_tree "$1" 100000; }
 
 # Time: every command of a corpus in one hyperfine run, on one core; size:
 # the archives written once more (a self-extractor's archive is what

@@ -14,7 +14,7 @@ trap 'rm -rf "$work"' EXIT
 for kind in static dynamic; do
     option=ON
     [[ $kind == dynamic ]] && option=OFF
-    cmake -S "$here" -B "$work/$kind" -DCMAKE_BUILD_TYPE=Release -DSFX_BUILD_TESTS=OFF \
+    cmake -S "$here" -B "$work/$kind" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DSFX_STATIC_STUB=$option >/dev/null
     cmake --build "$work/$kind" -j"${JOBS:-8}" --target sfxstub >/dev/null
 done

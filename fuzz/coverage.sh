@@ -12,7 +12,7 @@ target=$1
 shift
 build=${SFX_COVERAGE_BUILD:-$root/build-fuzz-coverage}
 flags="-fprofile-instr-generate -fcoverage-mapping"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSFX_BUILD_FUZZ=ON -DSFX_BUILD_TESTS=OFF \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSFX_BUILD_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
 cmake --build "$build" --target "$target" -j8 >/dev/null

@@ -12,7 +12,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SFX_FUZZ_BUILD:-$root/build-fuzz}
 seconds=${SFX_FUZZ_SECONDS:-30}
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSFX_BUILD_FUZZ=ON -DSFX_BUILD_TESTS=OFF \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DSFX_BUILD_FUZZ=ON -DBUILD_TESTING=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$build" --target inflate_fuzz stub_fuzz mksfx_fuzz -j8 >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/sfx-fuzz.XXXXXX")

@@ -9,7 +9,7 @@ e2e_setup
 build=$(dirname "$SFXSTUB")
 prefix="$WORK_DIR/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install"
-for file in bin/mksfx lib/orvane/sfxstub share/man/man1/mksfx.1 share/man/man1/orvane-sfx.1; do
+for file in bin/mksfx lib/orvane/sfxstub share/man/man1/mksfx.1.gz share/man/man1/orvane-sfx.1.gz share/doc/orvane-sfx/copyright; do
     [[ -f $prefix/$file ]] || fail "not installed: $file"
 done
 

@@ -1,5 +1,7 @@
 #include "startup/header_check.h"
 
+#include <cstring>
+
 #include "fileio/file_layer.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
@@ -20,15 +22,21 @@ constexpr int16_t FromEnd = 2;
 // The first position in block[0, length) where the signature starts, or
 // length when there is none. Positions 0 to length - 8 are examined in
 // ascending order; the full comparison runs only where the first byte
-// matches.
+// matches, and memchr skips the runs in between at its own speed (the
+// record sits past a megabyte of image, so a byte-at-a-time search was most
+// of the start-up's time).
 uint32_t FindSignature(const uint8_t* block, uint32_t length, const uint8_t* signature) {
     if (length < SignatureLength) {
         return length;
     }
-    for (uint32_t position = 0; position <= length - SignatureLength; ++position) {
-        if (block[position] == signature[0] &&
-            BytesDiffer(block + position, signature, SignatureLength) == 0) {
-            return position;
+    const uint8_t* const last = block + (length - SignatureLength);
+    for (const uint8_t* at = block; at <= last; ++at) {
+        at = static_cast<const uint8_t*>(std::memchr(at, signature[0], size_t(last - at) + 1));
+        if (at == nullptr) {
+            break;
+        }
+        if (BytesDiffer(at, signature, SignatureLength) == 0) {
+            return uint32_t(at - block);
         }
     }
     return length;

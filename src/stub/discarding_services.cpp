@@ -1,5 +1,8 @@
 #include "stub/discarding_services.h"
 
+#include "platform/dos_protocol.h"
+#include "stub/target_check.h"
+
 namespace {
 
 // Sink handles lie far above the small numbers that hosts hand out.
@@ -11,6 +14,11 @@ constexpr uint16_t TruncateAction = 0x0002;  // 716Ch DX: empty an existing file
 void Succeed(DosRegisters& r, uint16_t ax) {
     r.ax = ax;
     r.carry = false;
+}
+
+void Fail(DosRegisters& r, uint16_t error) {
+    r.ax = error;
+    r.carry = true;
 }
 
 uint8_t Function(const DosRegisters& r) {
@@ -32,7 +40,25 @@ DiscardedFile* DiscardingServices::Sink(uint16_t handle) {
 }
 
 void DiscardingServices::OpenSink(DosRegisters& r, const char* path) {
-    sinks_.push_back(DiscardedFile{path != nullptr ? path : ""});
+    if (const uint16_t error = TargetPathError(path)) {
+        Fail(r, error);
+        return;
+    }
+    DiscardedFile file{path != nullptr ? path : ""};
+    if (!closedHandles_.empty()) {
+        const uint16_t handle = closedHandles_.back();
+        closedHandles_.pop_back();
+        sinks_[handle - FirstSink] = std::move(file);
+        open_[handle - FirstSink] = true;
+        Succeed(r, handle);
+        return;
+    }
+    // 0xFFFF would read as the failed open's -1.
+    if (FirstSink + sinks_.size() >= 0xFFFF) {
+        Fail(r, ErrorTooManyOpenFiles);
+        return;
+    }
+    sinks_.push_back(std::move(file));
     open_.push_back(true);
     Succeed(r, static_cast<uint16_t>(FirstSink + sinks_.size() - 1));
 }
@@ -49,7 +75,12 @@ void DiscardingServices::Call(DosRegisters& r) {
         return;
     }
     if (r.ax == 0x7139 || Function(r) == 0x39) {
-        Succeed(r, 0);  // the folder "is made"
+        const uint16_t error = TargetPathError(static_cast<const char*>(r.dsDx));
+        if (error != 0) {
+            Fail(r, error);
+        } else {
+            Succeed(r, 0);  // the folder "is made"
+        }
         return;
     }
     DiscardedFile* sink = nullptr;
@@ -71,6 +102,7 @@ void DiscardingServices::Call(DosRegisters& r) {
     switch (Function(r)) {
     case 0x3E:
         open_[r.bx - FirstSink] = false;
+        closedHandles_.push_back(r.bx);
         Succeed(r, 0);
         closed_(*sink);
         break;

@@ -5,7 +5,11 @@
 // Reads, seeks and opens for reading go to the services behind; an open
 // that creates or writes, a write, a folder made and a date set on a sink
 // succeed without touching anything. The program then never finds a file
-// of its own making, exactly as if the folder were empty.
+// of its own making, exactly as if the folder were empty. A path that the
+// host would refuse to create (target_check.h) is refused here as well,
+// with the same error, so that what an unzip would not write is told.
+// A closed sink's handle is given out again: an archive of any number of
+// entries holds only a few sinks open at once.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +22,7 @@
 // What the program wrote into one sink, reported when it closes it.
 struct DiscardedFile {
     std::string path;   // as the program named it (DOS set)
-    uint32_t size = 0;  // bytes written
+    uint64_t size = 0;  // bytes written
     uint16_t date = 0;  // DOS packed date and time, as 5701h set them
     uint16_t time = 0;
 };
@@ -36,4 +40,5 @@ private:
     std::function<void(const DiscardedFile&)> closed_;
     std::vector<DiscardedFile> sinks_;  // by handle - FirstSink
     std::vector<bool> open_;
+    std::vector<uint16_t> closedHandles_;  // given out again, last closed first
 };

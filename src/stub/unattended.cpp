@@ -78,8 +78,8 @@ std::string ListedName(const std::string& path) {
 // "   123456  2026-12-20 11:31   name", the columns of unzip -l.
 std::string ListingLine(const DiscardedFile& file) {
     char line[64];
-    std::snprintf(line, sizeof line, "%9lu  %04u-%02u-%02u %02u:%02u   ",
-                  static_cast<unsigned long>(file.size), 1980u + (file.date >> 9),
+    std::snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   ",
+                  static_cast<unsigned long long>(file.size), 1980u + (file.date >> 9),
                   (file.date >> 5) & 0x0Fu, file.date & 0x1Fu, file.time >> 11u,
                   (file.time >> 5) & 0x3Fu);
     return line + ListedName(file.path);

@@ -70,6 +70,38 @@ expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/tes
 cli test-damaged 2 "$WORK_DIR/bad.sfx" --test
 expect_equal "test writes nothing" "stderr stdout" "$(LC_ALL=C ls "$WORK_DIR/test-damaged" | xargs)"
 
+# -l and -t refuse what an unzip refuses: a name that the host cannot
+# create ends them as it ends the unzip, with its message and exit code.
+python3 - "$WORK_DIR/refused.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as archive:
+    for name in ("fine.txt", "x:y.txt", "q?.txt"):
+        archive.writestr(zipfile.ZipInfo(name, (2023, 11, 14, 22, 13, 20)), name)
+PY
+craft_sfx "$WORK_DIR/refused.sfx" "$WORK_DIR/refused.zip"
+cli list-refused 60 "$WORK_DIR/refused.sfx" -l
+cli test-refused 60 "$WORK_DIR/refused.sfx" -t
+
+# 40,000 files, more than sink handles exist in 16 bits: all listed and
+# all tested.
+python3 - "$WORK_DIR/many.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as archive:
+    for n in range(40000):
+        archive.writestr("d%02d/f%05d" % (n // 1000, n), b"")
+PY
+craft_sfx "$WORK_DIR/many.sfx" "$WORK_DIR/many.zip"
+for option in l t; do
+    code=0
+    (cd "$WORK_DIR" && env -u SFX_SCRIPT "$WORK_DIR/many.sfx" "-$option" </dev/null >many.out 2>many.err) || code=$?
+    expect_exit "many -$option" 0 "$code"
+    [[ ! -s $WORK_DIR/many.err ]] || fail "many -$option: $(head -n 3 "$WORK_DIR/many.err")"
+    expect_equal "many -$option: the last line" \
+        "$([[ $option == l ]] && echo "        0                     40000 files" || echo "No errors detected in 40000 files.")" \
+        "$(tail -n 1 "$WORK_DIR/many.out")"
+done
+echo "ok many"
+
 # The help (options and exit codes) and the version.
 cli help 0 "$WORK_DIR/a.sfx" --help
 cli version 0 "$WORK_DIR/a.sfx" -V

@@ -13,6 +13,7 @@
 #include "scratch_folder.h"
 #include "stub/discarding_services.h"
 #include "stub/progress_watch.h"
+#include "stub/target_check.h"
 
 namespace {
 
@@ -105,6 +106,74 @@ TEST_F(StubServicesTest, SinksTakeEverythingAndWriteNothing) {
     EXPECT_EQ(FileRead(real, buffer, sizeof buffer), 10);
     EXPECT_EQ(std::string(buffer), "real bytes");
     FileClose(real);
+    SetDosServices(previous);
+}
+
+// More files than sink handles exist in 16 bits, one after the other: a
+// closed sink's handle is given out again, never 0xFFFF (the failed open's
+// -1). A sink counts its bytes past 4 GiB.
+TEST_F(StubServicesTest, SinksReuseHandlesAndCountPastFourGiB) {
+    std::vector<DiscardedFile> closed;
+    DiscardingServices discarding(InstalledDosServices(),
+                                  [&closed](const DiscardedFile& file) { closed.push_back(file); });
+    DosServices* previous = SetDosServices(&discarding);
+    const std::string target = folder / "many.txt";
+    const uint16_t flags = OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite;
+    const int16_t first = FileOpen(target.c_str(), flags);
+    ASSERT_NE(first, -1);
+    ASSERT_EQ(FileClose(first), 0);
+    for (int file = 0; file < 70000; ++file) {
+        const int16_t handle = FileOpen(target.c_str(), flags);
+        ASSERT_EQ(handle, first) << "file " << file;
+        ASSERT_EQ(FileClose(handle), 0);
+    }
+
+    closed.clear();
+    const int16_t big = FileOpen(target.c_str(), flags);
+    ASSERT_NE(big, -1);
+    const std::string chunk(0xFFFF, 'b');
+    const uint64_t writes = 0x100000000ull / chunk.size() + 2;
+    for (uint64_t write = 0; write < writes; ++write) {
+        ASSERT_EQ(FileWrite(big, chunk.data(), static_cast<uint32_t>(chunk.size())), 0xFFFF);
+    }
+    ASSERT_EQ(FileClose(big), 0);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].size, writes * chunk.size());
+    SetDosServices(previous);
+}
+
+// A file or folder that an unzip could not create is refused by the sinks
+// too, with the error the host's creation meets (a name longer than a
+// host folder holds among them); a plain name is taken.
+TEST_F(StubServicesTest, SinksRefuseWhatTheHostWouldNotCreate) {
+    DiscardingServices discarding(InstalledDosServices(), [](const DiscardedFile&) {});
+    DosServices* previous = SetDosServices(&discarding);
+    const struct {
+        std::string name;
+        bool taken;
+    } cases[] = {
+        {"plain.txt", true},
+        {"sub\\plain.txt", true},
+        {"x:y.txt", false},
+        {"q?.txt", false},
+        {"star*", false},
+        {"d:e\\in.txt", false},
+        // "\xE9" (Windows set) is two bytes in the host's UTF-8.
+        {std::string(127, '\xE9'), true},
+        {std::string(128, '\xE9'), false},
+    };
+    for (const auto& c : cases) {
+        const std::string target = folder / c.name;
+        const int16_t handle = FileOpen(target.c_str(), OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite);
+        EXPECT_EQ(handle != -1, c.taken) << c.name;
+        if (handle != -1) {
+            FileClose(handle);
+        } else {
+            EXPECT_EQ(LastDosError, 3) << c.name;
+        }
+        EXPECT_EQ(DirMake(target.c_str()) == 0, c.taken) << c.name;
+        EXPECT_EQ(TargetPathError(target.c_str()) == 0, c.taken) << c.name;
+    }
     SetDosServices(previous);
 }
 

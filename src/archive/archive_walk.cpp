@@ -95,7 +95,7 @@ int16_t ExtractAll() {
     const int16_t code = Catch([] {
         SetStockCursor(IDC_WAIT);
         ForgetKnownFolders();
-        PlatformNotifyUnzipStarting();
+        PlatformNotifyUnzipStarting(state.unzipFolder);
         const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
             FatalMessage(TextSlot(IoFailed), ExitDamaged);
@@ -104,7 +104,9 @@ int16_t ExtractAll() {
     });
     if (code != 0) {
         // The frame is reached a second time: the busy cursor again, then the
-        // partly written file is closed and left on disk as far as it got.
+        // partly written file is given up and closed. The host leaves a new
+        // file as far as it got, and drops one that was to replace a file,
+        // so that the file that was there stays.
         // A cancelled question is the user's abort; every other unwind has
         // recorded its own outcome.
         if (code == AbortCancel) {
@@ -112,6 +114,7 @@ int16_t ExtractAll() {
         }
         SetStockCursor(IDC_WAIT);
         if (state.outHandle != 0) {
+            PlatformNotifyFileAbandoned(static_cast<uint16_t>(state.outHandle));
             FileClose(state.outHandle);
             state.outHandle = 0;
         }

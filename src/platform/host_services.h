@@ -26,8 +26,12 @@ public:
                               char* returned, int size) = 0;
     virtual UINT Exec(const char* commandLine, UINT showCommand) = 0;
     // An unzip begins (PlatformNotifyUnzipStarting): what the host gathers
-    // once per unzip (the loaded modules, say) is gathered anew.
-    virtual void UnzipStarting() {}
+    // once per unzip (the loaded modules, say) is gathered anew, and the
+    // unzip folder (DOS set, empty for the current one) is resolved.
+    virtual void UnzipStarting(const char* /*unzipFolder*/) {}
+    // The unzip gives up the output file open on handle
+    // (PlatformNotifyFileAbandoned); its close comes next.
+    virtual void FileAbandoned(uint16_t /*handle*/) {}
     // Whether the host can hold an entry's name (DOS set, as the archive
     // gives it) as plain files and folders under the unzip-to folder. An
     // entry it cannot hold is passed over, as one whose name leaves the

@@ -10,6 +10,10 @@ void PlatformNotifyExec(const char* commandLine, const char* directory, UINT res
                                    directory != nullptr ? directory : "", result);
 }
 
-void PlatformNotifyUnzipStarting() {
-    InstalledHostServices().UnzipStarting();
+void PlatformNotifyUnzipStarting(const char* unzipFolder) {
+    InstalledHostServices().UnzipStarting(unzipFolder != nullptr ? unzipFolder : "");
+}
+
+void PlatformNotifyFileAbandoned(uint16_t handle) {
+    InstalledHostServices().FileAbandoned(handle);
 }

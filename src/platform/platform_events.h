@@ -11,5 +11,12 @@ void PlatformNotifyExec(const char* commandLine, const char* directory, UINT res
 
 // An unzip begins: the host gathers anew what it keeps for one unzip, so
 // that every entry of the unzip is checked against the same list of loaded
-// modules, and the next unzip against a fresh one.
-void PlatformNotifyUnzipStarting();
+// modules, and the next unzip against a fresh one. unzipFolder is the
+// folder the user chose (DOS set; empty: the current folder), which the host
+// resolves once: below it, it follows no link.
+void PlatformNotifyUnzipStarting(const char* unzipFolder = "");
+
+// The unzip stopped inside a file (a write failure, an abort) and is about
+// to close the handle: a file that replaces an existing one is dropped at
+// that close, so the file that was there stays as it was.
+void PlatformNotifyFileAbandoned(uint16_t handle);

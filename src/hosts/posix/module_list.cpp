@@ -105,7 +105,7 @@ void RefreshModuleList() {
     gathered = false;
 }
 
-void PosixHost::UnzipStarting() {
+void PosixHost::UnzipStarting(const char*) {
     RefreshModuleList();
     ResumeFilesAhead();
 }

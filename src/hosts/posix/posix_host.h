@@ -19,7 +19,7 @@ public:
     int ProfileString(const char* section, const char* key, const char* defaultValue,
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
-    void UnzipStarting() override;
+    void UnzipStarting(const char* unzipFolder) override;
 };
 
 // The host's DOS services, one for the process.

@@ -15,6 +15,7 @@
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
+#include "platform/shown_text.h"
 #include "startup/extractor_state.h"
 #include "startup/startup.h"
 #include "stub/discarding_services.h"
@@ -64,7 +65,7 @@ std::string ScriptFor(const CommandLine& line) {
 }
 
 // A sink's name as the listing shows it: without the "." folder, with "/"
-// between folders, in UTF-8.
+// between folders, in UTF-8, on one line.
 std::string ListedName(const std::string& path) {
     std::string name = path.rfind(".\\", 0) == 0 ? path.substr(2) : path;
     for (char& c : name) {
@@ -72,7 +73,7 @@ std::string ListedName(const std::string& path) {
             c = '/';
         }
     }
-    return OemToUtf8(name);
+    return OneLine(OemToUtf8(name));
 }
 
 // "   123456  2026-12-20 11:31   name", the columns of unzip -l.
@@ -125,9 +126,9 @@ public:
         }
         if (busy_) {
             if (showProgress_) {
-                OpenLine(AnsiToUtf8(window.text));
+                OpenLine(OneLine(AnsiToUtf8(window.text)));
             } else if (line_.task == CommandTask::Unzip && !line_.quiet) {
-                PrintLine(stdout, AnsiToUtf8(window.text));
+                PrintLine(stdout, OneLine(AnsiToUtf8(window.text)));
             }
         } else if (state.exitCode != ExitSuccess) {
             PrintLine(stderr, AnsiToUtf8(window.text));
@@ -234,16 +235,17 @@ private:
         }
     }
 
-    // Prints text on a line of its own.
+    // Prints text on a line of its own (or lines, where it has line
+    // feeds), with nothing a terminal would act on.
     void PrintLine(std::FILE* stream, const std::string& text) {
         EndOpenLine();
-        std::fputs(text.c_str(), stream);
+        std::fputs(ShownLines(text).c_str(), stream);
         std::fputc('\n', stream);
         std::fflush(stream);
     }
 
-    // Prints text and the progress so far, and leaves the line open for
-    // the progress to come.
+    // Prints text (one line, escaped) and the progress so far, and leaves
+    // the line open for the progress to come.
     void OpenLine(const std::string& text) {
         EndOpenLine();
         openLine_ = text;

@@ -82,6 +82,25 @@ craft_sfx "$WORK_DIR/refused.sfx" "$WORK_DIR/refused.zip"
 cli list-refused 60 "$WORK_DIR/refused.sfx" -l
 cli test-refused 60 "$WORK_DIR/refused.sfx" -t
 
+# Names and a message that hold terminal controls (a carriage return and
+# the erasing of a line that would hide a name, a window title, a bell)
+# are printed escaped: in -l, -t, the unzip's lines, an error, the
+# startup message.
+cat >"$WORK_DIR/controls.json" <<'JSON'
+[{"name": "hide\r\u001b[2K\u001b[1A.txt", "data": "hidden"},
+ {"name": "title\u001b]2;owned\u0007.txt", "data": "retitled"},
+ {"name": "bad\u001b[2J.txt", "size": 3000, "damage": 10}]
+JSON
+python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/controls.zip" "$WORK_DIR/controls.json"
+craft_sfx "$WORK_DIR/controls.sfx" "$WORK_DIR/controls.zip"
+cli controls-list 2 "$WORK_DIR/controls.sfx" -l
+cli controls-test 2 "$WORK_DIR/controls.sfx" -t
+cli controls-unzip 2 "$WORK_DIR/controls.sfx" -d out
+make_sfx "$WORK_DIR/message.sfx" "$WORK_DIR/src.zip" --message $'Line one\nline two\e]2;owned\a\r' 2>/dev/null
+cli controls-message 0 "$WORK_DIR/message.sfx" --no-run -d out
+! LC_ALL=C grep -lP '[\x00-\x08\x0B-\x1F\x7F]|\xC2[\x80-\x9F]' "$WORK_DIR"/controls-*/std* ||
+    fail "a control character was printed"
+
 # 40,000 files, more than sink handles exist in 16 bits: all listed and
 # all tested.
 python3 - "$WORK_DIR/many.zip" <<'PY'

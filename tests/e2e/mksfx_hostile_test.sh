@@ -2,8 +2,8 @@
 # Inputs that would make a self-extractor unzip something else than they
 # hold: names that do not survive the stub's DOS → Windows → DOS round trip
 # or that land on one file, names DOS refuses, entries the stub passes over
-# (a warning, exit 0), entries whose data overlap, names that would forge
-# --info's listing. Refusals and warnings are compared with golden files.
+# (a warning, exit 0), entries whose data overlap, names with control
+# characters, which would forge --info's listing or act on a terminal. Refusals and warnings are compared with golden files.
 set -euo pipefail
 source "$(dirname "$0")/mksfx/common.sh"
 
@@ -18,7 +18,9 @@ def make(path, names):
 import warnings
 warnings.simplefilter("ignore")  # zipfile warns of the duplicate name
 make(f"{w}/names.zip", ["a.txt", "α.txt", "Ωmega/readme.txt", "dup.txt", "dup.txt", "x/y.txt", "x\\y.txt",
-                        "/x/y.txt", "c:/evil.txt", "what?.txt", "ok/é.txt", ""])
+                        "/x/y.txt", "c:/evil.txt", "what?.txt", "ok/é.txt", "", "hide\r\x1b[2K\x1b[1A.txt",
+                        "title\x1b]2;owned\x07.txt", "del\x7f.txt"])
+make(f"{w}/good.zip", ["a.txt"])
 make(f"{w}/passed_over.zip", ["fine.txt", "../up.txt", "sub/../../up2.txt", "d/" + "n" * 230 + ".txt", "s/" + "m" * 200])
 make(f"{w}/forged.zip", ["a\nentries 0\n  stored 0 0 00000000 1980-01-01 00.00.00 fake.txt", "b\x1b[2Jc\x7f.txt"])
 
@@ -72,13 +74,23 @@ for case in "${cases[@]}"; do
     fi
 done
 
-# Names with line breaks and terminal controls: --info shows them escaped,
-# one line each.
-"$MKSFX" --stub "$FAKE_STUB" "$W/forged.zip" -o "$W/forged.exe"
+# Names with line breaks and terminal controls, which mksfx refuses, in a
+# file put together by hand: --info shows them escaped, one line each.
+python3 "$E2E_DIR/craft_sfx.py" "$FAKE_STUB" "$W/forged.exe" "$W/forged.zip"
 "$MKSFX" --info "$W/forged.exe" > "$W/forged.txt"
 sed -n '/^entries:/,$p' "$W/forged.txt" | tail -n +3 | cut -c 63- > "$W/forged_names.txt"
 diff -u - "$W/forged_names.txt" <<'NAMES' || fail "--info shows the names otherwise"
 a\nentries 0\n  stored 0 0 00000000 1980-01-01 00.00.00 fake.txt
 b\x1B[2Jc\x7F.txt
 NAMES
+# A message with terminal controls is made (it is the maker's own text),
+# with a warning; line feeds and tabs are no cause for one.
+for message in $'one\n\ttwo' $'one\ntwo\e]2;owned\a'; do
+    "$MKSFX" --stub "$FAKE_STUB" --message "$message" "$W/good.zip" -o "$W/message.exe" 2> "$W/stderr" ||
+        fail "a message is refused: $(cat "$W/stderr")"
+    [[ $message == *$'\a' ]] || { [[ ! -s $W/stderr ]] || fail "a warning of a plain message: $(cat "$W/stderr")"; continue; }
+    diff -u - "$W/stderr" <<'WARNING' || fail "no warning of a message's controls"
+mksfx: warning: --message holds control characters, which the self-extractor shows escaped: "one\ntwo\x1B]2;owned\x07"
+WARNING
+done
 echo "mksfx hostile inputs: ok"

@@ -1,11 +1,13 @@
 // Character sets: round trips for every character both sets hold, best fits
-// for the rest, and UTF-8 at the host boundary.
+// for the rest, UTF-8 at the host boundary, and texts as a terminal is
+// shown them.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/charset_tables.h"
 #include "platform/charsets.h"
+#include "platform/shown_text.h"
 #include "platform/win16.h"
 
 namespace {
@@ -117,6 +119,27 @@ TEST(Charsets, RepresentableChecks) {
     EXPECT_FALSE(Utf8FitsAnsi("\xE2\x94\x80"));          // box line
     EXPECT_FALSE(Utf8FitsAnsi("\xE4\xB8\xAD"));
     EXPECT_FALSE(Utf8FitsOem("bad \xFF"));
+}
+
+// Every control character escaped, C1 ones of UTF-8 among them; line feeds
+// and tabs kept by the forms of several lines; the rest as it stands. The
+// Windows set's form escapes its unassigned bytes (C1 code points in
+// Unicode) and keeps its letters.
+TEST(Charsets, ShownTextEscapesControls) {
+    const struct {
+        std::string text, oneLine, lines;
+    } cases[] = {
+        {"plain é text", "plain é text", "plain é text"},
+        {"a\nb\tc", "a\\nb\\tc", "a\nb\tc"},
+        {"hide\r\x1B[2K\x1B[1A", "hide\\x0D\\x1B[2K\\x1B[1A", "hide\\x0D\\x1B[2K\\x1B[1A"},
+        {"t\x1B]2;x\x07\x7F\x01", "t\\x1B]2;x\\x07\\x7F\\x01", "t\\x1B]2;x\\x07\\x7F\\x01"},
+        {"csi\xC2\x9B" "2J \xC2\xA0", "csi\\u009B2J \xC2\xA0", "csi\\u009B2J \xC2\xA0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OneLine(c.text), c.oneLine) << c.text;
+        EXPECT_EQ(ShownLines(c.text), c.lines) << c.text;
+    }
+    EXPECT_EQ(ShownAnsiLines("caf\xE9\x81\x1B\n\x80"), "caf\xE9\\u0081\\x1B\n\x80");
 }
 
 }  // namespace

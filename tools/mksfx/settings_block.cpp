@@ -7,6 +7,7 @@
 #include "formats/settings_limits.h"
 #include "formats/utf8.h"
 #include "platform/charsets.h"
+#include "platform/shown_text.h"
 #include "refusal.h"
 
 namespace {
@@ -69,6 +70,12 @@ bool HasSettings(const Settings& settings) {
 }
 
 std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings) {
+    if (ShownLines(settings.message) != settings.message) {
+        std::fprintf(stderr,
+                     "mksfx: warning: --message holds control characters, which the self-extractor "
+                     "shows escaped: \"%s\"\n",
+                     OneLine(settings.message).c_str());
+    }
     std::string strings = Convert(FolderField, settings.folder) + Convert(CommandField, settings.command) +
                           '\0' + Convert(MessageField, settings.message);
     z_stream stream{};

@@ -20,7 +20,9 @@ struct Settings {  // each in UTF-8; empty when not given
 bool HasSettings(const Settings& settings);
 
 // Converts and compresses the settings. Refuses a string that is too long
-// for its field or holds characters that its character set lacks.
+// for its field or holds characters that its character set lacks. Warns
+// on standard error of control characters in the message (line feeds and
+// tabs aside): the self-extractor shows them escaped.
 std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings);
 
 // Decodes a block back to UTF-8; nothing when it does not inflate to four

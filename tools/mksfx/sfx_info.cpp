@@ -9,9 +9,9 @@
 #include "formats/zip_records.h"
 #include "locator.h"
 #include "make_sfx.h"
+#include "platform/shown_text.h"
 #include "refusal.h"
 #include "settings_block.h"
-#include "shown_text.h"
 #include "zip_directory.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <unordered_map>
 
 #include "platform/charsets.h"
+#include "platform/shown_text.h"
 #include "platform/win16.h"
 #include "refusal.h"
-#include "shown_text.h"
 
 namespace {
 
@@ -62,6 +62,11 @@ std::string NameProblem(const NameSource& source, const std::string& dos, const 
     for (char c : {':', '*', '?'}) {
         if (dos.find(c) != std::string::npos) {
             return std::string("has a name with \"") + c + "\", which DOS does not allow in names";
+        }
+    }
+    for (char c : dos) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            return "has a name with a control character, which a terminal would act on";
         }
     }
     if (rules.fromFolder && dos.find('\\') != std::string::npos) {

@@ -25,9 +25,10 @@ std::string ShownName(const NameSource& source);
 
 // The names in the DOS set, in the order given. Refuses, naming every such
 // entry, names with characters the DOS set lacks or that the round trip
-// changes, names with characters DOS does not allow (":", "*", "?"), a
-// backslash in a folder's file name, and two files that would be written to
-// one target. Warns on standard error about files the stub will pass over:
+// changes, names with characters DOS does not allow (":", "*", "?") or
+// control characters (C0 and DEL, which a terminal would act on), a
+// backslash in a folder's file name, and two files that would be written
+// to one target. Warns on standard error about files the stub will pass over:
 // a ".." in the path, a target too long for its paths.
 std::vector<std::string> StubNames(const std::vector<NameSource>& sources, const NameRules& rules,
                                    const std::string& what);

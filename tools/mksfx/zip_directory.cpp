@@ -8,8 +8,8 @@
 #include "formats/utf8.h"
 #include "formats/zip_records.h"
 #include "platform/charsets.h"
+#include "platform/shown_text.h"
 #include "refusal.h"
-#include "shown_text.h"
 
 namespace {
 

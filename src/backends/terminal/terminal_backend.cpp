@@ -26,6 +26,7 @@
 
 #include "platform/dialog_manager.h"
 #include "platform/message_queue.h"
+#include "platform/shown_text.h"
 #include "backends/terminal/terminal_input.h"
 #include "backends/terminal/terminal_layout.h"
 #include "backends/terminal/terminal_screen.h"
@@ -44,7 +45,8 @@ LPARAM PointParam(int x, int y) {
                                static_cast<uint32_t>(x & 0xFFFF));
 }
 
-// An open message box: what it shows and which button has the focus.
+// An open message box: what it shows (its control characters escaped) and
+// which button has the focus.
 struct OpenBox {
     std::string text;
     std::string title;
@@ -331,7 +333,7 @@ int TerminalBackend::ButtonAt(const OpenBox& box, int row, int col) const {
 // The box's own modal loop. A click answers when the button is released
 // over the button it was pressed on.
 int TerminalBackend::RunMessageBox(const MessageBoxRequest& request) {
-    OpenBox opened{std::string(request.text), std::string(request.title), request.type,
+    OpenBox opened{ShownAnsiLines(request.text), ShownAnsiLines(request.title), request.type,
                    BoxButtons(request.type), 0};
     int wanted = MessageBoxDefaultAnswer(request.type);
     for (size_t i = 0; i < opened.buttons.size(); ++i) {

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <langinfo.h>
@@ -29,11 +30,15 @@ void BuildWideTable() {
         size_t at = 0;
         ansiToWide[b] = static_cast<wchar_t>(DecodeUtf8(AnsiToUtf8(std::string_view(&c, 1)), at));
     }
-    // Control characters would move the cursor: show them as blanks.
-    for (int b = 0; b < 0x20; ++b) {
-        ansiToWide[b] = L' ';
+    // Control characters (C0, DEL, and the C1 code points that the
+    // Windows set's unassigned bytes stand for) would move the cursor: the
+    // texts of the archive come here escaped; any other is a blank.
+    for (wchar_t& wide : ansiToWide) {
+        const auto code = static_cast<uint32_t>(wide);
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
+            wide = L' ';
+        }
     }
-    ansiToWide[0x7F] = L' ';
 }
 
 // Output is UTF-8: the user's locale when it is UTF-8, else a UTF-8 one.

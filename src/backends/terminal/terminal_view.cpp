@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/terminal/terminal_screen.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -70,9 +71,10 @@ CursorSpot DrawEdit(const Window& edit, const CellRect& cells, Origin at, bool f
 }
 
 // Wrapped inside the control's rectangle; lines that do not fit are cut.
-// shown is the control's text, or that text with the progress after it.
+// shown is the control's text, or that text with the progress after it;
+// its control characters (a name's, the message's) are drawn escaped.
 void DrawStatic(const Window& text, const std::string& shown, const CellRect& cells, Origin at) {
-    Label label = LabelOf(shown);
+    Label label = LabelOf(ShownAnsiLines(shown));
     std::vector<std::string> lines = WrapText(label.text, cells.cols);
     bool centred = (text.style & 0x000F) == SS_CENTER;
     size_t consumed = 0;  // where each line starts in the label
@@ -95,7 +97,7 @@ void DrawStatic(const Window& text, const std::string& shown, const CellRect& ce
 
 CursorSpot DrawDialog(const Window& dialog, const CellRect& frame, bool busy, const Progress& progress,
                       EditOffsets& edits) {
-    PutFrame(frame, dialog.text, StylePlain);
+    PutFrame(frame, ShownAnsiLines(dialog.text), StylePlain);
     if (busy) {
         int col = frame.col + frame.cols - 2 - static_cast<int>(BusyMark.size());
         PutText(frame.row, col, BusyMark, StyleBold, static_cast<int>(BusyMark.size()));

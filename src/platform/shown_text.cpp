@@ -1,14 +1,23 @@
-#include "shown_text.h"
+#include "platform/shown_text.h"
 
 #include <cstdio>
 
-std::string OneLine(const std::string& text) {
+#include "platform/charsets.h"
+
+namespace {
+
+// Escapes the control characters of UTF-8 text; line feeds and tabs stay
+// when keepLines is set.
+std::string Escaped(std::string_view text, bool keepLines) {
     std::string shown;
+    shown.reserve(text.size());
     for (size_t at = 0; at < text.size(); ++at) {
         const unsigned char c = static_cast<unsigned char>(text[at]);
         const unsigned char next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
         char escape[8];
-        if (c == '\n') {
+        if ((c == '\n' || c == '\t') && keepLines) {
+            shown += char(c);
+        } else if (c == '\n') {
             shown += "\\n";
         } else if (c == '\t') {
             shown += "\\t";
@@ -24,4 +33,18 @@ std::string OneLine(const std::string& text) {
         }
     }
     return shown;
+}
+
+}  // namespace
+
+std::string OneLine(std::string_view utf8) {
+    return Escaped(utf8, false);
+}
+
+std::string ShownLines(std::string_view utf8) {
+    return Escaped(utf8, true);
+}
+
+std::string ShownAnsiLines(std::string_view ansi) {
+    return Utf8ToAnsi(ShownLines(AnsiToUtf8(ansi)));
 }

@@ -4,6 +4,7 @@
 
 #include "fileio/file_layer.h"
 #include "formats/little_endian.h"
+#include "formats/pe_layout.h"
 #include "formats/zip_records.h"
 #include "inflate/crc32.h"
 #include "platform/win16.h"
@@ -42,11 +43,28 @@ uint32_t FindSignature(const uint8_t* block, uint32_t length, const uint8_t* sig
     return length;
 }
 
+// Counts as zero the two fields of a Windows image's headers that signing
+// it writes, its CheckSum and its certificate-table entry, as the
+// signature's own hash leaves them out: a self-extractor signed after it
+// was made still checks out. An image of another kind has neither.
+void ClearSigningFields(uint8_t* block, uint32_t length) {
+    PeSigningFields fields;
+    if (!FindPeSigningFields(block, length, fields)) {
+        return;
+    }
+    for (uint32_t i = 0; i < 4; ++i) {
+        block[fields.checksumOffset + i] = 0;
+    }
+    for (uint32_t i = 0; fields.certificateOffset != 0 && i < 8; ++i) {
+        block[fields.certificateOffset + i] = 0;
+    }
+}
+
 // Reads the header into block and checks it: one read, the first copy of
-// the signature taken to be the record, its HeaderCrc bytes counted as
-// zero, the CRC-32 of the whole block compared with crc. The HeaderCrc
-// bytes of that first copy must lie inside the header; a copy nearer its
-// end cannot be the record.
+// the signature taken to be the record, its HeaderCrc bytes (and a Windows
+// image's signing fields) counted as zero, the CRC-32 of the whole block
+// compared with crc. The HeaderCrc bytes of that first copy must lie inside
+// the header; a copy nearer its end cannot be the record.
 bool HeaderIsSound(uint8_t* block, uint32_t length, uint32_t crc,
                    const volatile LocatorRecord& record) {
     if (FileSeek(state.selfHandle, 0, FromStart) != 0 || length == 0) {
@@ -68,6 +86,7 @@ bool HeaderIsSound(uint8_t* block, uint32_t length, uint32_t crc,
     for (uint32_t i = 0; i < 4; ++i) {
         block[place + LocatorCrcOffset + i] = 0;
     }
+    ClearSigningFields(block, length);
 
     state.runningCrc = 0xFFFFFFFF;
     CrcAccumulate(block, length);

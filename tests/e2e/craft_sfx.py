@@ -7,8 +7,9 @@ methods, damaged data). The stub's locator record ("qxv" 1 "sfx" 2, then
 HeaderCrc, HeaderLength, SettingsOffset, EndRecordOffset, little-endian) is
 filled in: no settings block, the header is the stub itself, and the end
 record is the last "PK" 5 6 of the archive (0 with --no-probe). HeaderCrc is
-the CRC-32 of the header with its own four bytes taken as zero, so it is
-computed last. Holes in a sparse archive stay holes in the output.
+the CRC-32 of the header with its own four bytes taken as zero (and, in a
+Windows stub, the two header fields that signing writes), so it is computed
+last. Holes in a sparse archive stay holes in the output.
 """
 import os
 import struct
@@ -19,6 +20,30 @@ SIGNATURE = b"qxv\x01sfx\x02"
 # The end record is looked for in the archive's last 64 MiB: all of a test
 # archive, but the holes of a sparse one.
 TAIL = 64 << 20
+
+
+def signing_fields(header):
+    """The (offset, length) of a Windows image's CheckSum and
+    certificate-table entry, which the header CRC-32 takes as zero; none
+    for a stub of another kind."""
+    if header[:2] != b"MZ" or len(header) < 0x40:
+        return []
+    pe = struct.unpack_from("<I", header, 0x3C)[0]
+    if header[pe:pe + 4] != b"PE\0\0":
+        return []
+    optional = pe + 24
+    fixed = 112 if struct.unpack_from("<H", header, optional)[0] == 0x20B else 96
+    fields = [(optional + 64, 4)]
+    if struct.unpack_from("<I", header, optional + fixed - 4)[0] > 4:
+        fields.append((optional + fixed + 4 * 8, 8))
+    return fields
+
+
+def header_crc(header):
+    summed = bytearray(header)
+    for offset, length in signing_fields(summed):
+        summed[offset:offset + length] = bytes(length)
+    return zlib.crc32(bytes(summed))
 
 
 def main():
@@ -35,7 +60,7 @@ def main():
         end_record = archive.read().rfind(b"PK\x05\x06")
         end_offset = len(header) + tail_start + end_record if probe and end_record >= 0 else 0
         struct.pack_into("<IIII", header, place + 8, 0, len(header), 0, end_offset)
-        struct.pack_into("<I", header, place + 8, zlib.crc32(bytes(header)))
+        struct.pack_into("<I", header, place + 8, header_crc(header))
         output.write(header)
         copy_sparse(archive, output, size)
     os.chmod(output_path, 0o755)

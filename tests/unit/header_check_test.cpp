@@ -81,6 +81,75 @@ TEST_F(HeaderCheckTest, AnyChangedHeaderByteButTheCrcFieldIsAHeaderCorrupt) {
     ExpectOnlyBox(HeaderCorruptText);
 }
 
+// A Windows image whose headers hold the two fields that signing writes:
+// the CheckSum and the certificate-table entry (PE32+, 16 data
+// directories, its CheckSum and entry zero as the build leaves them).
+constexpr size_t PeHeadersAt = 0x80;
+constexpr size_t PeOptionalAt = PeHeadersAt + 24;
+constexpr size_t PeChecksumAt = PeOptionalAt + 64;
+constexpr size_t PeCertificateEntryAt = PeOptionalAt + 112 + 4 * 8;
+
+Image MakeWindowsImage(uint32_t directoryCount) {
+    Image image = MakeImage(ProgramSize, RecordAt);
+    Bytes& b = image.bytes;
+    std::fill(b.begin(), b.begin() + PeOptionalAt + 240, 0);
+    b[0] = 'M';
+    b[1] = 'Z';
+    b[0x3C] = PeHeadersAt;
+    std::memcpy(b.data() + PeHeadersAt, "PE\0\0", 4);
+    b[PeHeadersAt + 4 + 16] = 240;  // SizeOfOptionalHeader
+    b[PeOptionalAt] = 0x0B;         // magic 0x20B
+    b[PeOptionalAt + 1] = 0x02;
+    b[PeOptionalAt + 108] = static_cast<uint8_t>(directoryCount);
+    Bytes header(b.begin(), b.begin() + image.headerLength);
+    image.crc = SealHeader(header, RecordAt);
+    std::copy(header.begin(), header.end(), b.begin());
+    return image;
+}
+
+// Signing a Windows image writes its CheckSum and its certificate-table
+// entry, so the check takes both as zero, as the signature's own hash
+// leaves them out; the bytes around them count, and so does the entry of
+// an image whose directories stop before it.
+TEST_F(HeaderCheckTest, SigningFieldsOfAWindowsImageAreLeftOut) {
+    struct Case {
+        uint32_t directoryCount;
+        size_t offset;
+        bool passes;
+    };
+    const Case cases[] = {
+        {16, PeChecksumAt - 1, false},
+        {16, PeChecksumAt, true},
+        {16, PeChecksumAt + 3, true},
+        {16, PeChecksumAt + 4, false},
+        {16, PeCertificateEntryAt - 1, false},
+        {16, PeCertificateEntryAt, true},      // the table's file offset
+        {16, PeCertificateEntryAt + 7, true},  // its size
+        {16, PeCertificateEntryAt + 8, false},
+        {4, PeChecksumAt, true},
+        {4, PeCertificateEntryAt, false},  // not a directory entry
+    };
+    for (const Case& c : cases) {
+        Image image = MakeWindowsImage(c.directoryCount);
+        image.bytes[c.offset] ^= 0x20;
+        backend.boxes.clear();
+        OpenAsOwnFile(image.bytes);
+        EXPECT_EQ(Check(image), c.passes ? 0 : AbortFail) << c.directoryCount << " directories, offset " << c.offset;
+    }
+
+    // Without the "PE" signature the image is not a Windows one: every
+    // byte counts.
+    Image image = MakeWindowsImage(16);
+    image.bytes[PeHeadersAt + 1] = 'X';
+    Bytes header(image.bytes.begin(), image.bytes.begin() + image.headerLength);
+    image.crc = SealHeader(header, RecordAt);
+    std::copy(header.begin(), header.end(), image.bytes.begin());
+    image.bytes[PeChecksumAt] ^= 0x20;
+    backend.boxes.clear();
+    OpenAsOwnFile(image.bytes);
+    EXPECT_EQ(Check(image), AbortFail);
+}
+
 // Shortened and lengthened files: below HeaderLength the header is corrupt;
 // from there up to the end record's signature the probe fails; what follows
 // the signature bytes, or is appended, matters to neither check.

@@ -9,7 +9,8 @@ rm -rf "$WORK_DIR"
 mkdir -p "$WORK_DIR/src"
 echo "hello" >"$WORK_DIR/src/hello.txt"
 "$MKSFX" --windows "$WORK_DIR/src" -o "$WORK_DIR/hello.exe" >/dev/null
-cmp -s -n 1024 "$SFXSTUB" "$WORK_DIR/hello.exe" || {
+# The PE headers differ in the checksum, which covers the whole file.
+cmp -s -n 128 "$SFXSTUB" "$WORK_DIR/hello.exe" && cmp -s -i 1024 -n 4096 "$SFXSTUB" "$WORK_DIR/hello.exe" || {
     echo "FAIL: the self-extractor does not begin with $SFXSTUB" >&2
     exit 1
 }

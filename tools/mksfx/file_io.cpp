@@ -166,6 +166,13 @@ void OutputFile::CutTo(uint64_t offset) {
     written_ = offset;
 }
 
+void OutputFile::ReadBack(uint64_t offset, std::span<uint8_t> into) {
+    Flush();
+    if (ReadFully(fd_, offset, into) != ssize_t(into.size())) {
+        throw Refusal(path_ + ": cannot read back what was written: " + Cause());
+    }
+}
+
 void OutputFile::Commit() {
     Flush();
     if (ftruncate(fd_, off_t(written_)) != 0 || fchmod(fd_, ExecutableMode()) != 0) {

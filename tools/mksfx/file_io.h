@@ -55,6 +55,8 @@ class OutputFile {
     void WriteAt(uint64_t offset, std::span<const uint8_t> bytes);
     // Drops everything from `offset` on; the next Append writes there.
     void CutTo(uint64_t offset);
+    // Fills `into` with the bytes written at `offset` (all before Position()).
+    void ReadBack(uint64_t offset, std::span<uint8_t> into);
     void Commit();
 
   private:

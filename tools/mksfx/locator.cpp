@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "byte_order.h"
+#include "formats/pe_layout.h"
 
 size_t FindLocatorSignature(std::span<const uint8_t> bytes, size_t from) {
     if (from > bytes.size()) {
@@ -17,13 +19,16 @@ size_t FindLocatorSignature(std::span<const uint8_t> bytes, size_t from) {
 }
 
 uint32_t HeaderCrc(std::span<const uint8_t> header, size_t recordOffset) {
-    static const uint8_t zeros[4] = {};
-    size_t crcAt = recordOffset + LocatorCrcOffset;
-    uLong crc = crc32(0, Z_NULL, 0);
-    crc = crc32_z(crc, header.data(), crcAt);
-    crc = crc32_z(crc, zeros, 4);
-    crc = crc32_z(crc, header.data() + crcAt + 4, header.size() - crcAt - 4);
-    return uint32_t(crc);
+    std::vector<uint8_t> summed(header.begin(), header.end());
+    std::fill_n(summed.begin() + recordOffset + LocatorCrcOffset, 4, 0);
+    PeSigningFields fields;
+    if (FindPeSigningFields(summed.data(), summed.size(), fields)) {
+        std::fill_n(summed.begin() + fields.checksumOffset, 4, 0);
+        if (fields.certificateOffset != 0) {
+            std::fill_n(summed.begin() + fields.certificateOffset, 8, 0);
+        }
+    }
+    return uint32_t(crc32_z(crc32(0, Z_NULL, 0), summed.data(), summed.size()));
 }
 
 LocatorRecord ReadLocatorRecord(std::span<const uint8_t> bytes, size_t recordOffset) {

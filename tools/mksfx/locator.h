@@ -17,7 +17,9 @@ constexpr size_t NoRecord = SIZE_MAX;
 size_t FindLocatorSignature(std::span<const uint8_t> bytes, size_t from = 0);
 
 // The CRC-32 of the header bytes with the four HeaderCrc bytes of the record
-// at recordOffset taken as zero. The record must lie wholly in the header.
+// at recordOffset taken as zero, and in a Windows image the fields that
+// signing writes (formats/pe_layout.h). The record must lie wholly in the
+// header.
 uint32_t HeaderCrc(std::span<const uint8_t> header, size_t recordOffset);
 
 // The record's fields as stored in the file at recordOffset.

@@ -2,9 +2,13 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
+#include "byte_order.h"
 #include "file_io.h"
+#include "formats/pe_layout.h"
 #include "locator.h"
 #include "refusal.h"
 #include "stub_names.h"
@@ -22,8 +26,52 @@ struct StubImage {
     size_t recordOffset;
 };
 
+// A signed Windows stub carries its certificate table at its end, named by
+// the table's entry in its headers. The signature would not hold for the
+// self-extractor (whose archive follows the stub) and must not be taken
+// along: the table is cut off and its entry cleared, so that the
+// self-extractor can be signed as a whole. A table anywhere else is not a
+// layout that signing makes, and the stub is refused.
+void DropSignature(std::vector<uint8_t>& bytes, const std::string& path) {
+    PeSigningFields fields;
+    if (!FindPeSigningFields(bytes.data(), bytes.size(), fields) || fields.certificateOffset == 0) {
+        return;
+    }
+    uint8_t* entry = bytes.data() + fields.certificateOffset;
+    const uint64_t tableOffset = Get32(entry);
+    const uint64_t tableSize = Get32(entry + 4);
+    if (tableOffset == 0 && tableSize == 0) {
+        return;
+    }
+    if (tableOffset + tableSize != bytes.size() || tableOffset < fields.certificateOffset + 8) {
+        throw Refusal(path + ": the stub's certificate table does not lie at its end, as a signature's does; "
+                             "use the stub as it was built");
+    }
+    bytes.resize(size_t(tableOffset));
+    Put32(entry, 0);
+    Put32(entry + 4, 0);
+    std::fprintf(stderr, "mksfx: warning: %s: the stub is signed; its signature is left out (sign the "
+                         "self-extractor instead)\n", path.c_str());
+}
+
+// Writes the CheckSum of a Windows self-extractor, the sum of the whole
+// file as written (read back in steps of 1 MiB).
+void WritePeChecksum(OutputFile& output, size_t checksumOffset) {
+    PeChecksum checksum(checksumOffset);
+    std::vector<uint8_t> step;
+    for (uint64_t at = 0, end = output.Position(); at < end; at += step.size()) {
+        step.resize(size_t(std::min<uint64_t>(end - at, 1 << 20)));
+        output.ReadBack(at, step);
+        checksum.Add(step.data(), step.size());
+    }
+    uint8_t value[4];
+    Put32(value, checksum.Value());
+    output.WriteAt(checksumOffset, value);
+}
+
 StubImage LoadStub(const std::string& path) {
     StubImage stub{ReadWholeFile(path, StubSizeLimit), 0};
+    DropSignature(stub.bytes, path);
     stub.recordOffset = FindLocatorSignature(stub.bytes);
     if (stub.recordOffset == NoRecord) {
         throw Refusal(path + ": not a self-extractor stub (it holds no locator record)");
@@ -107,5 +155,8 @@ void MakeSelfExtractor(const SfxRequest& request) {
     FillLocatorRecord(header, stub.recordOffset, settingsOffset,
                       request.probeEndRecord ? uint32_t(endRecordOffset) : 0);
     output.WriteAt(0, header);
+    if (PeSigningFields fields; FindPeSigningFields(header.data(), header.size(), fields)) {
+        WritePeChecksum(output, fields.checksumOffset);
+    }
     output.Commit();
 }

@@ -70,19 +70,6 @@ std::string ParsePeImage(const std::vector<uint8_t>& image, PeImage& pe) {
     return "";
 }
 
-uint32_t PeChecksum(const std::vector<uint8_t>& image, uint32_t checksumOffset) {
-    uint64_t sum = 0;
-    for (size_t i = 0; i < image.size(); i += 2) {
-        if (i >= checksumOffset && i < uint64_t{checksumOffset} + 4) {
-            continue;
-        }
-        sum += image[i] | (i + 1 < image.size() ? image[i + 1] << 8 : 0);
-        sum = (sum & 0xFFFF) + (sum >> 16);
-    }
-    sum = (sum & 0xFFFF) + (sum >> 16);
-    return static_cast<uint32_t>(sum + image.size());
-}
-
 // The relocation directory is a run of blocks: a page's RVA, the block's
 // length, then 16-bit entries (type in the top 4 bits, offset in the
 // page). Type 0 pads a block; type 10 (DIR64) patches 8 bytes, type 3

@@ -31,11 +31,6 @@ constexpr uint32_t SectionInitialisedData = 0x00000040;  // IMAGE_SCN_CNT_INITIA
 // Reads the layout of image; an empty string, or what is wrong with it.
 std::string ParsePeImage(const std::vector<uint8_t>& image, PeImage& pe);
 
-// The PE checksum of image: the 16-bit one's-complement-style sum of every
-// little-endian word, the checksum field itself taken as zero, folded to 16
-// bits, plus the file's length.
-uint32_t PeChecksum(const std::vector<uint8_t>& image, uint32_t checksumOffset);
-
 // Whether any base relocation of the image patches a byte of the range of
 // relative virtual addresses [rva, rva + length).
 bool RelocationTouches(const std::vector<uint8_t>& image, const PeImage& pe, uint32_t rva, uint32_t length);

@@ -25,6 +25,7 @@
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
 #include "formats/locator_signature.h"
+#include "formats/pe_layout.h"
 #include "pe_image.h"
 
 namespace {
@@ -73,7 +74,9 @@ int SetDosStub(const std::string& imagePath, const std::string& stubPath) {
     if (const std::string problem = ParsePeImage(image, pe); !problem.empty()) {
         return Refuse(imagePath, "after the move: " + problem);
     }
-    Put32(image.data() + pe.checksumOffset, PeChecksum(image, pe.checksumOffset));
+    PeChecksum checksum(pe.checksumOffset);
+    checksum.Add(image.data(), image.size());
+    Put32(image.data() + pe.checksumOffset, checksum.Value());
     return WriteFile(imagePath, image) ? 0 : Refuse(imagePath, "cannot write the image");
 }
 

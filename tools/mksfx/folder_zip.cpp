@@ -22,8 +22,9 @@ namespace fs = std::filesystem;
 
 // Files up to this size are read whole and deflated in one call; larger
 // ones are deflated as a stream with zlib, so that memory stays bounded
-// whatever the files' sizes.
-constexpr uint64_t WholeFileLimit = 64 << 20;
+// whatever the files' sizes: a whole file costs its bytes and its deflated
+// bound, about twice this.
+constexpr uint64_t WholeFileLimit = 2 << 20;
 constexpr size_t StreamChunk = 1 << 20;
 constexpr uint16_t MadeOnUnixVersion20 = MadeOnUnix << 8 | 20;
 constexpr uint16_t VersionStored = 10;

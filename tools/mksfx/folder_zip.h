@@ -18,10 +18,11 @@ struct FolderEntry {
     struct stat info;
 };
 
-// libdeflate's levels; the default is the best that stays fast.
+// libdeflate's levels; the default, measured on the bench trees, is faster than
+// zip -r at its default and no larger than zip -9.
 constexpr int LowestLevel = 1;
 constexpr int HighestLevel = 12;
-constexpr int DefaultLevel = 9;
+constexpr int DefaultLevel = 7;
 
 // The folder's contents. Refuses entries that are neither files nor
 // folders (links, devices, ...), naming them.

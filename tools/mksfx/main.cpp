@@ -31,7 +31,7 @@ const char UsageText[] =
     "  --run COMMAND       the command offered to run after unzipping (at most 99)\n"
     "  --message TEXT      a message shown when the self-extractor starts (at most 513)\n"
     "  --level N           how hard a folder's files are compressed, 1 (fastest) to\n"
-    "                      12 (smallest); default 9\n"
+    "                      12 (smallest); default 7\n"
     "  --stub FILE         the stub to use (default: sfxstub beside mksfx, else\n"
     "                      the installed ../lib/orvane/sfxstub)\n"
     "  --windows           the Windows stub: sfxstub.exe beside mksfx, else that of\n"

@@ -19,6 +19,7 @@
 #include "startup/extractor_state.h"
 #include "startup/startup.h"
 #include "stub/discarding_services.h"
+#include "stub/shown_folder.h"
 #include "ui/main_dialog.h"
 
 namespace {
@@ -137,8 +138,17 @@ public:
 
     void Paint(const Window& window) override { headless_->Paint(window); }
 
+    // The busy cursor goes up as the walk begins: the unzip folder is
+    // named before its first file. It goes down when the walk has ended.
     void CursorChanged(StockCursor shape) override {
         busy_ = shape == StockCursor::Wait;
+        if (busy_ && folder_.empty()) {
+            folder_ = ShownUnzipFolder(state.unzipFolder);
+            if (line_.task == CommandTask::Unzip && !line_.quiet) {
+                PrintLine(stdout, "Unzipping into " + folder_);
+            }
+        }
+        walked_ = walked_ || (!busy_ && !folder_.empty());
         headless_->CursorChanged(shape);
     }
 
@@ -159,10 +169,13 @@ public:
         }
         const std::string text = AnsiToUtf8(box.text);
         const bool failed = (box.type & MB_ICONHAND) != 0 || state.exitCode != ExitSuccess;
+        // The count after the walk, the final line, says where the files went.
+        const bool count = walked_ && !countShown_ && buttons == MB_OK;
+        countShown_ = countShown_ || count;
         if (failed) {
             PrintLine(stderr, text);
         } else if (!line_.quiet && line_.task == CommandTask::Unzip) {
-            PrintLine(stdout, word != nullptr ? text + " " + word : text);
+            PrintLine(stdout, word != nullptr ? text + " " + word : count ? text + " into " + folder_ : text);
         }
         return answer;
     }
@@ -262,6 +275,9 @@ private:
     const Window* dialog_ = nullptr;
     bool busy_ = false;
     bool asked_ = false;
+    std::string folder_;       // the unzip folder, once the walk has begun
+    bool walked_ = false;      // the walk has ended
+    bool countShown_ = false;  // the count after it has been printed
     unsigned long files_ = 0;
     uint64_t bytes_ = 0;
     bool showProgress_;

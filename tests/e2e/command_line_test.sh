@@ -22,7 +22,7 @@ craft_sfx "$WORK_DIR/bad.sfx" "$WORK_DIR/bad.zip"
 
 # cli NAME CODE SFX ARGS...: runs SFX with ARGS in the folder of case NAME
 # (made when missing), no terminal and no script, and checks its exit code
-# and its two outputs.
+# and its two outputs, the scratch folder shown as $WORK.
 cli() {
     local name=$1 code=$2 sfx=$3
     shift 3
@@ -30,16 +30,23 @@ cli() {
     mkdir -p "$dir"
     (cd "$dir" && env -u SFX_SCRIPT "$sfx" "$@" </dev/null >"$dir/stdout" 2>"$dir/stderr") || actual=$?
     expect_exit "$name" "$code" "$actual"
-    expect_golden "command_line/$name.out" "$dir/stdout"
-    expect_golden "command_line/$name.err" "$dir/stderr"
+    expect_golden "command_line/$name.out" <(sed "s|$WORK_DIR|\$WORK|g" "$dir/stdout")
+    expect_golden "command_line/$name.err" <(sed "s|$WORK_DIR|\$WORK|g" "$dir/stderr")
     echo "ok $name"
 }
 
 # -d: the tree zipped, with times; the command runs afterwards from there.
+# The folder is named, as a full path, before the first file and in the
+# final line.
 cli unzip 0 "$WORK_DIR/a.sfx" -d out
 for _ in $(seq 50); do [[ -e $WORK_DIR/unzip/out/ran.txt ]] && break; sleep 0.1; done
 rm "$WORK_DIR/unzip/out/ran.txt" || fail "unzip: the run-after command did not run"
 expect_same_tree "$WORK_DIR/src" "$WORK_DIR/unzip/out"
+
+# Without -d, the folder that the archive proposes, named as well.
+make_sfx "$WORK_DIR/proposed.sfx" "$WORK_DIR/src.zip" --folder "$WORK_DIR/proposed/../proposed-folder"
+cli proposed 0 "$WORK_DIR/proposed.sfx" --no-run
+expect_same_tree "$WORK_DIR/src" "$WORK_DIR/proposed-folder"
 
 # --no-run and -q: the files, no command, no lines.
 cli no-run 0 "$WORK_DIR/a.sfx" -q --no-run --folder=out

@@ -5,7 +5,11 @@
 //     at the front of IMAGE in place of the linker's own. The PE headers
 //     move to the first 8-byte boundary after it; they must still end
 //     within SizeOfHeaders, where the first section begins, so nothing else
-//     of the file moves. e_lfanew and the checksum are set anew.
+//     of the file moves. e_lfanew and the checksum are set anew, and the
+//     COFF header's TimeDateStamp is SOURCE_DATE_EPOCH when that is set
+//     (else it stays as the linker wrote it: 0, since the stub is linked
+//     with --no-insert-timestamp), so that two builds of one commit give
+//     the same bytes.
 //
 //   peimage check-record IMAGE
 //     Checks the locator record: it lies in a section of initialised data,
@@ -16,6 +20,7 @@
 // Exit code 0 when done or sound, 1 with a message otherwise.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -70,6 +75,14 @@ int SetDosStub(const std::string& imagePath, const std::string& stubPath) {
     std::copy(stub.begin(), stub.end(), image.begin());
     std::copy(headers.begin(), headers.end(), image.begin() + newOffset);
     Put32(image.data() + 0x3C, newOffset);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0') {
+        char* end;
+        const unsigned long long seconds = std::strtoull(epoch, &end, 10);
+        if (*end != '\0' || seconds > 0xFFFFFFFF) {
+            return Refuse(imagePath, "SOURCE_DATE_EPOCH is not a time that fits the PE header");
+        }
+        Put32(image.data() + newOffset + 4 + 4, static_cast<uint32_t>(seconds));
+    }
 
     if (const std::string problem = ParsePeImage(image, pe); !problem.empty()) {
         return Refuse(imagePath, "after the move: " + problem);

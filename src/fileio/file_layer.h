@@ -17,6 +17,9 @@ int16_t FileOpen(const char* path, uint16_t flags);
 // count happens only at the end of the file.
 int32_t FileRead(int16_t handle, void* buffer, uint32_t count);
 int32_t FileWrite(int16_t handle, const void* buffer, uint32_t count);
+// From the start (origin 0) the offset's 32 bits are an unsigned position,
+// up to 4 GiB - 1, as DOS takes them; from the current position or the end
+// they are signed. The result is the new position's 32 bits, -1 on failure.
 int32_t FileSeek(int16_t handle, int32_t offset, int16_t origin);
 int16_t FileClose(int16_t handle);
 

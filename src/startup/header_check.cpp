@@ -114,11 +114,11 @@ uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
 //
 // A HeaderLength beyond the end of the file cannot be read whole: it is a
 // damaged header before any block of that size is asked for (the field is
-// 32 bits wide, and a file from a stranger may ask for 4 GiB). A file too
-// large for the seek's signed answer is not measured.
+// 32 bits wide, and a file from a stranger may ask for 4 GiB). A file whose
+// length the seek cannot answer (beyond 4 GiB - 1) is not measured.
 uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord& record) {
     const int32_t fileLength = FileSeek(state.selfHandle, 0, FromEnd);
-    if (fileLength >= 0 && length > static_cast<uint32_t>(fileLength)) {
+    if (fileLength != -1 && length > static_cast<uint32_t>(fileLength)) {
         HeaderCorrupt();
     }
     HGLOBAL handle = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, length);
@@ -135,7 +135,9 @@ uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord
 }
 
 // Seeking past the end of the file succeeds; the read there then delivers
-// fewer than 4 bytes, so a shortened file fails here.
+// fewer than 4 bytes, so a shortened file fails here. The offset is an
+// unsigned position up to 4 GiB - 1; the seek from the start carries it
+// bit for bit and answers it the same way.
 void ProbeEndRecord() {
     uint32_t offset = OwnLocatorRecord().endRecordOffset;
     if (offset == 0) {

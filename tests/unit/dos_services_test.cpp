@@ -571,10 +571,27 @@ TEST(DosServices, ReadOnlyHandleGivesTheFileBytesThroughItsBuffer) {
         EXPECT_EQ((static_cast<uint32_t>(r.dx) << 16) | r.ax, static_cast<uint32_t>(position));
     }
     // A seek before the start fails and leaves the position alone.
-    const DosRegisters before = HandleCall(0x4200, handle, 0xFFFF, nullptr, 0xFFFF);
+    const auto back = static_cast<uint32_t>(-(position + 1));
+    const DosRegisters before = HandleCall(0x4201, handle, static_cast<uint16_t>(back >> 16), nullptr,
+                                           static_cast<uint16_t>(back));
     EXPECT_TRUE(before.carry);
     const DosRegisters here = HandleCall(0x4201, handle, 0, nullptr, 0);
     EXPECT_EQ((static_cast<uint32_t>(here.dx) << 16) | here.ax, static_cast<uint32_t>(position));
+    // From the start the offset is an unsigned position: 2 GiB and 4 GiB - 1
+    // lie beyond the end, where a read finds nothing. One more byte from
+    // there cannot be answered in 32 bits.
+    for (const uint32_t farPosition : {0x80000000u, 0xFFFFFFFFu}) {
+        const auto high = static_cast<uint16_t>(farPosition >> 16);
+        const DosRegisters far =
+            HandleCall(0x4200, handle, high, nullptr, static_cast<uint16_t>(farPosition));
+        ASSERT_FALSE(far.carry);
+        EXPECT_EQ(far.dx, high);
+        uint8_t byte;
+        const DosRegisters read = HandleCall(0x3F00, handle, 1, &byte);
+        EXPECT_FALSE(read.carry);
+        EXPECT_EQ(read.ax, 0);
+    }
+    EXPECT_TRUE(HandleCall(0x4201, handle, 0, nullptr, 1).carry);
     EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
 }
 

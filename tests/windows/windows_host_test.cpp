@@ -117,7 +117,10 @@ TEST(WindowsHost, ReadWriteSeekAndTruncate) {
     r = HandleCall(0x4202, handle, 0x0001, nullptr, 0x0000);  // end + 65536
     EXPECT_EQ(r.dx, 1);
     EXPECT_EQ(r.ax, 4);
-    EXPECT_TRUE(HandleCall(0x4200, handle, 0xFFFF, nullptr, 0xFFFF).carry) << "before the start";
+    EXPECT_TRUE(HandleCall(0x4201, handle, 0xFFFE, nullptr, 0xFFFB).carry) << "before the start";
+    r = HandleCall(0x4200, handle, 0x8000, nullptr, 0);  // from the start: unsigned
+    EXPECT_FALSE(r.carry);
+    EXPECT_EQ(r.dx, 0x8000);
     EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
     EXPECT_EQ(Scratch::Read(folder / "data"), "0123");
 

@@ -600,8 +600,10 @@ private:
         Succeed(r, static_cast<uint16_t>(put));
     }
 
-    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
-    // offset. DX:AX new position.
+    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX offset,
+    // unsigned from the start (a position up to 4 GiB - 1), signed from the
+    // current position or the end. DX:AX new position. A position beyond
+    // 4 GiB - 1 cannot be answered and is refused.
     void Seek(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
@@ -609,7 +611,8 @@ private:
             Fail(r, file ? ErrorInvalidFunction : ErrorInvalidHandle);
             return;
         }
-        const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+        const auto bits = (static_cast<uint32_t>(r.cx) << 16) | r.dx;
+        const off_t offset = origin == 0 ? static_cast<off_t>(bits) : static_cast<off_t>(static_cast<int32_t>(bits));
         static constexpr int whence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
         off_t position = -1;
         if (file->access == 0) {
@@ -621,6 +624,10 @@ private:
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
         }
+        if (position > static_cast<off_t>(0xFFFFFFFFu)) {
+            Fail(r, ErrorSeek);
+            return;
+        }
         file->behind.Moved(position);
         r.dx = static_cast<uint16_t>(static_cast<uint32_t>(position) >> 16);
         Succeed(r, static_cast<uint16_t>(position));
@@ -628,7 +635,7 @@ private:
 
     // The seek of a read-only handle, which keeps its own position: the new
     // position, or -1 with errno set as lseek would.
-    static off_t SeekReadOnly(OpenFile& file, int32_t offset, uint8_t origin) {
+    static off_t SeekReadOnly(OpenFile& file, off_t offset, uint8_t origin) {
         off_t base = 0;
         if (origin == 1) {
             base = file.position;

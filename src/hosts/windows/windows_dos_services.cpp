@@ -455,9 +455,10 @@ private:
         Succeed(r, static_cast<uint16_t>(done));
     }
 
-    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX signed
-    // offset. DX:AX new position. A position beyond 4 GiB - 1 cannot be
-    // answered and is refused.
+    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX offset,
+    // unsigned from the start (a position up to 4 GiB - 1), signed from the
+    // current position or the end. DX:AX new position. A position beyond
+    // 4 GiB - 1 cannot be answered and is refused.
     void Seek(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
@@ -465,10 +466,10 @@ private:
             Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorInvalidFunction);
             return;
         }
-        const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+        const auto bits = (static_cast<uint32_t>(r.cx) << 16) | r.dx;
         static constexpr DWORD method[] = {FILE_BEGIN, FILE_CURRENT, FILE_END};
         LARGE_INTEGER distance, position;
-        distance.QuadPart = offset;
+        distance.QuadPart = origin == 0 ? static_cast<LONGLONG>(bits) : static_cast<int32_t>(bits);
         if (!SetFilePointerEx(file, distance, &position, method[origin])) {
             Fail(r, LastDosErrorCode());
             return;

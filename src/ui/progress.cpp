@@ -21,9 +21,10 @@ struct MessageSort {
 
 // Messages the pump does not dispatch while an unzip runs: mouse movement
 // keeps the busy cursor, and input aimed at the dialog asks the abort
-// question instead of acting. A character typed with Alt (WM_SYSCHAR) is
-// input too: any key asks, the dialog's letters included. (Alt alone, as in
-// Alt+Tab, makes no character and asks nothing.)
+// question instead of acting. System keys (WM_SYSKEYDOWN, and WM_SYSCHAR,
+// a letter typed with Alt) are no such input: they are dispatched as usual
+// and ask nothing. A dialog's mnemonics belong to its modal loop, never to
+// DispatchMessage, so Alt with a button's letter does not act either.
 const MessageSort SortedMessages[] = {
     {WM_SETCURSOR, MessageKind::Cursor},
     {WM_NCMOUSEMOVE, MessageKind::Cursor},
@@ -33,7 +34,6 @@ const MessageSort SortedMessages[] = {
     {WM_NCLBUTTONDBLCLK, MessageKind::Input},
     {WM_KEYDOWN, MessageKind::Input},
     {WM_CHAR, MessageKind::Input},
-    {WM_SYSCHAR, MessageKind::Input},
     {WM_LBUTTONDOWN, MessageKind::Input},
     {WM_LBUTTONDBLCLK, MessageKind::Input},
 };

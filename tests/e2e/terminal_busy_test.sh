@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The terminal UI while files are written and after: Alt with a button's
 # letter (O, the archive utility's) typed behind Enter is read by the first
-# run of the message pump and asks the abort question like any other key;
-# it never acts on the dialog. No lets the unzip finish. Then the unzipped
-# folder is removed behind the program's back, and a second Unzip (Alt+U)
-# makes it again.
+# run of the message pump, which dispatches it as a system key: it asks no
+# abort question and never acts on the dialog, and the unzip finishes.
+# Then the unzipped folder is removed behind the program's back, and a
+# second Unzip (Alt+U) makes it again.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
@@ -20,11 +20,8 @@ printf '[extensions]\nzip=%s\n' "$WORK_DIR/utility" >"$SFX_PROFILE"
 tmux_start "$WORK_DIR" ./big.sfx
 tmux_wait "Unzip To Directory"
 tmux_keys Enter M-o
-tmux_wait "Abort unzip operation?"
-tmux_expect_screen busy_alt_letter
-tmux_keys n
 tmux_wait "<   OK   >"
-tmux_screen | grep -qF "2 files unzipped successfully" || fail "the unzip did not finish"
+tmux_screen | grep -qF "2 files unzipped successfully" || { tmux_screen >&2; fail "the unzip did not finish"; }
 sleep 0.3
 [[ ! -e $WORK_DIR/utility.ran ]] || fail "Alt+O started the archive utility during the unzip"
 tmux_keys Enter

@@ -143,9 +143,13 @@ void ProbeEndRecord() {
     if (offset == 0) {
         return;
     }
+    // A seek that fails answers -1, which is also 0xFFFFFFFF: the failure is
+    // told by the error it leaves, so that the read never happens wherever
+    // the file stands after it. A position other than the one asked for is
+    // damage as well.
     uint8_t bytes[4];
-    bool present = FileSeek(state.selfHandle, static_cast<int32_t>(offset), FromStart) ==
-                       static_cast<int32_t>(offset) &&
+    const int32_t reached = FileSeek(state.selfHandle, static_cast<int32_t>(offset), FromStart);
+    bool present = LastDosError == 0 && static_cast<uint32_t>(reached) == offset &&
                    FileRead(state.selfHandle, bytes, 4) == 4 && Get32(bytes) == EndRecordSignature;
     if (!present) {
         FatalMessage(TextSlot(ZipChanged), ExitDamaged);

@@ -167,6 +167,9 @@ def cases():
     yield "header-length-beyond-file", b"", two, {"headerLength": lambda l: l["file"] + 1}, 10
     yield "header-length-4-gib", b"", two, {"headerLength": lambda l: 0xFFFFFFFF}, 10
     yield "probe-misses-end-record", b"", two, {"endRecordOffset": lambda l: l["end"] + 1}, 10
+    # An offset the seek cannot reach: the probe must not read where the file
+    # happens to stand (the archive's start, an end record here).
+    yield "probe-offset-4-gib", b"", end_record(0, 0, 0), {"endRecordOffset": lambda l: 0xFFFFFFFF}, 10
 
 
 def stub_seeds_only():

@@ -6,19 +6,20 @@
 #include "memory_dos_services.h"
 
 const char* ConfinedDosServices::WritingPath(const DosRegisters& r, bool& makesFolder) {
-    makesFolder = r.ax == 0x7139 || (r.ax >> 8) == 0x39;
+    makesFolder = r.ax == DosLongMakeDirectory || DosFunctionOf(r.ax) == DosMakeDirectory;
     if (makesFolder) {
         return static_cast<const char*>(r.dsDx);
     }
-    switch (r.ax >> 8) {
-    case 0x3C:
+    switch (DosFunctionOf(r.ax)) {
+    case DosCreate:
         return static_cast<const char*>(r.dsDx);
-    case 0x3D:
+    case DosOpen:
         return (r.ax & 7) != 0 ? static_cast<const char*>(r.dsDx) : nullptr;
     default:
         break;
     }
-    if (r.ax == 0x716C && ((r.bx & 7) != 0 || (r.dx & 0x10) != 0 || (r.dx & 0x0F) == 2)) {
+    if (r.ax == DosLongOpen &&
+        ((r.bx & 7) != 0 || (r.dx & DosActionCreate) != 0 || (r.dx & 0x0F) == DosActionTruncate)) {
         return static_cast<const char*>(r.dsSi);
     }
     return nullptr;
@@ -47,7 +48,7 @@ void ConfinedDosServices::Call(DosRegisters& r) {
             Reject(r.ax, path, target, folder);
         }
     }
-    const bool changesFolder = r.ax == 0x713B || (r.ax >> 8) == 0x3B;
+    const bool changesFolder = r.ax == DosLongChangeDirectory || DosFunctionOf(r.ax) == DosChangeDirectory;
     const std::string requested = changesFolder ? static_cast<const char*>(r.dsDx) : "";
     inner_.Call(r);
     if (changesFolder && !r.carry) {

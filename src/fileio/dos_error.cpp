@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fileio/file_layer.h"
+#include "platform/dos_codes.h"
 
 uint16_t LastDosError = 0;
 int16_t LastErrno = 0;
@@ -14,11 +15,11 @@ int16_t TranslateDosError() {
     case 0:
         LastErrno = 0;
         return 0;
-    case 2:
-    case 3:
+    case ErrorFileNotFound:
+    case ErrorPathNotFound:
         LastErrno = 2;  // ENOENT
         break;
-    case 4:
+    case ErrorTooManyOpenFiles:
         LastErrno = 24;  // EMFILE
         break;
     default:
@@ -31,7 +32,7 @@ int16_t TranslateDosError() {
 bool CopyPathPrivately(char (&copy)[PrivatePathSize], const char* path) {
     const size_t length = std::strlen(path);
     if (length >= PrivatePathSize) {
-        LastDosError = 3;
+        LastDosError = ErrorPathNotFound;
         return false;
     }
     std::memcpy(copy, path, length + 1);

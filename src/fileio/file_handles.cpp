@@ -9,16 +9,14 @@
 
 namespace {
 
-constexpr uint16_t AccessModeMask = 0x0003;
 constexpr uint16_t RefusedFlags = OpenAppend | OpenExclusive | OpenText;  // 0x4408
-constexpr uint16_t SharingDenyNone = 0x0040;
 
 // The extended-open action: 01h open an existing file, 02h open and empty
 // it; 10h more creates a missing one.
 uint16_t LongOpenAction(uint16_t flags) {
-    uint16_t action = (flags & OpenTruncate) ? 0x02 : 0x01;
+    uint16_t action = (flags & OpenTruncate) ? DosActionTruncate : DosActionOpen;
     if (flags & OpenCreate) {
-        action |= 0x10;
+        action |= DosActionCreate;
     }
     return action;
 }
@@ -28,10 +26,10 @@ uint16_t LongOpenAction(uint16_t flags) {
 void ClassicOpen(DosRegisters& r, const char* path, uint16_t flags) {
     r = DosRegisters{};
     if (flags & OpenCreate) {
-        r.ax = 0x3C00;
+        r.ax = DosAx(DosCreate);
         r.cx = 0;
     } else {
-        r.ax = static_cast<uint16_t>(0x3D00 | (flags & AccessModeMask));
+        r.ax = DosAx(DosOpen, static_cast<uint8_t>(flags & DosAccessModeMask));
     }
     r.dsDx = const_cast<char*>(path);
     DOS3Call(r);
@@ -48,7 +46,7 @@ int32_t Transfer(uint8_t function, int16_t handle, const void* buffer, uint32_t 
     do {
         const uint32_t piece = count - done < LargestPiece ? count - done : LargestPiece;
         DosRegisters r;
-        r.ax = static_cast<uint16_t>(function << 8);
+        r.ax = DosAx(function);
         r.bx = static_cast<uint16_t>(handle);
         r.cx = static_cast<uint16_t>(piece);
         r.dsDx = buffer ? const_cast<uint8_t*>(static_cast<const uint8_t*>(buffer) + done) : nullptr;
@@ -78,15 +76,15 @@ int16_t FileOpen(const char* path, uint16_t flags) {
     }
     AnsiToOem(copy, copy);
 
-    const uint16_t mode = flags & AccessModeMask;
+    const uint16_t mode = flags & DosAccessModeMask;
     if (mode == 3 || (flags & RefusedFlags) || ((flags & OpenTruncate) && mode == OpenReadOnly)) {
         LastErrno = 22;  // EINVAL
         return -1;
     }
 
     DosRegisters r;
-    r.ax = 0x716C;
-    r.bx = mode | SharingDenyNone;
+    r.ax = DosLongOpen;
+    r.bx = mode | DosShareDenyNone;
     r.cx = 0;
     r.dx = LongOpenAction(flags);
     r.dsSi = copy;
@@ -111,7 +109,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
             // The handle is of no use to the caller: close it, keeping the
             // write's error code.
             DosRegisters close;
-            close.ax = 0x3E00;
+            close.ax = DosAx(DosClose);
             close.bx = static_cast<uint16_t>(handle);
             DOS3Call(close);
             return TranslateDosError();
@@ -122,7 +120,7 @@ int16_t FileOpen(const char* path, uint16_t flags) {
 
 int32_t FileRead(int16_t handle, void* buffer, uint32_t count) {
     LastDosError = 0;
-    const int32_t result = Transfer(0x3F, handle, buffer, count);
+    const int32_t result = Transfer(DosRead, handle, buffer, count);
     if (result < 0) {
         LastErrno = 9;  // EBADF
     }
@@ -132,7 +130,7 @@ int32_t FileRead(int16_t handle, void* buffer, uint32_t count) {
 // A write that stores fewer bytes than asked is a full disk.
 int32_t FileWrite(int16_t handle, const void* buffer, uint32_t count) {
     LastDosError = 0;
-    const int32_t result = Transfer(0x40, handle, buffer, count);
+    const int32_t result = Transfer(DosWrite, handle, buffer, count);
     if (result < 0) {
         LastErrno = 9;  // EBADF
         return -1;
@@ -151,7 +149,7 @@ int32_t FileSeek(int16_t handle, int32_t offset, int16_t origin) {
         return -1;
     }
     DosRegisters r;
-    r.ax = static_cast<uint16_t>(0x4200 | (origin & 0xFF));
+    r.ax = DosAx(DosSeek, static_cast<uint8_t>(origin));
     r.bx = static_cast<uint16_t>(handle);
     r.cx = static_cast<uint16_t>(static_cast<uint32_t>(offset) >> 16);
     r.dx = static_cast<uint16_t>(offset);
@@ -167,7 +165,7 @@ int32_t FileSeek(int16_t handle, int32_t offset, int16_t origin) {
 int16_t FileClose(int16_t handle) {
     LastDosError = 0;
     DosRegisters r;
-    r.ax = 0x3E00;
+    r.ax = DosAx(DosClose);
     r.bx = static_cast<uint16_t>(handle);
     DOS3Call(r);
     if (r.carry) {
@@ -181,7 +179,7 @@ int16_t FileClose(int16_t handle) {
 // Leaves LastDosError and LastErrno alone; the result is 0 or the DOS error.
 uint16_t FileSetDateTime(int16_t handle, uint16_t date, uint16_t time) {
     DosRegisters r;
-    r.ax = 0x5701;
+    r.ax = DosAx(DosFileDateTime, DosSetDateTime);
     r.bx = static_cast<uint16_t>(handle);
     r.cx = time;
     r.dx = date;

@@ -19,18 +19,18 @@ constexpr uint16_t LongFindAttributes = 0x0016;
 // current again afterwards. Leaves the failure in LastDosError.
 void ClassicFindFirst(char* path) {
     DosRegisters r;
-    r.ax = 0x2F00;
+    r.ax = DosAx(DosGetTransferArea);
     DOS3Call(r);
     void* previousArea = r.esDi;
 
     uint8_t area[ClassicFindAreaSize] = {};
     r = DosRegisters{};
-    r.ax = 0x1A00;
+    r.ax = DosAx(DosSetTransferArea);
     r.dsDx = area;
     DOS3Call(r);
 
     r = DosRegisters{};
-    r.ax = 0x4E00;
+    r.ax = DosAx(DosFindFirst);
     r.cx = 0;  // plain files only
     r.dsDx = path;
     DOS3Call(r);
@@ -39,7 +39,7 @@ void ClassicFindFirst(char* path) {
     }
 
     r = DosRegisters{};
-    r.ax = 0x1A00;
+    r.ax = DosAx(DosSetTransferArea);
     r.dsDx = previousArea;
     DOS3Call(r);
 }
@@ -54,12 +54,12 @@ int16_t FolderCall(const char* path, uint8_t function) {
         return TranslateDosError();
     }
     DosRegisters r;
-    r.ax = static_cast<uint16_t>(0x7100 | function);
+    r.ax = DosAx(DosLongName, function);
     r.dsDx = copy;
     DOS3Call(r);
     if (r.carry && r.ax == DosLongNamesMissing) {
         r = DosRegisters{};
-        r.ax = static_cast<uint16_t>(function << 8);
+        r.ax = DosAx(function);
         r.dsDx = copy;
         DOS3Call(r);
     }
@@ -75,7 +75,7 @@ void FullPathForm(char* destination, const char* source, uint8_t form) {
     char answer[PrivatePathSize];
     answer[0] = '\0';
     DosRegisters r;
-    r.ax = 0x7160;
+    r.ax = DosLongFullPath;
     r.cx = form;
     r.dsSi = const_cast<char*>(source);
     r.esDi = answer;
@@ -99,7 +99,7 @@ int16_t PathExists(const char* path) {
     }
     uint8_t record[LongFindRecordSize];
     DosRegisters r;
-    r.ax = 0x714E;
+    r.ax = DosLongFindFirst;
     r.cx = LongFindAttributes;
     r.si = 0;
     r.dsDx = copy;
@@ -107,7 +107,7 @@ int16_t PathExists(const char* path) {
     DOS3Call(r);
     if (!r.carry) {
         DosRegisters close;
-        close.ax = 0x71A1;
+        close.ax = DosLongFindClose;
         close.bx = r.ax;
         DOS3Call(close);
     } else if (r.ax == DosLongNamesMissing) {
@@ -121,19 +121,19 @@ int16_t PathExists(const char* path) {
 // An access-denied class failure (DOS says 5 for a folder that exists
 // already) counts as success: the folder can be used.
 int16_t DirMake(const char* path) {
-    const int16_t result = FolderCall(path, 0x39);
+    const int16_t result = FolderCall(path, DosMakeDirectory);
     return LastErrno == 13 ? 0 : result;
 }
 
 int16_t DirChange(const char* path) {
-    return FolderCall(path, 0x3B);
+    return FolderCall(path, DosChangeDirectory);
 }
 
 // Drive A is 0: the first byte with bit 5 cleared (a lower-case letter
 // counts as its capital) minus 'A'. The outcome is not examined.
 void DriveSelect(const char* path) {
     DosRegisters r;
-    r.ax = 0x0E00;
+    r.ax = DosAx(DosSelectDisk);
     r.dx = static_cast<uint8_t>((static_cast<uint8_t>(path[0]) & ~0x20) - 0x41);
     DOS3Call(r);
 }

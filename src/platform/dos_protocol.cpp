@@ -33,21 +33,21 @@ void PutFoundTime(uint8_t* at, const DosFoundTime& when, bool dosForm) {
 }  // namespace
 
 void DosProtocol::Call(DosRegisters& r) {
-    switch (r.ax >> 8) {
-    case 0x0E: SelectDisk(r); break;
-    case 0x1A: dta_ = r.dsDx; Succeed(r, r.ax); break;
-    case 0x2F: r.esDi = dta_; Succeed(r, r.ax); break;
-    case 0x39: MakeDirectory(r); break;
-    case 0x3B: ChangeDirectory(r); break;
-    case 0x3C: Create(r); break;
-    case 0x3D: Open(r); break;
-    case 0x3E: Close(r); break;
-    case 0x3F: Read(r); break;
-    case 0x40: Write(r); break;
-    case 0x42: Seek(r); break;
-    case 0x4E: FindFirstClassic(r); break;
-    case 0x57: SetDateTime(r); break;
-    case 0x71: LongName(r); break;
+    switch (DosFunctionOf(r.ax)) {
+    case DosSelectDisk: SelectDisk(r); break;
+    case DosSetTransferArea: dta_ = r.dsDx; Succeed(r, r.ax); break;
+    case DosGetTransferArea: r.esDi = dta_; Succeed(r, r.ax); break;
+    case DosMakeDirectory: MakeDirectory(r); break;
+    case DosChangeDirectory: ChangeDirectory(r); break;
+    case DosCreate: Create(r); break;
+    case DosOpen: Open(r); break;
+    case DosClose: Close(r); break;
+    case DosRead: Read(r); break;
+    case DosWrite: Write(r); break;
+    case DosSeek: Seek(r); break;
+    case DosFindFirst: FindFirstClassic(r); break;
+    case DosFileDateTime: SetDateTime(r); break;
+    case DosLongName: LongName(r); break;
     default: Fail(r, ErrorInvalidFunction); break;
     }
 }
@@ -58,12 +58,12 @@ void DosProtocol::LongName(DosRegisters& r) {
         return;
     }
     switch (r.ax) {
-    case 0x716C: ExtendedOpen(r); break;
-    case 0x714E: FindFirstLong(r); break;
-    case 0x71A1: CloseSearch(r); break;
-    case 0x7139: MakeDirectory(r); break;
-    case 0x713B: ChangeDirectory(r); break;
-    case 0x7160: FullPathName(r); break;
+    case DosLongOpen: ExtendedOpen(r); break;
+    case DosLongFindFirst: FindFirstLong(r); break;
+    case DosLongFindClose: CloseSearch(r); break;
+    case DosLongMakeDirectory: MakeDirectory(r); break;
+    case DosLongChangeDirectory: ChangeDirectory(r); break;
+    case DosLongFullPath: FullPathName(r); break;
     default: Fail(r, DosLongNamesMissing); break;
     }
 }

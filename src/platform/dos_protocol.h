@@ -16,23 +16,6 @@
 
 #include "platform/dos_services.h"
 
-// DOS error codes.
-constexpr uint16_t ErrorInvalidFunction = 0x01;
-constexpr uint16_t ErrorFileNotFound = 0x02;
-constexpr uint16_t ErrorPathNotFound = 0x03;
-constexpr uint16_t ErrorTooManyOpenFiles = 0x04;
-constexpr uint16_t ErrorAccessDenied = 0x05;
-constexpr uint16_t ErrorInvalidHandle = 0x06;
-constexpr uint16_t ErrorNotEnoughMemory = 0x08;
-constexpr uint16_t ErrorInvalidAccess = 0x0C;
-constexpr uint16_t ErrorNotSameDevice = 0x11;
-constexpr uint16_t ErrorNoMoreFiles = 0x12;
-constexpr uint16_t ErrorSeek = 0x19;
-constexpr uint16_t ErrorGeneralFailure = 0x1F;
-constexpr uint16_t ErrorSharingViolation = 0x20;
-constexpr uint16_t ErrorLockViolation = 0x21;
-constexpr uint16_t ErrorDiskFull = 0x27;
-
 // DOS file attributes.
 constexpr uint8_t AttributeReadOnly = 0x01;
 constexpr uint8_t AttributeHidden = 0x02;

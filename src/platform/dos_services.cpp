@@ -8,7 +8,7 @@ namespace {
 class NullDosServices final : public DosServices {
 public:
     void Call(DosRegisters& registers) override {
-        registers.ax = 1;  // invalid function
+        registers.ax = ErrorInvalidFunction;
         registers.carry = true;
     }
 };

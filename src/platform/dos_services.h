@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "platform/dos_codes.h"
+
 struct DosRegisters {
     uint16_t ax = 0;
     uint16_t bx = 0;
@@ -42,5 +44,3 @@ DosServices* SetDosServices(DosServices* services);
 // The implementation behind the gate now (a new one put in front of it
 // passes calls on to it).
 DosServices& InstalledDosServices();
-
-constexpr uint16_t DosLongNamesMissing = 0x7100;

@@ -7,9 +7,6 @@ namespace {
 
 // Sink handles lie far above the small numbers that hosts hand out.
 constexpr uint16_t FirstSink = 0x7000;
-constexpr uint16_t AccessModeMask = 0x0003;  // 0 read, 1 write, 2 both
-constexpr uint16_t CreateAction = 0x0010;    // 716Ch DX: create a missing file
-constexpr uint16_t TruncateAction = 0x0002;  // 716Ch DX: empty an existing file
 
 void Succeed(DosRegisters& r, uint16_t ax) {
     r.ax = ax;
@@ -22,7 +19,7 @@ void Fail(DosRegisters& r, uint16_t error) {
 }
 
 uint8_t Function(const DosRegisters& r) {
-    return static_cast<uint8_t>(r.ax >> 8);
+    return DosFunctionOf(r.ax);
 }
 
 }  // namespace
@@ -64,17 +61,17 @@ void DiscardingServices::OpenSink(DosRegisters& r, const char* path) {
 }
 
 void DiscardingServices::Call(DosRegisters& r) {
-    const bool writes = (r.bx & AccessModeMask) != 0;
-    if (r.ax == 0x716C && (writes || (r.dx & (CreateAction | TruncateAction)) != 0)) {
+    const bool writes = (r.bx & DosAccessModeMask) != 0;
+    if (r.ax == DosLongOpen && (writes || (r.dx & (DosActionCreate | DosActionTruncate)) != 0)) {
         r.cx = 2;  // action taken: created
         OpenSink(r, static_cast<const char*>(r.dsSi));
         return;
     }
-    if (Function(r) == 0x3C || (Function(r) == 0x3D && (r.ax & AccessModeMask) != 0)) {
+    if (Function(r) == DosCreate || (Function(r) == DosOpen && (r.ax & DosAccessModeMask) != 0)) {
         OpenSink(r, static_cast<const char*>(r.dsDx));
         return;
     }
-    if (r.ax == 0x7139 || Function(r) == 0x39) {
+    if (r.ax == DosLongMakeDirectory || Function(r) == DosMakeDirectory) {
         const uint16_t error = TargetPathError(static_cast<const char*>(r.dsDx));
         if (error != 0) {
             Fail(r, error);
@@ -85,11 +82,11 @@ void DiscardingServices::Call(DosRegisters& r) {
     }
     DiscardedFile* sink = nullptr;
     switch (Function(r)) {
-    case 0x3E:
-    case 0x3F:
-    case 0x40:
-    case 0x42:
-    case 0x57:
+    case DosClose:
+    case DosRead:
+    case DosWrite:
+    case DosSeek:
+    case DosFileDateTime:
         sink = Sink(r.bx);
         break;
     default:
@@ -100,22 +97,22 @@ void DiscardingServices::Call(DosRegisters& r) {
         return;
     }
     switch (Function(r)) {
-    case 0x3E:
+    case DosClose:
         open_[r.bx - FirstSink] = false;
         closedHandles_.push_back(r.bx);
         Succeed(r, 0);
         closed_(*sink);
         break;
-    case 0x40:
+    case DosWrite:
         sink->size += r.cx;
         Succeed(r, r.cx);
         break;
-    case 0x42:
+    case DosSeek:
         r.dx = 0;  // a sink stays at its start for the seek that empties it
         Succeed(r, 0);
         break;
-    case 0x57:
-        if ((r.ax & 0xFF) == 0x01) {
+    case DosFileDateTime:
+        if ((r.ax & 0xFF) == DosSetDateTime) {
             sink->time = r.cx;
             sink->date = r.dx;
         }

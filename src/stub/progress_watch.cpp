@@ -4,17 +4,11 @@
 
 namespace {
 
-constexpr uint16_t AccessModeMask = 0x0003;
-constexpr uint16_t CreateOrTruncate = 0x0012;  // 716Ch DX: create, empty
 constexpr auto ShownEvery = std::chrono::milliseconds(250);
 // While a new percentage waits for its time, the clock is looked at only
 // every so many moves (32 reads are 64 KiB of the archive): a look costs
 // more than the rest of a read's watch.
 constexpr int MovesBetweenLooks = 32;
-
-uint8_t Function(const DosRegisters& r) {
-    return static_cast<uint8_t>(r.ax >> 8);
-}
 
 uint32_t Position(const DosRegisters& r) {
     return (static_cast<uint32_t>(r.dx) << 16) | r.ax;
@@ -24,7 +18,7 @@ uint32_t Position(const DosRegisters& r) {
 // DX:AX.
 DosRegisters Seek(uint16_t handle, uint8_t origin, uint32_t offset) {
     DosRegisters r;
-    r.ax = static_cast<uint16_t>(0x4200 | origin);
+    r.ax = DosAx(DosSeek, origin);
     r.bx = handle;
     r.cx = static_cast<uint16_t>(offset >> 16);
     r.dx = static_cast<uint16_t>(offset & 0xFFFF);
@@ -75,9 +69,10 @@ void ProgressWatch::Moved(uint32_t position) {
 
 void ProgressWatch::Call(DosRegisters& r) {
     const bool opensForReading =
-        (r.ax == 0x716C && (r.bx & AccessModeMask) == 0 && (r.dx & CreateOrTruncate) == 0) ||
-        (Function(r) == 0x3D && (r.ax & AccessModeMask) == 0);
-    const uint8_t function = Function(r);  // AX holds the result afterwards
+        (r.ax == DosLongOpen && (r.bx & DosAccessModeMask) == 0 &&
+         (r.dx & (DosActionCreate | DosActionTruncate)) == 0) ||
+        (DosFunctionOf(r.ax) == DosOpen && (r.ax & DosAccessModeMask) == 0);
+    const uint8_t function = DosFunctionOf(r.ax);  // AX holds the result afterwards
     const bool own = r.bx == ownHandle_;
     behind_.Call(r);
     if (r.carry) {
@@ -85,11 +80,11 @@ void ProgressWatch::Call(DosRegisters& r) {
     }
     if (opensForReading && ownHandle_ < 0) {
         Watch(r.ax);
-    } else if (own && function == 0x42) {
+    } else if (own && function == DosSeek) {
         Moved(Position(r));
-    } else if (own && function == 0x3F) {
+    } else if (own && function == DosRead) {
         Moved(position_ + r.ax);
-    } else if (own && function == 0x3E) {
+    } else if (own && function == DosClose) {
         ownHandle_ = -2;  // closed: nothing more to watch
     }
 }

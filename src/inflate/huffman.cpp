@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "inflate/inflate_stop.h"
 #include "platform/win16.h"
 #include "startup/fixed_texts.h"
 #include "startup/startup.h"
@@ -71,7 +72,7 @@ void ForValuesWithCodes(const uint16_t* lengths, int codeCount, Visit visit) {
 // first L (then 2L, ...) bits, a subtable just wide enough for them. Free
 // code patterns are laid out as dummy codes of the longest length, so the
 // set being laid out is always complete; they become invalid entries.
-uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
                            HuffmanEntry*& table, uint16_t& lookupBits, CodeListener* listener) {
     // The count of length 0 is what the others leave.
@@ -112,13 +113,13 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
     int spare = 1 << minLen;
     for (int n = minLen; n < maxLen; ++n) {
         spare -= counts[n];
-        if (spare < 0) {
+        if (REFUSE_INPUT(spare < 0, InflateStop::CodesOversubscribed)) {
             return BuildOversubscribed;
         }
         spare <<= 1;
     }
     spare -= counts[maxLen];
-    if (spare < 0) {
+    if (REFUSE_INPUT(spare < 0, InflateStop::CodesOversubscribed)) {
         return BuildOversubscribed;
     }
     counts[maxLen] += spare;
@@ -170,7 +171,7 @@ uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t
                         patterns -= counts[consumed + bits];
                     }
                 }
-                if (bits > MaxTableBits) {
+                if (REFUSE_INPUT(bits > MaxTableBits, InflateStop::CodeTableTooWide)) {
                     // Incomplete: reported without a table.
                     if (level > 0) {
                         FreeHuffmanTable(table);
@@ -248,7 +249,7 @@ void FreeHuffmanTable(HuffmanEntry* table) {
 // The blocks are listed in the chain's order first. A block's width is the
 // root's lookup bits, or that of the link that leads to it, which lies in
 // an earlier block: the links are met before the blocks they lead to.
-void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, uint16_t result, TableImage& image) {
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, BuildResult result, TableImage& image) {
     image.blockCount = 0;
     const HuffmanEntry* blocks[ImageBlocks];
     int count = 0;
@@ -295,7 +296,7 @@ void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, uint16_t res
 // The blocks are allocated in the image's order, each chained behind the
 // one before; once all are there, each block's entries are copied whole
 // and each link is pointed at its block.
-uint16_t BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits) {
+BuildResult BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits) {
     HuffmanEntry* blocks[ImageBlocks];
     HuffmanEntry** linkPlace = &table;
     for (int b = 0; b < image.blockCount; ++b) {

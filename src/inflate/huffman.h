@@ -74,7 +74,7 @@ protected:
 // none when no value has a code). A failed allocation releases what this
 // build holds, shows "not enough memory" and unwinds with AbortFail.
 // listener, when given, is told of every code laid out.
-uint16_t BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
                            HuffmanEntry*& table, uint16_t& lookupBits,
                            CodeListener* listener = nullptr);
@@ -98,7 +98,7 @@ struct TableImage {
     };
     uint16_t blockCount;       // 0: no image
     uint16_t lookupBits;       // as the build returned it
-    uint16_t result;           // the build's result
+    BuildResult result;        // the build's result
     uint16_t linkCount;
     uint8_t blockBits[ImageBlocks];
     HuffmanEntry entries[ImageEntries];  // the blocks' entries one after the other
@@ -107,10 +107,10 @@ struct TableImage {
 
 // Takes the image of table, built with the result and lookupBits given;
 // leaves the image empty when the table does not fit one.
-void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, uint16_t result, TableImage& image);
+void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, BuildResult result, TableImage& image);
 
 // Builds the table of an image, allocating as BuildHuffmanTable does, and
 // returns the result of the image's build. A failed allocation releases
 // what this build holds, shows "not enough memory" and unwinds with
 // AbortFail.
-uint16_t BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);
+BuildResult BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);

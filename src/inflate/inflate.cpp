@@ -5,6 +5,7 @@
 
 #include "inflate/deflate_tables.h"
 #include "inflate/huffman.h"
+#include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 #include "inflate/symbols_fast.h"
 #include "platform/abort_frame.h"
@@ -21,6 +22,15 @@ constexpr uint16_t LiteralCodes = 288;
 constexpr uint16_t MaxLiteralCodes = 286;
 constexpr uint16_t MaxDistanceCodes = 30;
 constexpr uint16_t CodeLengthCodes = 19;
+
+// A failed build ends the stream with the result of the same number: an
+// over-subscribed set is a format error, an incomplete one a data error.
+static_assert(uint16_t{BuildOversubscribed} == uint16_t{InflateFormatError});
+static_assert(uint16_t{BuildIncomplete} == uint16_t{InflateDataError});
+static_assert(uint16_t{BuildOk} == uint16_t{InflateOk});
+InflateResult InflateResultOf(BuildResult buildResult) {
+    return static_cast<InflateResult>(buildResult);
+}
 
 // The images of the fixed tables, taken at their first build: the tables
 // of every later fixed block are built from them, the same blocks
@@ -137,13 +147,14 @@ void PutWindowByte(uint8_t byte) {
 }
 
 // Finds the entry of the next code, walking links into subtables, and drops
-// its bits. Returns none for an invalid code, or when the stream must end
-// (a code made of filler is never acted on).
+// its bits. Returns none for an invalid code (refused as Invalid), or when
+// the stream must end (a code made of filler is never acted on).
+template <InflateStop Invalid>
 const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
     EnsureBits(bits);
     const HuffmanEntry* entry = &table[bitBuffer.bitValue & BitMask[bits]];
     while (entry->op > OpLiteral) {
-        if (entry->op == OpInvalid) {
+        if (REFUSE_INPUT(entry->op == OpInvalid, Invalid)) {
             return nullptr;
         }
         DropBits(entry->bitLength);
@@ -195,7 +206,7 @@ void CopyMatch(uint16_t distance, uint16_t length) {
 // kept from one fixed block to the next.
 uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
-    if (literalTable == nullptr) {
+    if (REFUSE_INPUT(literalTable == nullptr, InflateStop::LiteralCodesMissing)) {
         return 1;
     }
     const bool fastPath = fastPathEnabled;
@@ -210,7 +221,7 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 return fast == FastEndOfBlock ? 0 : 1;
             }
         }
-        const HuffmanEntry* entry = LookupCode(literalTable, literalBits);
+        const HuffmanEntry* entry = LookupCode<InflateStop::InvalidLiteralCode>(literalTable, literalBits);
         if (entry == nullptr) {
             return 1;
         }
@@ -222,10 +233,10 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             return 0;
         }
         const auto length = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
-        if (distanceTable == nullptr) {
+        if (REFUSE_INPUT(distanceTable == nullptr, InflateStop::DistanceCodesMissing)) {
             return 1;
         }
-        entry = LookupCode(distanceTable, distanceBits);
+        entry = LookupCode<InflateStop::InvalidDistanceCode>(distanceTable, distanceBits);
         if (entry == nullptr) {
             return 1;
         }
@@ -239,8 +250,8 @@ uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* dis
 
 // The codes of a Huffman block with the block's two tables, which are
 // released once the block has ended, however it ended.
-uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
-    const uint16_t result =
+InflateResult DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
+    const InflateResult result =
         DecodeSymbols(blockTables.literal, blockTables.distance, literalBits, distanceBits, fixedCode)
             ? InflateDataError
             : InflateOk;
@@ -253,11 +264,12 @@ uint16_t DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool
 // take them one by one: first those still in the bit buffer, then straight
 // from the staged chunk in runs that stop where the chunk or the window
 // ends; the window is drained, and the next chunk read, at the same points.
-uint16_t CopyStoredBlock() {
+InflateResult CopyStoredBlock() {
     DropBits(bitBuffer.bitCount % 8);
     const uint16_t length = ReadBits(16);
     EnsureBits(16);
-    if (static_cast<uint16_t>(bitBuffer.bitValue & BitMask[16]) != static_cast<uint16_t>(~length) ||
+    const auto complement = static_cast<uint16_t>(bitBuffer.bitValue & BitMask[16]);
+    if (REFUSE_INPUT(complement != static_cast<uint16_t>(~length), InflateStop::StoredLengthMismatch) ||
         StreamMustEnd()) {
         return InflateDataError;
     }
@@ -278,7 +290,8 @@ uint16_t CopyStoredBlock() {
         }
         EnsureBits(8);
         // A byte of filler is never stored.
-        if (bitBuffer.bitCount - 8 < 8 * streamLimits.fillerBytes || StreamMustEnd()) {
+        if (REFUSE_INPUT(bitBuffer.bitCount - 8 < 8 * streamLimits.fillerBytes, InflateStop::InputExhausted) ||
+            StreamMustEnd()) {
             return InflateDataError;
         }
         PutWindowByte(static_cast<uint8_t>(bitBuffer.bitValue));
@@ -291,13 +304,13 @@ uint16_t CopyStoredBlock() {
 // Builds a table of the fixed code from its image, or, the first time,
 // from its lengths (the fast path's view filled on the way), taking the
 // image of the build.
-uint16_t BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+BuildResult BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                          const uint16_t* baseList, const uint16_t* extraList, HuffmanEntry*& table,
                          uint16_t& lookupBits, TableImage& image, bool distance) {
     if (image.blockCount != 0) {
         return BuildFromImage(image, table, lookupBits);
     }
-    const uint16_t result = BuildHuffmanTable(lengths, codeCount, simpleCount, baseList, extraList, table,
+    const BuildResult result = BuildHuffmanTable(lengths, codeCount, simpleCount, baseList, extraList, table,
                                               lookupBits, FastViewListener(distance, true));
     if (result != BuildOversubscribed) {
         SaveTableImage(table, lookupBits, result, image);
@@ -309,7 +322,7 @@ uint16_t BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_t s
 // every fixed block (from the images of their first builds); the distance
 // code leaves the patterns of 30 and 31 free, so its build is incomplete
 // by design.
-uint16_t DecodeFixedBlock() {
+InflateResult DecodeFixedBlock() {
     uint16_t lengths[LiteralCodes];
     if (fixedLiteralImage.blockCount == 0) {
         for (uint16_t v = 0; v < LiteralCodes; ++v) {
@@ -317,11 +330,11 @@ uint16_t DecodeFixedBlock() {
         }
     }
     uint16_t literalBits = FixedLiteralBits;
-    uint16_t result = BuildFixedTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
+    BuildResult result = BuildFixedTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
                                       blockTables.literal, literalBits, fixedLiteralImage, false);
     if (result != BuildOk) {
         ReleaseBlockTables();
-        return result;
+        return InflateResultOf(result);
     }
     if (fixedDistanceImage.blockCount == 0) {
         std::fill(lengths, lengths + MaxDistanceCodes, uint16_t{5});
@@ -331,7 +344,7 @@ uint16_t DecodeFixedBlock() {
                              blockTables.distance, distanceBits, fixedDistanceImage, true);
     if (result == BuildOversubscribed) {
         ReleaseBlockTables();
-        return result;
+        return InflateResultOf(result);
     }
     return DecodeWithBlockTables(literalBits, distanceBits, true);
 }
@@ -339,9 +352,9 @@ uint16_t DecodeFixedBlock() {
 // Reads the code lengths of a dynamic block's literal/length and distance
 // codes, one sequence of total lengths coded with the code-length code.
 // Repeats may run from the one set into the other but not past the end.
-uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, HeaderBits& bits) {
+InflateResult ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, HeaderBits& bits) {
     const HuffmanEntry* table = blockTables.codeLength;
-    if (table == nullptr) {
+    if (REFUSE_INPUT(table == nullptr, InflateStop::CodeLengthCodesMissing)) {
         return InflateDataError;
     }
     uint16_t previous = 0;
@@ -349,7 +362,7 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, Head
     while (i < total) {
         bits.Ensure(width);
         const HuffmanEntry& entry = table[bits.Peek(width)];
-        if (entry.op == OpInvalid || bits.MustEnd()) {
+        if (REFUSE_INPUT(entry.op == OpInvalid, InflateStop::InvalidCodeLengthCode) || bits.MustEnd()) {
             return InflateDataError;
         }
         bits.Drop(entry.bitLength);
@@ -369,7 +382,7 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, Head
         } else {
             repeat = 11 + bits.Read(7);
         }
-        if (i + repeat > total) {
+        if (REFUSE_INPUT(i + repeat > total, InflateStop::RepeatPastEnd)) {
             return InflateDataError;
         }
         std::fill_n(lengths + i, repeat, repeated);
@@ -381,13 +394,15 @@ uint16_t ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, Head
 
 // A block with its own codes: the three counts, the code-length code, the
 // code lengths coded with it, then the two tables and the codes.
-uint16_t DecodeDynamicBlock() {
+InflateResult DecodeDynamicBlock() {
     HeaderBits bits;
     const uint16_t literalCount = 257 + bits.Read(5);
     const uint16_t distanceCount = 1 + bits.Read(5);
     const uint16_t codeLengthCount = 4 + bits.Read(4);
     bits.Store();
-    if (literalCount > MaxLiteralCodes || distanceCount > MaxDistanceCodes || StreamMustEnd()) {
+    if (REFUSE_INPUT(literalCount > MaxLiteralCodes, InflateStop::TooManyLiteralCodes) ||
+        REFUSE_INPUT(distanceCount > MaxDistanceCodes, InflateStop::TooManyDistanceCodes) ||
+        StreamMustEnd()) {
         return InflateDataError;
     }
     uint16_t lengths[MaxLiteralCodes + MaxDistanceCodes];
@@ -399,53 +414,57 @@ uint16_t DecodeDynamicBlock() {
         return InflateDataError;
     }
     uint16_t width = CodeLengthBits;
-    uint16_t result = BuildHuffmanTable(lengths, CodeLengthCodes, CodeLengthCodes, nullptr, nullptr,
-                                        blockTables.codeLength, width);
-    if (result != BuildOk) {
+    BuildResult result = BuildHuffmanTable(lengths, CodeLengthCodes, CodeLengthCodes, nullptr, nullptr,
+                                           blockTables.codeLength, width);
+    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::CodeLengthCodesIncomplete) ||
+        result != BuildOk) {
         ReleaseBlockTables();
-        return result;
+        return InflateResultOf(result);
     }
-    result = ReadCodeLengths(lengths, literalCount + distanceCount, width, bits);
+    const InflateResult lengthsRead = ReadCodeLengths(lengths, literalCount + distanceCount, width, bits);
     bits.Store();
     ReleaseTable(blockTables.codeLength);
-    if (result != InflateOk) {
-        return result;
+    if (lengthsRead != InflateOk) {
+        return lengthsRead;
     }
 
     uint16_t literalBits = LiteralLookupBits;
     result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
                                blockTables.literal, literalBits, FastViewListener(false, false));
-    if (result != BuildOk) {
+    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::LiteralCodesIncomplete) ||
+        result != BuildOk) {
         ReleaseBlockTables();
-        return result;
+        return InflateResultOf(result);
     }
     uint16_t distanceBits = DistanceLookupBits;
     result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
                                DistanceExtraBits, blockTables.distance, distanceBits,
                                FastViewListener(true, false));
-    if (result != BuildOk) {
+    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::DistanceCodesIncomplete) ||
+        result != BuildOk) {
         ReleaseBlockTables();
-        return result;
+        return InflateResultOf(result);
     }
     return DecodeWithBlockTables(literalBits, distanceBits, false);
 }
 
 // One block: the final bit, the two type bits, then the body.
-uint16_t DecodeBlock(uint16_t& final) {
+InflateResult DecodeBlock(uint16_t& final) {
     final = ReadBits(1);
     const uint16_t type = ReadBits(2);
     if (StreamMustEnd()) {
         return InflateDataError;
+    }
+    if (REFUSE_INPUT(type == 3, InflateStop::ReservedBlockType)) {
+        return InflateFormatError;
     }
     switch (type) {
     case 0:
         return CopyStoredBlock();
     case 1:
         return DecodeFixedBlock();
-    case 2:
-        return DecodeDynamicBlock();
     default:
-        return InflateFormatError;
+        return DecodeDynamicBlock();
     }
 }
 
@@ -458,16 +477,17 @@ uint16_t DecodeBlock(uint16_t& final) {
 // (StreamMustEnd). An unwind from inside a block
 // (a failed allocation, read or write, a confirmed abort) releases the
 // block's tables on its way out.
-uint16_t InflateStream() {
+InflateResult InflateStream() {
     bitBuffer.bitValue = 0;
     bitBuffer.bitCount = 0;
     slidingWindow.windowPos = 0;
     ForgetWindowHistory();
     streamLimits = StreamLimits{};
+    ClearInflateStop();
     try {
         uint16_t final = 0;
         do {
-            const uint16_t result = DecodeBlock(final);
+            const InflateResult result = DecodeBlock(final);
             if (result != InflateOk) {
                 return result;
             }

@@ -11,7 +11,7 @@ enum InflateResult : uint16_t {
 
 // Decodes one stream from the input stage into the sliding window and on
 // through DrainWindow. The caller has set up both stages and the mode.
-uint16_t InflateStream();
+InflateResult InflateStream();
 
 // Whether Huffman blocks are decoded through the fast path (the default)
 // or code by code only. Both give the same bytes, the same reads and writes

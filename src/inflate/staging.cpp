@@ -116,7 +116,7 @@ void DrainWindow(uint16_t n) {
         }
         if (outputStage.outMode == MemoryMode) {
             const auto room = static_cast<uint32_t>(outputStage.outEnd - outputStage.outPos);
-            if (piece > room) {
+            if (REFUSE_INPUT(piece > room, InflateStop::OutputFull)) {
                 std::memcpy(outputStage.outPos, source, room);
                 outputStage.outPos += room;
                 streamLimits.outputFull = true;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "inflate/inflate_stop.h"
+
 constexpr uint16_t StageChunk = 2048;      // bytes per read and per write
 constexpr uint16_t StageBufferSize = 2068;
 constexpr uint32_t WindowSize = 32768;
@@ -65,8 +67,10 @@ extern StreamLimits streamLimits;
 constexpr uint16_t MaxFillerBytes = 2;
 
 inline bool StreamMustEnd() {
-    return streamLimits.fillerBytes > MaxFillerBytes || streamLimits.outputFull ||
-           bitBuffer.bitCount < 8 * streamLimits.fillerBytes;
+    return streamLimits.outputFull ||
+           REFUSE_INPUT(streamLimits.fillerBytes > MaxFillerBytes ||
+                            bitBuffer.bitCount < 8 * streamLimits.fillerBytes,
+                        InflateStop::InputExhausted);
 }
 
 uint16_t NextInputByte(uint16_t& byte);

@@ -12,6 +12,7 @@
 #define SFX_FAST_BMI2 1
 #endif
 
+#include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 
 namespace {
@@ -551,7 +552,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             }
             if (word & WordSpecial) {
                 drop(word);
-                outcome = (word & WordKind) == (WordEndOfBlock & WordKind) ? FastEndOfBlock : FastInvalid;
+                const bool endOfBlock = (word & WordKind) == (WordEndOfBlock & WordKind);
+                outcome = REFUSE_INPUT(!endOfBlock, InflateStop::InvalidLiteralCode) ? FastInvalid
+                                                                                    : FastEndOfBlock;
                 break;
             }
             // Otherwise a length code longer than the view, found in the
@@ -571,7 +574,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             if ((word & WordKind) == (WordWalk & WordKind)) {
                 word = WalkTable(distanceTable, bits, distanceBits);
             }
-            if (word & (WordSpecial | WordLiteral)) {
+            const bool invalid = (word & (WordSpecial | WordLiteral)) != 0;
+            if (REFUSE_INPUT(invalid && distanceTable == nullptr, InflateStop::DistanceCodesMissing) ||
+                REFUSE_INPUT(invalid, InflateStop::InvalidDistanceCode)) {
                 outcome = FastInvalid;
                 break;
             }

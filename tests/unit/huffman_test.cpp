@@ -10,25 +10,29 @@
 #include "deflate_writer.h"
 #include "inflate/deflate_tables.h"
 #include "inflate/huffman.h"
+#include "inflate/inflate_stop.h"
 #include "platform/abort_frame.h"
 #include "platform/memory.h"
 
 namespace {
 
 struct Built {
-    uint16_t result;
+    BuildResult result;
     HuffmanEntry* table;
     uint16_t lookupBits;
-    uint32_t blocks;  // allocations the build left behind
+    uint32_t blocks;   // allocations the build left behind
+    InflateStop stop;  // the check that refused the lengths, if one did
 };
 
 Built Build(const std::vector<uint16_t>& lengths, uint16_t simpleCount, uint16_t lookupBits,
             const uint16_t* baseList = nullptr, const uint16_t* extraList = nullptr) {
     const uint32_t before = LiveAllocationCount();
-    Built built{0, nullptr, lookupBits, 0};
+    Built built{BuildOk, nullptr, lookupBits, 0, InflateStop::None};
+    ClearInflateStop();
     built.result = BuildHuffmanTable(lengths.data(), static_cast<uint16_t>(lengths.size()), simpleCount,
                                      baseList, extraList, built.table, built.lookupBits);
     built.blocks = LiveAllocationCount() - before;
+    built.stop = LastInflateStop();
     return built;
 }
 
@@ -82,6 +86,7 @@ TEST(HuffmanTest, SmallSets) {
     two[2] = two[9] = 2;
     const Built incomplete = Build(two, 19, 7);
     EXPECT_EQ(incomplete.result, BuildIncomplete);
+    EXPECT_EQ(incomplete.stop, InflateStop::None) << "whether a set may be incomplete is its caller's call";
     EXPECT_EQ(incomplete.lookupBits, 2);
     EXPECT_EQ(incomplete.blocks, 1u);
     // Codes 00 and 01 (first bits 0 0 and 0 1): indexes 0 and 2.
@@ -95,6 +100,7 @@ TEST(HuffmanTest, SmallSets) {
     three[0] = three[1] = three[2] = 1;
     const Built over = Build(three, 19, 7);
     EXPECT_EQ(over.result, BuildOversubscribed);
+    EXPECT_EQ(over.stop, InflateStop::CodesOversubscribed);
     EXPECT_EQ(over.blocks, 0u);
     EXPECT_EQ(LiveAllocationCount(), 0u);
 }
@@ -225,10 +231,12 @@ TEST(HuffmanTest, AListenerIsToldEveryCodeInOrder) {
 TEST(HuffmanTest, RootTooWideForOneBlock) {
     const Built built = Build(std::vector<uint16_t>(200, 12), 257, 9);
     EXPECT_EQ(built.result, BuildIncomplete);
+    EXPECT_EQ(built.stop, InflateStop::CodeTableTooWide);
     EXPECT_EQ(built.table, nullptr);
     EXPECT_EQ(built.blocks, 0u);
     const Built widest = Build(std::vector<uint16_t>(200, 11), 257, 9);
     EXPECT_EQ(widest.result, BuildIncomplete);
+    EXPECT_EQ(widest.stop, InflateStop::None);
     EXPECT_EQ(widest.lookupBits, 11);
     EXPECT_EQ(widest.blocks, 1u);
     FreeHuffmanTable(widest.table);

@@ -4,6 +4,7 @@
 
 #include "decoder_fixture.h"
 #include "deflate_writer.h"
+#include "inflate/inflate_stop.h"
 #include "platform/abort_frame.h"
 #include "platform/dialog_manager.h"
 #include "platform/message_queue.h"
@@ -144,15 +145,39 @@ struct HandMadeCase {
     Bytes stream;
     uint16_t result;
     std::string output;
+    InflateStop stop;  // the check that ends the stream (None when it ends well)
 };
+
+// The fixed literal/length lengths of RFC 1951, the first count of them.
+std::vector<int> FixedLiteralLengths(int count) {
+    std::vector<int> lengths(static_cast<size_t>(count));
+    for (int v = 0; v < count; ++v) {
+        lengths[static_cast<size_t>(v)] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
+    }
+    return lengths;
+}
 
 std::vector<HandMadeCase> HandMadeCases() {
     std::vector<HandMadeCase> cases;
-    cases.push_back({"final stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, InflateOk, ""});
+    using enum InflateStop;
+    cases.push_back({"final stored block of length 0", {0x01, 0x00, 0x00, 0xFF, 0xFF}, InflateOk, "", None});
     {
         BitWriter w;
         w.Bits(1, 1).Bits(0, 2).Align().Bits(3, 16).Bits(0xFFFD, 16).Byte('a').Byte('b').Byte('c');
-        cases.push_back({"stored block whose NLEN is not the complement", w.Finish(), InflateDataError, ""});
+        cases.push_back({"stored block whose NLEN is not the complement", w.Finish(), InflateDataError, "",
+                         StoredLengthMismatch});
+    }
+    {
+        // The input ends one byte before a window's worth: the byte of
+        // filler that would fill the window is never stored, so nothing is
+        // drained.
+        BitWriter w;
+        w.Bits(1, 1).Bits(0, 2).Align().Bits(32768, 16).Bits(32767, 16);
+        for (int i = 0; i < 32767; ++i) {
+            w.Byte('s');
+        }
+        cases.push_back({"stored block cut short of filling the window", w.Finish(), InflateDataError, "",
+                         InputExhausted});
     }
     {
         BitWriter w;
@@ -161,25 +186,44 @@ std::vector<HandMadeCase> HandMadeCases() {
         FixedLiteral(w, 256);
         w.Bits(1, 1).Bits(0, 2).Align().Bits(3, 16).Bits(0xFFFC, 16).Byte('x').Byte('y').Byte('z');
         cases.push_back({"stored block after a fixed block starts at a byte boundary", w.Finish(),
-                         InflateOk, "Axyz"});
+                         InflateOk, "Axyz", None});
     }
-    cases.push_back({"block type 3", BitWriter().Bits(1, 1).Bits(3, 2).Finish(), InflateFormatError, ""});
+    cases.push_back({"block type 3", BitWriter().Bits(1, 1).Bits(3, 2).Finish(), InflateFormatError, "",
+                     ReservedBlockType});
     cases.push_back({"fixed literal/length code 286", FixedBlock({{'a', -1}, {286, -1}, {256, -1}}),
-                     InflateDataError, ""});
+                     InflateDataError, "", InvalidLiteralCode});
     cases.push_back({"fixed literal/length code 287", FixedBlock({{'a', -1}, {287, -1}, {256, -1}}),
-                     InflateDataError, ""});
+                     InflateDataError, "", InvalidLiteralCode});
     cases.push_back({"fixed distance code 30", FixedBlock({{'a', -1}, {257, 30}, {256, -1}}),
-                     InflateDataError, ""});
+                     InflateDataError, "", InvalidDistanceCode});
     cases.push_back({"fixed distance code 31", FixedBlock({{'a', -1}, {257, 31}, {256, -1}}),
-                     InflateDataError, ""});
+                     InflateDataError, "", InvalidDistanceCode});
     cases.push_back({"match of length 258 at distance 1", FixedBlock({{'x', -1}, {285, 0}, {256, -1}}),
-                     InflateOk, std::string(259, 'x')});
+                     InflateOk, std::string(259, 'x'), None});
     cases.push_back({"distance beyond the stream reads the window's zeros",
-                     FixedBlock({{257, 0}, {256, -1}}), InflateOk, std::string(3, '\0')});
-    cases.push_back({"HLIT 30 (287 codes)", BitWriter().Bits(1, 1).Bits(2, 2).Bits(30, 5).Bits(0, 5).Bits(0, 4).Finish(),
-                     InflateDataError, ""});
-    cases.push_back({"HDIST 30 (31 codes)", BitWriter().Bits(1, 1).Bits(2, 2).Bits(29, 5).Bits(30, 5).Bits(0, 4).Finish(),
-                     InflateDataError, ""});
+                     FixedBlock({{257, 0}, {256, -1}}), InflateOk, std::string(3, '\0'), None});
+
+    // Headers that declare too many codes and go on to give all their
+    // lengths: 287 or 288 literal/length lengths and 30 distance lengths,
+    // or 31 or 32 distance lengths, all of them more than the decoder's
+    // lengths hold.
+    for (int literals : {287, 288}) {
+        const std::vector<int> literal = FixedLiteralLengths(literals);
+        const std::vector<int> distance(30, 5);
+        cases.push_back({literals == 287 ? "HLIT 30 (287 codes), every length given"
+                                         : "HLIT 31 (288 codes), every length given",
+                         DynamicBlock(PlainHeader(literal, distance), literal, distance, {{'a', -1}, {256, -1}}),
+                         InflateDataError, "", TooManyLiteralCodes});
+    }
+    for (int distances : {31, 32}) {
+        const std::vector<int> literal = FixedLiteralLengths(286);
+        const std::vector<int> distance(static_cast<size_t>(distances), 5);
+        cases.push_back({distances == 31 ? "HDIST 30 (31 codes), every length given"
+                                         : "HDIST 31 (32 codes), every length given",
+                         DynamicBlock(PlainHeader(literal, distance), literal, distance,
+                                      {{'a', -1}, {257, 30}, {256, -1}}),
+                         InflateDataError, "", TooManyDistanceCodes});
+    }
 
     // a, b, end of block and length 3 in two bits each.
     const std::vector<int> abLiteral = Lengths(258, {{'a', 2}, {'b', 2}, {256, 2}, {257, 2}});
@@ -187,7 +231,7 @@ std::vector<HandMadeCase> HandMadeCases() {
     cases.push_back({"single distance code of length 1",
                      DynamicBlock(PlainHeader(abLiteral, oneDistance), abLiteral, oneDistance,
                                   {{'a', -1}, {'b', -1}, {257, 0}, {256, -1}}),
-                     InflateOk, "abbbb"});
+                     InflateOk, "abbbb", None});
     {
         // Zeros run from the last literal/length lengths into the first
         // distance length.
@@ -197,10 +241,11 @@ std::vector<HandMadeCase> HandMadeCases() {
         header.sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {17, 0}, {1, 0}, {1, 0}};
         cases.push_back({"repeat across the literal/distance boundary",
                          DynamicBlock(header, literal, distance, {{'a', -1}, {'b', -1}, {257, 1}, {256, -1}}),
-                         InflateOk, "ababa"});
+                         InflateOk, "ababa", None});
         header.sequence = {{18, 86}, {2, 0}, {2, 0}, {18, 127}, {18, 8}, {2, 0}, {2, 0}, {17, 0}, {1, 0}, {17, 0}};
         cases.push_back({"repeat past the last distance length",
-                         DynamicBlock(header, literal, distance, {{256, -1}}), InflateDataError, ""});
+                         DynamicBlock(header, literal, distance, {{256, -1}}), InflateDataError, "",
+                         RepeatPastEnd});
     }
     {
         // A first symbol 16 repeats the length 0; no distance codes at all.
@@ -210,26 +255,39 @@ std::vector<HandMadeCase> HandMadeCases() {
         header.sequence = {{16, 0}, {18, 83}, {1, 0}, {18, 127}, {18, 9}, {1, 0}, {0, 0}};
         cases.push_back({"first symbol 16 repeats 0; a block without distance codes",
                          DynamicBlock(header, literal, distance, {{'a', -1}, {'a', -1}, {256, -1}}),
-                         InflateOk, "aa"});
+                         InflateOk, "aa", None});
         const std::vector<int> withLength = Lengths(258, {{'a', 1}, {256, 2}, {257, 2}});
         cases.push_back({"length code in a block without distance codes",
                          DynamicBlock(PlainHeader(withLength, distance), withLength, distance,
                                       {{'a', -1}, {257, -1}, {256, -1}}),
-                         InflateDataError, ""});
+                         InflateDataError, "", DistanceCodesMissing});
+        const std::vector<int> noLiterals(257, 0);
+        cases.push_back({"literal/length code without codes",
+                         DynamicBlock(PlainHeader(noLiterals, oneDistance), noLiterals, oneDistance, {}),
+                         InflateDataError, "", LiteralCodesMissing});
     }
     {
         const std::vector<int> incomplete = Lengths(257, {{'a', 2}, {256, 2}});
         cases.push_back({"incomplete literal/length code",
                          DynamicBlock(PlainHeader(incomplete, oneDistance), incomplete, oneDistance, {{256, -1}}),
-                         InflateDataError, ""});
+                         InflateDataError, "", LiteralCodesIncomplete});
         const std::vector<int> over = Lengths(257, {{'a', 1}, {'b', 1}, {256, 1}});
         cases.push_back({"over-subscribed literal/length code",
                          DynamicBlock(PlainHeader(over, oneDistance), incomplete, oneDistance, {}),
-                         InflateFormatError, ""});
+                         InflateFormatError, "", CodesOversubscribed});
+        const std::vector<int> overDistances = {1, 1, 1};
+        cases.push_back({"over-subscribed distance code",
+                         DynamicBlock(PlainHeader(abLiteral, overDistances), abLiteral, oneDistance, {}),
+                         InflateFormatError, "", CodesOversubscribed});
         const std::vector<int> twoDistances = {1, 2};
         cases.push_back({"incomplete distance code",
                          DynamicBlock(PlainHeader(abLiteral, twoDistances), abLiteral, twoDistances, {{256, -1}}),
-                         InflateDataError, ""});
+                         InflateDataError, "", DistanceCodesIncomplete});
+        // Two distance codes of 15 bits: the root would be 15 bits wide.
+        const std::vector<int> longDistances = {15, 15};
+        cases.push_back({"incomplete distance code too wide for one table",
+                         DynamicBlock(PlainHeader(abLiteral, longDistances), abLiteral, longDistances, {{256, -1}}),
+                         InflateDataError, "", CodeTableTooWide});
     }
     {
         // A code-length code of a single one-bit code: its other pattern
@@ -241,22 +299,46 @@ std::vector<HandMadeCase> HandMadeCases() {
         BitWriter w;
         WriteDynamicHeader(w, true, header);
         w.Bits(1, 1);
-        cases.push_back({"code-length code met at its free pattern", w.Finish(), InflateDataError, ""});
+        cases.push_back({"code-length code met at its free pattern", w.Finish(), InflateDataError, "",
+                         InvalidCodeLengthCode});
         header.codeLengthLengths[1] = 0;
         BitWriter none;
         WriteDynamicHeader(none, true, header);
         none.Bits(0, 8);
-        cases.push_back({"code-length code without codes", none.Finish(), InflateDataError, ""});
+        cases.push_back({"code-length code without codes", none.Finish(), InflateDataError, "",
+                         CodeLengthCodesMissing});
+        // Two codes of two bits leave two patterns free; three of one bit
+        // are one too many.
+        header.codeLengthLengths[1] = header.codeLengthLengths[2] = 2;
+        BitWriter incomplete;
+        WriteDynamicHeader(incomplete, true, header);
+        incomplete.Bits(0, 8);
+        cases.push_back({"incomplete code-length code", incomplete.Finish(), InflateDataError, "",
+                         CodeLengthCodesIncomplete});
+        header.codeLengthLengths[0] = header.codeLengthLengths[1] = header.codeLengthLengths[2] = 1;
+        BitWriter over;
+        WriteDynamicHeader(over, true, header);
+        over.Bits(0, 8);
+        cases.push_back({"over-subscribed code-length code", over.Finish(), InflateFormatError, "",
+                         CodesOversubscribed});
     }
     return cases;
 }
 
+// Each stream ends with its result and output, and for the reason of the
+// check that refused it, on the fast path and code by code.
 TEST_F(DecoderFixture, HandMadeStreams) {
-    for (const HandMadeCase& c : HandMadeCases()) {
-        const Decoded decoded = InflateMemory(c.stream, 70000);
-        EXPECT_EQ(decoded.result, c.result) << c.name;
-        EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output) << c.name;
+    for (bool fastPath : {true, false}) {
+        SetInflateFastPath(fastPath);
+        for (const HandMadeCase& c : HandMadeCases()) {
+            const Decoded decoded = InflateMemory(c.stream, 70000);
+            const char* path = fastPath ? " (fast path)" : " (code by code)";
+            EXPECT_EQ(decoded.result, c.result) << c.name << path;
+            EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output) << c.name << path;
+            EXPECT_EQ(static_cast<int>(LastInflateStop()), static_cast<int>(c.stop)) << c.name << path;
+        }
     }
+    SetInflateFastPath(true);
     EXPECT_EQ(LiveAllocationCount(), 0u) << "a table outlived its block";
 }
 
@@ -453,6 +535,7 @@ TEST_F(DecoderFixture, TruncatedStreamsEnd) {
     for (size_t keep : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(keep));
         EXPECT_EQ(InflateMemory(cut, 70000).result, InflateDataError) << keep << " bytes kept";
+        EXPECT_EQ(LastInflateStop(), InflateStop::InputExhausted) << keep << " bytes kept";
         RecordingBackend backend;
         MemoryFiles files;
         files.input = cut;
@@ -479,6 +562,7 @@ TEST_F(DecoderFixture, MemoryOutputStopsAtTheAreasEnd) {
     const Bytes stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
     const Decoded cut = InflateMemory(stream, 3000);
     EXPECT_EQ(cut.result, InflateDataError);
+    EXPECT_EQ(LastInflateStop(), InflateStop::OutputFull);
     EXPECT_EQ(cut.output, Bytes(text.begin(), text.begin() + 3000));
     const Decoded exact = InflateMemory(stream, 5000);
     EXPECT_EQ(exact.result, InflateOk);
@@ -608,6 +692,7 @@ protected:
         uint32_t crc;
         std::vector<long> transfers;  // reads positive, writes negative, in order
         int pumpRuns;
+        InflateStop stop;
         Decoded inMemory;
     };
 
@@ -633,6 +718,7 @@ protected:
             run.crc = state.runningCrc;
             run.transfers = files.transfers;
             run.pumpRuns = backend.pumpRuns;
+            run.stop = LastInflateStop();
         }
         if (stream.size() < 65536) {
             Fresh();
@@ -664,6 +750,7 @@ TEST_F(DecoderPathsTest, FastPathMatchesTheCodeByCodePath) {
         EXPECT_EQ(fast.crc, exact.crc) << stream.name;
         EXPECT_EQ(fast.transfers, exact.transfers) << stream.name;
         EXPECT_EQ(fast.pumpRuns, exact.pumpRuns) << stream.name;
+        EXPECT_EQ(fast.stop, exact.stop) << stream.name;
         EXPECT_EQ(fast.inMemory.result, exact.inMemory.result) << stream.name << " in memory";
         EXPECT_TRUE(fast.inMemory.output == exact.inMemory.output) << stream.name << " in memory";
     }

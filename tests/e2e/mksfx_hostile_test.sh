@@ -44,35 +44,13 @@ echo one > "$W/tree/back\\slash.txt"
 echo two > "$W/tree/c:drive.txt"
 echo three > "$W/tree/plain.txt"
 
-# Shows a run's standard error with the scratch folder as $W.
-shown() {
-    sed "s|$W|\$W|g" "$1"
-}
-
-# name | golden file of standard error | expected exit code | mksfx arguments (the output is $W/out.exe)
 cases=(
-    "names that do not survive|hostile_names.txt|1|$W/names.zip"
+    "names that do not survive|hostile_names.txt|1|$W/names.zip|--charset|dos"
     "a folder's backslash and drive|hostile_folder.txt|1|$W/tree"
     "entries passed over|hostile_passed_over.txt|0|$W/passed_over.zip|--folder|C:\\Users\\someone\\Downloads"
     "overlapping entries|hostile_overlap.txt|1|$W/bomb.zip"
 )
-for case in "${cases[@]}"; do
-    IFS='|' read -r -a fields <<< "$case"
-    name=${fields[0]} golden=${fields[1]} code=${fields[2]} args=("${fields[@]:3}")
-    rm -f "$W/out.exe"
-    rc=0
-    "$MKSFX" --stub "$FAKE_STUB" "${args[@]}" -o "$W/out.exe" 2> "$W/stderr" || rc=$?
-    [[ $rc == "$code" ]] || fail "$name: exit code $rc, expected $code: $(cat "$W/stderr")"
-    if [[ -n ${UPDATE_GOLDEN:-} ]]; then
-        shown "$W/stderr" > "$E2E_DIR/mksfx/$golden"
-    fi
-    shown "$W/stderr" | diff -u "$E2E_DIR/mksfx/$golden" - || fail "$name: standard error differs"
-    if [[ $code == 0 ]]; then
-        [[ -x $W/out.exe ]] || fail "$name: no self-extractor written"
-    else
-        [[ ! -e $W/out.exe ]] || fail "$name: an output file was left"
-    fi
-done
+check_golden_cases "${cases[@]}"
 
 # Names with line breaks and terminal controls, which mksfx refuses, in a
 # file put together by hand: --info shows them escaped, one line each.

@@ -1,5 +1,6 @@
 #include "folder_zip.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <unistd.h>
@@ -9,16 +10,15 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 
 #include "formats/zip_records.h"
 #include "hosts/posix/retry_interrupted.h"
+#include "messages.h"
 #include "refusal.h"
+#include "platform/shown_text.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Files up to this size are read whole and deflated in one call; larger
 // ones are deflated as a stream with zlib, so that memory stays bounded
@@ -54,13 +54,19 @@ DosTime ToDosTime(time_t seconds) {
     throw Refusal(full + ": " + std::strerror(errno));
 }
 
-// A file of the folder, open for reading; never through a link that took
-// its place after the folder was listed.
+// A file of the folder, open for reading: the very file that was listed
+// (a link is followed, as it was then), never another that took its place.
 class SourceFile {
   public:
-    explicit SourceFile(const std::string& full) : full_(full), fd_(open(full.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC)) {
+    SourceFile(const std::string& full, const struct stat& listed)
+        : full_(full), fd_(open(full.c_str(), O_RDONLY | O_CLOEXEC)) {
         if (fd_ < 0) {
             CannotRead(full_);
+        }
+        struct stat now;
+        if (fstat(fd_, &now) != 0 || now.st_dev != listed.st_dev || now.st_ino != listed.st_ino) {
+            close(fd_);
+            throw Refusal(full_ + ": the file was replaced while mksfx read the folder");
         }
     }
     ~SourceFile() { close(fd_); }
@@ -122,17 +128,18 @@ class FolderZipper {
             writer_.BeginEntry(fields, name, {}, {}, {});
             writer_.EndEntry(MethodStored, 0, 0, 0);
         } else if (uint64_t(entry.info.st_size) <= WholeFileLimit) {
-            AddWhole(full, fields, name, size_t(entry.info.st_size));
+            AddWhole(full, entry.info, fields, name);
         } else {
-            AddStreamed(full, fields, name);
+            AddStreamed(full, entry.info, fields, name);
         }
     }
 
   private:
     // The file in one piece: deflated, or stored when that is no smaller.
     // The size read is the file's (it may have changed since the listing).
-    void AddWhole(const std::string& full, EntryFields& fields, const std::string& name, size_t listedSize) {
-        SourceFile file(full);
+    void AddWhole(const std::string& full, const struct stat& listed, EntryFields& fields, const std::string& name) {
+        const size_t listedSize = size_t(listed.st_size);
+        SourceFile file(full, listed);
         input_.resize(listedSize + 1);
         const size_t size = file.Read(input_);
         if (size > listedSize) {
@@ -154,8 +161,9 @@ class FolderZipper {
 
     // A large file as a zlib stream at the nearest level zlib has; written
     // again stored, when deflating did not make it smaller.
-    void AddStreamed(const std::string& full, const EntryFields& fields, const std::string& name) {
-        SourceFile file(full);
+    void AddStreamed(const std::string& full, const struct stat& listed, const EntryFields& fields,
+                     const std::string& name) {
+        SourceFile file(full, listed);
         writer_.BeginEntry(fields, name, {}, {}, {});
         z_stream stream{};
         if (deflateInit2(&stream, std::min(level_, 9), Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -206,30 +214,114 @@ class FolderZipper {
     std::vector<uint8_t> output_;
 };
 
-}  // namespace
+// The walk of a folder: links are followed, as zip does by default, and
+// what they point to is listed under the link's name; a link that points
+// nowhere, or back to a folder on its own path (a loop), is passed over
+// with a warning, so that no link refuses the folder.
+class FolderWalk {
+  public:
+    explicit FolderWalk(const std::string& folder) : folder_(folder) {}
 
-std::vector<FolderEntry> ListFolder(const std::string& folder) {
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(folder, error), end;
-    for (; !error && walk != end; walk.increment(error)) {
-        FolderEntry entry{walk->path().lexically_relative(folder).generic_string(), false, {}};
-        const std::string full = folder + "/" + entry.path;
+    std::vector<FolderEntry> Run() {
+        struct stat top;
+        if (stat(folder_.c_str(), &top) != 0) {
+            CannotRead(folder_);
+        }
+        Walk("", top);
+        std::sort(entries_.begin(), entries_.end(),
+                  [](const FolderEntry& a, const FolderEntry& b) { return a.path < b.path; });
+        return std::move(entries_);
+    }
+
+  private:
+    // Lists the folder at `relative` ("" or "a/b/"), whose identity is
+    // `self`, and every folder below it.
+    void Walk(const std::string& relative, const struct stat& self) {
+        const std::string full = folder_ + "/" + relative;
+        std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(full.c_str()), closedir);
+        if (!dir) {
+            throw Refusal(full + ": cannot list the folder: " + std::strerror(errno));
+        }
+        ancestors_.push_back(self);
+        std::vector<std::string> names;
+        for (;;) {
+            errno = 0;
+            const dirent* item = readdir(dir.get());
+            if (item == nullptr) {
+                if (errno != 0) {
+                    throw Refusal(full + ": cannot list the folder: " + std::strerror(errno));
+                }
+                break;
+            }
+            const std::string name = item->d_name;
+            if (name != "." && name != "..") {
+                names.push_back(name);
+            }
+        }
+        dir.reset();
+        for (const std::string& name : names) {
+            Add(relative + name);
+        }
+        ancestors_.pop_back();
+    }
+
+    void Add(const std::string& path) {
+        const std::string full = folder_ + "/" + path;
+        FolderEntry entry{path, false, {}};
         if (lstat(full.c_str(), &entry.info) != 0) {
             CannotRead(full);
         }
+        const bool isLink = S_ISLNK(entry.info.st_mode);
+        if (isLink && stat(full.c_str(), &entry.info) != 0) {
+            const int cause = errno;
+            PassOver(path, cause == ENOENT ? " points to \"" + LinkTarget(full) + "\", which is not there"
+                           : cause == ELOOP ? " leads round in a loop of links"
+                                            : std::string(": ") + std::strerror(cause));
+            return;
+        }
         if (!S_ISDIR(entry.info.st_mode) && !S_ISREG(entry.info.st_mode)) {
+            if (isLink) {
+                PassOver(path, " points to \"" + LinkTarget(full) + "\", which is neither a file nor a folder");
+                return;
+            }
             throw Refusal(full + ": only files and folders can go into a self-extractor");
         }
         entry.isFolder = S_ISDIR(entry.info.st_mode);
-        entries.push_back(std::move(entry));
+        if (entry.isFolder && IsAncestor(entry.info)) {
+            PassOver(path, " points to \"" + LinkTarget(full) + "\", a folder on its own path (a loop)");
+            return;
+        }
+        entries_.push_back(entry);
+        if (entry.isFolder) {
+            Walk(path + "/", entry.info);
+        }
     }
-    if (error) {
-        throw Refusal(folder + ": cannot list the folder: " + error.message());
+
+    bool IsAncestor(const struct stat& info) const {
+        return std::any_of(ancestors_.begin(), ancestors_.end(), [&](const struct stat& above) {
+            return above.st_dev == info.st_dev && above.st_ino == info.st_ino;
+        });
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.path < b.path; });
-    return entries;
+
+    static std::string LinkTarget(const std::string& full) {
+        char target[4096];
+        const ssize_t length = readlink(full.c_str(), target, sizeof target);
+        return OneLine(length < 0 ? "?" : std::string(target, size_t(length)));
+    }
+
+    static void PassOver(const std::string& path, const std::string& why) {
+        Warn(Quoted(OneLine(path)) + " is a symbolic link that" + why + ": it is passed over");
+    }
+
+    std::string folder_;
+    std::vector<FolderEntry> entries_;
+    std::vector<struct stat> ancestors_;
+};
+
+}  // namespace
+
+std::vector<FolderEntry> ListFolder(const std::string& folder) {
+    return FolderWalk(folder).Run();
 }
 
 std::vector<NameSource> FolderNames(const std::vector<FolderEntry>& entries) {

@@ -15,7 +15,7 @@
 struct FolderEntry {
     std::string path;  // relative to the folder, "/"-separated
     bool isFolder;
-    struct stat info;
+    struct stat info;  // of what a link points to
 };
 
 // libdeflate's levels; the default, measured on the bench trees, is faster than
@@ -24,8 +24,11 @@ constexpr int LowestLevel = 1;
 constexpr int HighestLevel = 12;
 constexpr int DefaultLevel = 7;
 
-// The folder's contents. Refuses entries that are neither files nor
-// folders (links, devices, ...), naming them.
+// The folder's contents, symbolic links followed (a link's entry is what it
+// points to); a link that points nowhere, in a loop, or to something that
+// is neither a file nor a folder is passed over with a warning. Refuses
+// other entries that are neither files nor folders (devices, pipes, ...),
+// naming them.
 std::vector<FolderEntry> ListFolder(const std::string& folder);
 
 // The entries' names as they came, for StubNames.

@@ -27,9 +27,15 @@ const char UsageText[] =
     "(whose files are zipped on the way).\n"
     "\n"
     "  -o, --output FILE   the self-extractor to write\n"
-    "  --folder DIR        the folder proposed for unzipping (at most 260 characters)\n"
+    "  --folder DIR        the folder proposed for unzipping (at most 260 bytes)\n"
     "  --run COMMAND       the command offered to run after unzipping (at most 99)\n"
     "  --message TEXT      a message shown when the self-extractor starts (at most 513)\n"
+    "  --charset SET       the character set of the names and settings: dos (the\n"
+    "                      DOS set; refuse what it cannot hold) or utf8; default:\n"
+    "                      dos when everything fits it, else utf8. Limits count\n"
+    "                      bytes, and a character beyond ASCII takes 2 to 4 in UTF-8\n"
+    "  --names cp437       read a ZIP's names without the UTF-8 flag in the DOS set\n"
+    "                      (default: those that are well-formed UTF-8 are read so)\n"
     "  --level N           how hard a folder's files are compressed, 1 (fastest) to\n"
     "                      12 (smallest); default 7\n"
     "  --stub FILE         the stub to use (default: sfxstub beside mksfx, else\n"
@@ -96,7 +102,9 @@ std::string DefaultStubPath(const std::string& name) {
     return folder + "../lib/orvane/" + name;
 }
 
-enum Option { OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptNoProbe, OptInfo };
+enum Option {
+    OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptNoProbe, OptInfo, OptCharset, OptNames
+};
 
 const option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
@@ -108,6 +116,8 @@ const option LongOptions[] = {
     {"windows", no_argument, nullptr, OptWindows},
     {"no-probe", no_argument, nullptr, OptNoProbe},
     {"info", required_argument, nullptr, OptInfo},
+    {"charset", required_argument, nullptr, OptCharset},
+    {"names", required_argument, nullptr, OptNames},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -145,6 +155,18 @@ int Run(int argc, char** argv) {
         case OptWindows: request.stub = DefaultStubPath(WindowsStubName); break;
         case OptNoProbe: request.probeEndRecord = false; break;
         case OptInfo: infoPath = optarg; break;
+        case OptCharset:
+            if (std::string(optarg) != "dos" && std::string(optarg) != "utf8") {
+                return UsageError(std::string("--charset takes dos or utf8, not \"") + optarg + "\"");
+            }
+            request.charset = std::string(optarg) == "dos" ? Charset::Dos : Charset::Utf8;
+            break;
+        case OptNames:
+            if (std::string(optarg) != "cp437" && std::string(optarg) != "utf8") {
+                return UsageError(std::string("--names takes cp437 or utf8, not \"") + optarg + "\"");
+            }
+            request.guessUtf8Names = std::string(optarg) == "utf8";
+            break;
         case 'h': std::fputs(UsageText, stdout); return 0;
         case 'V': std::printf("mksfx %s\n", MKSFX_VERSION); return 0;
         case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value");

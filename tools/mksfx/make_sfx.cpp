@@ -9,7 +9,9 @@
 #include "byte_order.h"
 #include "file_io.h"
 #include "formats/pe_layout.h"
+#include "formats/settings_marks.h"
 #include "locator.h"
+#include "messages.h"
 #include "refusal.h"
 #include "stub_names.h"
 #include "zip_directory.h"
@@ -24,6 +26,7 @@ namespace {
 struct StubImage {
     std::vector<uint8_t> bytes;
     size_t recordOffset;
+    bool isWindows;
 };
 
 // A signed Windows stub carries its certificate table at its end, named by
@@ -70,7 +73,9 @@ void WritePeChecksum(OutputFile& output, size_t checksumOffset) {
 }
 
 StubImage LoadStub(const std::string& path) {
-    StubImage stub{ReadWholeFile(path, StubSizeLimit), 0};
+    StubImage stub{ReadWholeFile(path, StubSizeLimit), 0, false};
+    PeSigningFields fields;
+    stub.isWindows = FindPeSigningFields(stub.bytes.data(), stub.bytes.size(), fields);
     DropSignature(stub.bytes, path);
     stub.recordOffset = FindLocatorSignature(stub.bytes);
     if (stub.recordOffset == NoRecord) {
@@ -93,33 +98,57 @@ bool IsFolder(const std::string& path) {
 // What goes into the archive, read and checked before the output is
 // created (so that a folder's listing never holds the output's temporary
 // file): a folder's files, or a ZIP archive's entries, with their names for
-// the stub.
+// the stub, and the settings with the marks that the names need.
 struct ArchiveSource {
     std::vector<FolderEntry> files;
     std::unique_ptr<InputFile> zip;
     ZipDirectory directory;
     std::vector<std::string> names;
+    Settings settings;
 };
 
-ArchiveSource ReadSource(const SfxRequest& request) {
+// Whether the file is to be a UTF-8 one; says so when mksfx chose it.
+bool ChooseUtf8(const SfxRequest& request, const std::vector<NameSource>& names) {
+    if (request.charset != Charset::Chosen) {
+        return request.charset == Charset::Utf8;
+    }
+    const bool forNames = NamesNeedUtf8(names);
+    const bool forSettings = SettingsNeedUtf8(request.settings);
+    if (forNames || forSettings) {
+        Note(std::string(forNames && forSettings ? "the names and settings need"
+                         : forNames              ? "the names need"
+                                                 : "the settings need") +
+             " more than the DOS character set: the self-extractor runs with UTF-8 (its limits count bytes)");
+    }
+    return forNames || forSettings;
+}
+
+ArchiveSource ReadSource(const SfxRequest& request, bool windowsStub) {
     ArchiveSource source;
-    NameRules rules{IsFolder(request.input), request.settings.folder};
+    source.settings = request.settings;
+    NameRules rules{IsFolder(request.input), request.settings.folder, false, windowsStub};
+    std::vector<NameSource> names;
     if (rules.fromFolder) {
         source.files = ListFolder(request.input);
-        source.names = StubNames(FolderNames(source.files), rules, request.input);
-        return source;
+        names = FolderNames(source.files);
+    } else {
+        source.zip = std::make_unique<InputFile>(request.input);
+        source.directory = ReadZipDirectory(*source.zip, request.input);
+        CheckEntriesForStub(source.directory, request.input);
+        names = EntryNames(source.directory, request.guessUtf8Names);
     }
-    source.zip = std::make_unique<InputFile>(request.input);
-    source.directory = ReadZipDirectory(*source.zip, request.input);
-    CheckEntriesForStub(source.directory, request.input);
-    source.names = StubNames(EntryNames(source.directory), rules, request.input);
+    rules.utf8File = ChooseUtf8(request, names);
+    if (rules.utf8File) {
+        source.settings.marks = std::string(SettingsMarkUtf8);
+    }
+    source.names = StubNames(names, rules, request.input);
     return source;
 }
 
 // Writes the archive after the header; returns the end record's offset in
 // the output.
 uint64_t WriteArchive(const SfxRequest& request, const ArchiveSource& source, OutputFile& output) {
-    ZipWriter writer(output, request.output);
+    ZipWriter writer(output, request.output, HasSettingsMark(source.settings.marks, SettingsMarkUtf8));
     if (!source.zip) {
         ZipFolder(request.input, source.files, source.names, request.level, writer);
         return writer.Finish({});
@@ -137,18 +166,18 @@ void MakeSelfExtractor(const SfxRequest& request) {
     if (IsSameFile(request.input, request.output)) {
         throw Refusal(request.output + ": the output would overwrite the input");
     }
-    std::vector<uint8_t> settingsBlock;
-    if (HasSettings(request.settings)) {
-        settingsBlock = EncodeSettingsBlock(request.settings);
-    }
     StubImage stub = LoadStub(request.stub);
+    const ArchiveSource source = ReadSource(request, stub.isWindows);
+    std::vector<uint8_t> settingsBlock;
+    if (HasSettings(source.settings)) {
+        settingsBlock = EncodeSettingsBlock(source.settings);
+    }
     std::vector<uint8_t> header = std::move(stub.bytes);
     uint32_t settingsOffset = settingsBlock.empty() ? 0 : uint32_t(header.size());
     header.insert(header.end(), settingsBlock.begin(), settingsBlock.end());
 
     // The header goes first with its record still blank, and again at the
     // end, once the record holds where the archive's end record lies.
-    const ArchiveSource source = ReadSource(request);
     OutputFile output(request.output);
     output.Append(header);
     uint64_t endRecordOffset = WriteArchive(request, source, output);

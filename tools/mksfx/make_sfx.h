@@ -8,6 +8,13 @@
 #include "folder_zip.h"
 #include "settings_block.h"
 
+// The character set of the names and settings (--charset).
+enum class Charset {
+    Chosen,  // the DOS set when everything fits it, else UTF-8
+    Dos,     // the DOS set, refusing what it cannot hold
+    Utf8,
+};
+
 struct SfxRequest {
     std::string input;   // a ZIP file or a folder
     std::string output;
@@ -15,6 +22,8 @@ struct SfxRequest {
     Settings settings;
     bool probeEndRecord = true;
     int level = DefaultLevel;  // for a folder's files
+    Charset charset = Charset::Chosen;
+    bool guessUtf8Names = true;  // a ZIP's unflagged names that are well-formed UTF-8 are read so
 };
 
 // The longest stub taken: the header is read whole, by mksfx and by the stub.

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "formats/settings_limits.h"
+#include "formats/settings_marks.h"
 #include "formats/utf8.h"
 #include "platform/charsets.h"
 #include "platform/shown_text.h"
@@ -43,15 +44,21 @@ std::string MissingCharacters(const Field& field, std::string_view utf8) {
     return "characters that the " + std::string(field.charsetName) + " character set lacks:" + missing;
 }
 
-// One setting in its character set, with its NUL.
-std::string Convert(const Field& field, const std::string& utf8) {
-    if (!field.fits(utf8)) {
+bool IsUtf8File(const Settings& settings) {
+    return HasSettingsMark(settings.marks, SettingsMarkUtf8);
+}
+
+// One setting in its character set (UTF-8 as it stands in a UTF-8 file),
+// with its NUL. The limit counts bytes, which in UTF-8 are more than the
+// characters beyond ASCII.
+std::string Convert(const Field& field, const std::string& utf8, bool utf8File) {
+    if (utf8File ? !IsWellFormedUtf8(utf8) : !field.fits(utf8)) {
         throw Refusal(std::string(field.option) + " holds " + MissingCharacters(field, utf8));
     }
-    std::string converted = field.convert(utf8);
+    std::string converted = utf8File ? utf8 : field.convert(utf8);
     if (converted.size() > field.limit) {
-        throw Refusal(std::string(field.option) + " is " + std::to_string(converted.size()) +
-                      " characters long; at most " + std::to_string(field.limit) + " fit");
+        throw Refusal(std::string(field.option) + " is " + std::to_string(converted.size()) + " bytes long; at most " +
+                      std::to_string(field.limit) + " fit");
     }
     return converted + '\0';
 }
@@ -66,7 +73,17 @@ std::string TakeString(const std::string& decoded, size_t& at) {
 }  // namespace
 
 bool HasSettings(const Settings& settings) {
-    return !settings.folder.empty() || !settings.command.empty() || !settings.message.empty();
+    return !settings.folder.empty() || !settings.command.empty() || !settings.message.empty() ||
+           !settings.marks.empty();
+}
+
+bool SettingsNeedUtf8(const Settings& settings) {
+    for (const std::string* text : {&settings.folder, &settings.command, &settings.message}) {
+        if (!IsWellFormedUtf8(*text)) {
+            return false;
+        }
+    }
+    return !Utf8FitsOem(settings.folder) || !Utf8FitsOem(settings.command) || !Utf8FitsAnsi(settings.message);
 }
 
 std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings) {
@@ -76,8 +93,10 @@ std::vector<uint8_t> EncodeSettingsBlock(const Settings& settings) {
                      "shows escaped: \"%s\"\n",
                      OneLine(settings.message).c_str());
     }
-    std::string strings = Convert(FolderField, settings.folder) + Convert(CommandField, settings.command) +
-                          '\0' + Convert(MessageField, settings.message);
+    const bool utf8File = IsUtf8File(settings);
+    std::string strings = Convert(FolderField, settings.folder, utf8File) +
+                          Convert(CommandField, settings.command, utf8File) + settings.marks + '\0' +
+                          Convert(MessageField, settings.message, utf8File);
     z_stream stream{};
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw Refusal("cannot start the settings compression");
@@ -118,9 +137,14 @@ std::optional<Settings> DecodeSettingsBlock(std::span<const uint8_t> block) {
     }
     size_t at = 0;
     Settings settings;
-    settings.folder = OemToUtf8(TakeString(decoded, at));
-    settings.command = OemToUtf8(TakeString(decoded, at));
-    TakeString(decoded, at);
-    settings.message = AnsiToUtf8(TakeString(decoded, at));
+    settings.folder = TakeString(decoded, at);
+    settings.command = TakeString(decoded, at);
+    settings.marks = TakeString(decoded, at);
+    settings.message = TakeString(decoded, at);
+    if (!IsUtf8File(settings)) {
+        settings.folder = OemToUtf8(settings.folder);
+        settings.command = OemToUtf8(settings.command);
+        settings.message = AnsiToUtf8(settings.message);
+    }
     return settings;
 }

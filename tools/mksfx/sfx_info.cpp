@@ -98,6 +98,9 @@ bool PrintSettings(Bytes start, const LocatorRecord& record) {
     std::printf("folder: %s\n", OneLine(settings.folder).c_str());
     std::printf("command: %s\n", OneLine(settings.command).c_str());
     std::printf("message: %s\n", OneLine(settings.message).c_str());
+    if (!settings.marks.empty()) {  // a classic file has none, and its listing stays as it was
+        std::printf("marks: %s\n", OneLine(settings.marks).c_str());
+    }
     return true;
 }
 

@@ -1,12 +1,17 @@
 #include "stub_names.h"
 
-#include <cstdio>
+#include <locale.h>
+#include <wctype.h>
+
+#include <map>
+#include <set>
 #include <unordered_map>
 
+#include "formats/utf8.h"
+#include "messages.h"
 #include "platform/charsets.h"
 #include "platform/shown_text.h"
 #include "platform/win16.h"
-#include "refusal.h"
 
 namespace {
 
@@ -28,14 +33,24 @@ std::string RoundTrip(const std::string& dos) {
     return back;
 }
 
+// The name in UTF-8: as it came, or its DOS-set bytes read so.
+std::string Utf8Form(const NameSource& source) {
+    return source.utf8 ? *source.utf8 : OemToUtf8(source.stored);
+}
+
+// The name in the DOS set, as a classic file stores it.
+std::string DosForm(const NameSource& source) {
+    return source.utf8 ? Utf8ToOem(*source.utf8) : source.stored;
+}
+
 // The name as BuildTargetPath joins it: one leading separator left out,
 // every "/" made a "\".
-std::string TargetName(const std::string& dos) {
-    std::string name = !dos.empty() && IsSeparator(dos[0]) ? dos.substr(1) : dos;
-    for (char& c : name) {
+std::string TargetName(const std::string& name) {
+    std::string target = !name.empty() && IsSeparator(name[0]) ? name.substr(1) : name;
+    for (char& c : target) {
         c = c == '/' ? '\\' : c;
     }
-    return name;
+    return target;
 }
 
 bool HasTwoDotComponent(const std::string& target) {
@@ -51,89 +66,205 @@ bool HasTwoDotComponent(const std::string& target) {
     return false;
 }
 
-// What keeps the stub from writing the name as it stands, or "".
-std::string NameProblem(const NameSource& source, const std::string& dos, const NameRules& rules) {
-    if (!source.isFolder && TargetName(dos).empty()) {
-        return "has an empty name: the self-extractor would write it as its unzip folder";
+// A target (in UTF-8) as Windows compares names: each component without
+// its trailing dots and blanks, every letter in upper case (the simple
+// mapping, as NTFS's table has it; macOS folds case as well).
+std::string WindowsFolded(const std::string& target) {
+    static const locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    std::string folded;
+    size_t componentEnd = 0;  // the folded length up to the last kept character of the component
+    for (size_t at = 0; at < target.size();) {
+        const size_t start = at;
+        const char32_t code = DecodeUtf8(target, at);
+        if (code == U'\\') {
+            folded.resize(componentEnd);
+            folded += '\\';
+            componentEnd = folded.size();
+            continue;
+        }
+        const char32_t upper = code == Utf8Malformed || code > 0xFFFF ? code
+                               : unicode ? char32_t(towupper_l(wint_t(code), unicode))
+                               : code >= U'a' && code <= U'z' ? code - 32 : code;
+        if ((upper == code && code > 0x7F) || upper > 0xFFFF) {
+            folded.append(target, start, at - start);  // kept as it came: astral, malformed, caseless
+        } else {
+            AppendUtf8(folded, uint16_t(upper));
+        }
+        if (code != U'.' && code != U' ') {
+            componentEnd = folded.size();
+        }
     }
-    if (source.utf8 && !Utf8FitsOem(*source.utf8)) {
-        return "has a name with characters that the DOS character set lacks";
+    folded.resize(componentEnd);
+    return folded;
+}
+
+struct Problem {
+    const char* kind;  // what such entries are, in the plural
+    std::string text;  // "" when there is none
+};
+
+// What keeps the stub from writing the name as it stands.
+Problem NameProblem(const NameSource& source, const std::string& name, const NameRules& rules) {
+    if (!source.isFolder && TargetName(name).empty()) {
+        return {"entries with an empty name", "has an empty name: the self-extractor would write it as its unzip folder"};
+    }
+    if (rules.utf8File && !IsWellFormedUtf8(name)) {
+        return {"names that are not UTF-8", "is flagged as UTF-8, but its name is not well-formed UTF-8"};
+    }
+    if (!rules.utf8File && source.utf8 && !Utf8FitsOem(*source.utf8)) {
+        return {"names that the DOS set cannot hold", "has a name with characters that the DOS character set lacks"};
     }
     for (char c : {':', '*', '?'}) {
-        if (dos.find(c) != std::string::npos) {
-            return std::string("has a name with \"") + c + "\", which DOS does not allow in names";
+        if (name.find(c) != std::string::npos) {
+            return {"names that DOS does not allow",
+                    std::string("has a name with \"") + c + "\", which DOS does not allow in names"};
         }
     }
-    for (char c : dos) {
+    for (char c : name) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            return "has a name with a control character, which a terminal would act on";
+            return {"names with control characters",
+                    "has a name with a control character, which a terminal would act on"};
         }
     }
-    if (rules.fromFolder && dos.find('\\') != std::string::npos) {
-        return "has a backslash in its name, which the self-extractor takes for a folder separator";
+    if (rules.fromFolder && name.find('\\') != std::string::npos) {
+        return {"names with a backslash",
+                "has a backslash in its name, which the self-extractor takes for a folder separator"};
     }
-    std::string written = RoundTrip(dos);
-    if (written != dos) {
-        return "has a name that the self-extractor would write as \"" + OneLine(OemToUtf8(written)) + "\"";
+    if (!rules.utf8File) {
+        const std::string written = RoundTrip(name);
+        if (written != name) {
+            return {"names that the DOS set cannot hold",
+                    "has a name that the self-extractor would write as \"" + OneLine(OemToUtf8(written)) + "\""};
+        }
     }
-    return "";
+    return {"", ""};
 }
 
-void Warn(const std::string& text) {
-    std::fprintf(stderr, "mksfx: warning: %s\n", text.c_str());
-}
-
-// The warnings about a file that the stub passes over.
-void WarnIfPassedOver(const std::string& shown, const std::string& target, const std::string& folder,
+// The warnings about a file that the stub passes over or stops at.
+void WarnIfNotWritten(const std::string& shown, const std::string& target, const std::string& folder,
                       bool folderGiven) {
     if (HasTwoDotComponent(target)) {
-        Warn("\"" + shown + "\" will not be unzipped: its path holds a \"..\", which would leave the unzip folder");
+        Warn(Quoted(shown) + " will not be unzipped: its path holds a \"..\", which would leave the unzip folder");
         return;
     }
     size_t length = folder.size() + (IsSeparator(folder.back()) ? 0 : 1) + target.size();
     if (length > LongestTarget) {
-        Warn("\"" + shown + "\" may not be unzipped: under " +
+        Warn(Quoted(shown) + " stops the unzip: under " +
              (folderGiven ? "the proposed folder" : "a folder such as " + AssumedFolder) + " its path is " +
-             std::to_string(length) + " characters long; at most " + std::to_string(LongestTarget) + " fit");
+             std::to_string(length) + " bytes long and at most " + std::to_string(LongestTarget) +
+             " fit, so the self-extractor stops there with \"Can't create output file\"");
     }
 }
+
+// The names that must stay apart: files by their targets, folders (folder
+// entries, and the folders on the way to each file) by theirs. Two files of
+// one key, or a file and a folder of one key, land on one file.
+class TargetKeys {
+  public:
+    // Adds an entry; returns the earlier entry it clashes with, or -1.
+    long AddFile(const std::string& key, size_t entry) {
+        auto [earlier, isNew] = files_.emplace(key, entry);
+        if (!isNew) {
+            return long(earlier->second);
+        }
+        for (size_t at = key.find('\\'); at != std::string::npos; at = key.find('\\', at + 1)) {
+            folders_.emplace(key.substr(0, at), entry);
+        }
+        return -1;
+    }
+    void AddFolder(const std::string& key, size_t entry) {
+        folders_.emplace(key.substr(0, key.find_last_not_of('\\') + 1), entry);
+    }
+    // Calls clash(file, entry needing a folder of that name) for each.
+    template <typename Clash>
+    void ForEachFileAndFolder(Clash clash) const {
+        for (const auto& [key, entry] : folders_) {
+            auto file = files_.find(key);
+            if (file != files_.end()) {
+                clash(file->second, entry);
+            }
+        }
+    }
+
+  private:
+    std::unordered_map<std::string, size_t> files_;
+    std::map<std::string, size_t> folders_;  // sorted, so that clashes are told in one order
+};
 
 }  // namespace
 
 std::string ShownName(const NameSource& source) {
-    return OneLine(source.utf8 ? *source.utf8 : OemToUtf8(source.stored));
+    return OneLine(Utf8Form(source));
+}
+
+bool NamesNeedUtf8(const std::vector<NameSource>& sources) {
+    for (const NameSource& source : sources) {
+        if ((source.utf8 && !Utf8FitsOem(*source.utf8)) || RoundTrip(DosForm(source)) != DosForm(source)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::string> StubNames(const std::vector<NameSource>& sources, const NameRules& rules,
                                    const std::string& what) {
     const bool folderGiven = !rules.unzipFolder.empty();
-    const std::string folder = folderGiven ? Utf8ToOem(rules.unzipFolder) : AssumedFolder;
+    const std::string folder =
+        !folderGiven ? AssumedFolder : rules.utf8File ? rules.unzipFolder : Utf8ToOem(rules.unzipFolder);
     std::vector<std::string> names;
     names.reserve(sources.size());
-    std::unordered_map<std::string, size_t> targets;  // a file's target name and the entry that has it
-    std::string problems;
-    for (const NameSource& source : sources) {
-        names.push_back(source.utf8 ? Utf8ToOem(*source.utf8) : source.stored);
-        const std::string& dos = names.back();
-        const std::string problem = NameProblem(source, dos, rules);
-        if (!problem.empty()) {
-            problems += "\n\"" + ShownName(source) + "\" " + problem;
+    TargetKeys exact, folded;
+    EntryProblems problems;
+    auto quoted = [&](size_t entry) { return Quoted(ShownName(sources[entry])); };
+    const char* const oneFile = "names that land on one file";
+    const std::string windowsRule = "Windows ignores case and trailing dots and blanks in names";
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const NameSource& source = sources[i];
+        names.push_back(rules.utf8File ? Utf8Form(source) : DosForm(source));
+        const Problem problem = NameProblem(source, names.back(), rules);
+        if (!problem.text.empty()) {
+            problems.Add(problem.kind, quoted(i) + " " + problem.text);
             continue;
         }
+        const std::string target = TargetName(names.back());
+        const std::string foldKey = WindowsFolded(rules.utf8File ? target : OemToUtf8(target));
         if (source.isFolder) {
+            exact.AddFolder(target, i);
+            folded.AddFolder(foldKey, i);
             continue;
         }
-        const std::string target = TargetName(dos);
-        auto [earlier, isNew] = targets.emplace(target, names.size() - 1);
-        if (!isNew) {
-            problems += "\n\"" + ShownName(sources[earlier->second]) + "\" and \"" + ShownName(source) +
-                        "\" would be unzipped to the same file";
+        if (long earlier = exact.AddFile(target, i); earlier >= 0) {
+            problems.Add(oneFile, quoted(size_t(earlier)) + " and " + quoted(i) + " would be unzipped to the same file");
             continue;
         }
-        WarnIfPassedOver(ShownName(source), target, folder, folderGiven);
+        if (long earlier = folded.AddFile(foldKey, i); earlier >= 0) {
+            if (rules.windowsStub) {
+                problems.Add(oneFile, quoted(size_t(earlier)) + " and " + quoted(i) +
+                                          " would be unzipped to the same file: " + windowsRule);
+                continue;
+            }
+            Warn(quoted(size_t(earlier)) + " and " + quoted(i) +
+                 " would land on one file on Windows and macOS, which ignore case in names (Windows also "
+                 "trailing dots and blanks)");
+        }
+        WarnIfNotWritten(ShownName(source), target, folder, folderGiven);
     }
-    if (!problems.empty()) {
-        throw Refusal(what + ": the self-extractor cannot unzip these entries:" + problems);
-    }
+    std::set<std::pair<size_t, size_t>> told;
+    exact.ForEachFileAndFolder([&](size_t file, size_t entry) {
+        told.emplace(file, entry);
+        problems.Add(oneFile, quoted(file) + " is a file, but " + quoted(entry) + " needs a folder of that name");
+    });
+    folded.ForEachFileAndFolder([&](size_t file, size_t entry) {
+        if (told.count({file, entry}) != 0) {
+            return;
+        }
+        const std::string clash = quoted(file) + " is a file, but " + quoted(entry) + " needs a folder of that name";
+        if (rules.windowsStub) {
+            problems.Add(oneFile, clash + " on Windows: " + windowsRule);
+        } else {
+            Warn(clash + " on Windows and macOS, which ignore case in names (Windows also trailing dots and blanks)");
+        }
+    });
+    problems.RefuseIfAny(what);
     return names;
 }

@@ -274,14 +274,14 @@ std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint1
     return kept;
 }
 
-// A name is UTF-8 when its flag says so; when an Info-ZIP Unicode path block
-// (id 7075h: version 1, the CRC-32 of the header's name, then the name in
-// UTF-8) goes with it, a block whose CRC-32 does not match the header's name
-// being out of date and ignored, as the block's definition asks; or when the
-// archive was made on Unix and the name is well-formed UTF-8 beyond ASCII:
-// zip tools there store the file system's names, which are UTF-8, without
-// saying so.
-std::optional<std::string> Utf8Name(const ZipEntry& entry) {
+// An Info-ZIP Unicode path block (id 7075h) holds version 1, the CRC-32 of
+// the header's name, then the name in UTF-8; a block whose CRC-32 does not
+// match the header's name is out of date and ignored, as the block's
+// definition asks.
+std::optional<std::string> Utf8Name(const ZipEntry& entry, bool guessUtf8, NameReading* reading) {
+    NameReading ignored;
+    NameReading& how = reading ? *reading : ignored;
+    how = NameReading::Given;
     if (entry.flags & FlagUtf8Name) {
         return Text(entry.name);
     }
@@ -290,9 +290,11 @@ std::optional<std::string> Utf8Name(const ZipEntry& entry) {
         Get32(block->data() + 1) == crc32(0, entry.name.data(), static_cast<uInt>(entry.name.size()))) {
         return Text(block->subspan(5));
     }
-    if ((entry.versionMadeBy >> 8) == MadeOnUnix && IsNonAsciiUtf8(entry.name)) {
+    if (guessUtf8 && IsNonAsciiUtf8(entry.name)) {
+        how = NameReading::Guessed;
         return Text(entry.name);
     }
+    how = NameReading::Dos;
     return std::nullopt;
 }
 

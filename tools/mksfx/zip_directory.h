@@ -56,11 +56,19 @@ std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id);
 // The extra field without its blocks of these ids.
 std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint16_t> ids);
 
+// How an entry's name came to be read as UTF-8, if it was.
+enum class NameReading {
+    Dos,      // in the DOS set: not flagged, no Unicode path block, not read as UTF-8
+    Given,    // flagged as UTF-8, or carried in an up-to-date Unicode path block
+    Guessed,  // not flagged, but well-formed UTF-8 beyond ASCII
+};
+
 // The entry's name in UTF-8 when the archive gives it so: flagged as UTF-8,
-// carried in an up-to-date Unicode path extra block, or well-formed UTF-8
-// from an archive made on Unix; otherwise nothing (the name is then in the
-// DOS set).
-std::optional<std::string> Utf8Name(const ZipEntry& entry);
+// or carried in an up-to-date Unicode path extra block; or, when
+// `guessUtf8`, when it is well-formed UTF-8 beyond ASCII, as zip tools that
+// store the file system's names without saying so write them (the DOS set
+// seldom makes such a run). Otherwise nothing: the name is in the DOS set.
+std::optional<std::string> Utf8Name(const ZipEntry& entry, bool guessUtf8 = true, NameReading* reading = nullptr);
 
 // The entry's name in UTF-8, as well as it can be told, on one line (OneLine).
 std::string DisplayName(const ZipEntry& entry);

@@ -1,9 +1,12 @@
 #include "zip_rewrite.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "formats/zip_records.h"
-#include "refusal.h"
+#include "messages.h"
+#include "platform/shown_text.h"
 
 namespace {
 
@@ -27,20 +30,32 @@ bool IsFolderName(Bytes name) {
     return !name.empty() && (name.back() == '/' || name.back() == '\\');
 }
 
-// What keeps the stub from unzipping the entry, or "" when nothing does.
-std::string StubProblem(const ZipEntry& entry) {
+struct StubProblem {
+    const char* kind;  // what such entries are, in the plural
+    std::string text;  // "" when there is none
+};
+
+// What keeps the stub from unzipping the entry.
+StubProblem ProblemOf(const ZipEntry& entry) {
     if ((entry.flags | entry.localFlags) & FlagEncrypted) {
-        return "is encrypted";
+        return {"encrypted entries", "is encrypted"};
     }
     if (entry.method != MethodStored && entry.method != MethodDeflated) {
         std::string name = MethodName(entry.method);
-        return "uses compression method " + std::to_string(entry.method) + (name.empty() ? "" : " (" + name + ")") +
-               "; only stored (0) and deflated (8) entries can be unzipped";
+        return {"entries of other compression methods",
+                "uses compression method " + std::to_string(entry.method) + (name.empty() ? "" : " (" + name + ")") +
+                    "; only stored (0) and deflated (8) entries can be unzipped"};
     }
     if (IsFolderName(entry.name) && entry.uncompressedSize != 0) {
-        return "is a folder entry with data";
+        return {"folder entries with data", "is a folder entry with data"};
     }
-    return "";
+    return {"", ""};
+}
+
+// Whether the entry is a symbolic link: made on Unix, with the link's file
+// type in the mode that the high 16 bits of its attributes hold.
+bool IsLink(const ZipEntry& entry) {
+    return (entry.versionMadeBy >> 8) == MadeOnUnix && S_ISLNK(entry.externalAttributes >> 16);
 }
 
 // The entry's headers as the stub reads them: no data descriptor, and no
@@ -69,23 +84,38 @@ EntryFields StubFields(const ZipEntry& entry) {
 }  // namespace
 
 void CheckEntriesForStub(const ZipDirectory& directory, const std::string& what) {
-    std::string problems;
+    EntryProblems problems;
     for (const ZipEntry& entry : directory.entries) {
-        std::string problem = StubProblem(entry);
-        if (!problem.empty()) {
-            problems += "\n\"" + DisplayName(entry) + "\" " + problem;
+        const StubProblem problem = ProblemOf(entry);
+        if (!problem.text.empty()) {
+            problems.Add(problem.kind, Quoted(DisplayName(entry)) + " " + problem.text);
+        } else if (IsLink(entry)) {
+            Warn(Quoted(DisplayName(entry)) + " is a symbolic link: the self-extractor makes no links, so it will "
+                 "come out as a small file that holds the link's target");
         }
     }
-    if (!problems.empty()) {
-        throw Refusal(what + ": the self-extractor cannot unzip these entries:" + problems);
-    }
+    problems.RefuseIfAny(what);
 }
 
-std::vector<NameSource> EntryNames(const ZipDirectory& directory) {
+std::vector<NameSource> EntryNames(const ZipDirectory& directory, bool guessUtf8) {
+    const bool someFlagged = std::any_of(directory.entries.begin(), directory.entries.end(),
+                                         [](const ZipEntry& entry) { return (entry.flags & FlagUtf8Name) != 0; });
     std::vector<NameSource> names;
     names.reserve(directory.entries.size());
+    size_t guessed = 0;
     for (const ZipEntry& entry : directory.entries) {
-        names.push_back({std::string(entry.name.begin(), entry.name.end()), Utf8Name(entry), IsFolderName(entry.name)});
+        // A folder entry beside flagged files is read as they are: some
+        // tools flag a file's name but not its folder's.
+        const bool folderOfFlagged = IsFolderName(entry.name) && someFlagged;
+        NameReading reading;
+        std::optional<std::string> utf8 = Utf8Name(entry, guessUtf8 || folderOfFlagged, &reading);
+        guessed += reading == NameReading::Guessed && !folderOfFlagged;
+        names.push_back({std::string(entry.name.begin(), entry.name.end()), std::move(utf8), IsFolderName(entry.name)});
+    }
+    if (guessed != 0) {
+        Note(std::to_string(guessed) + (guessed == 1 ? " entry has a name" : " entries have names") +
+             " without the UTF-8 flag that " + (guessed == 1 ? "is" : "are") +
+             " well-formed UTF-8, read as UTF-8 (--names cp437 reads such names in the DOS set)");
     }
     return names;
 }

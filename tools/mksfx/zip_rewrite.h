@@ -13,13 +13,14 @@
 #include "zip_directory.h"
 #include "zip_writer.h"
 
-// Refuses, naming every such entry, when an entry is encrypted, uses a
-// method other than stored (0) and deflated (8), or is a folder entry with
-// data.
+// Refuses, naming such entries, when an entry is encrypted, uses a method
+// other than stored (0) and deflated (8), or is a folder entry with data.
+// Warns of links, which the stub unzips as files that hold their targets.
 void CheckEntriesForStub(const ZipDirectory& directory, const std::string& what);
 
-// The entries' names as they came, for StubNames.
-std::vector<NameSource> EntryNames(const ZipDirectory& directory);
+// The entries' names as they came, for StubNames; unflagged names that are
+// well-formed UTF-8 are read so when `guessUtf8`, and mksfx says so.
+std::vector<NameSource> EntryNames(const ZipDirectory& directory, bool guessUtf8);
 
 // Writes the entries anew, with their data copied from `input`: local
 // headers with the central directory's CRC-32 and sizes, flag bits 3 and 11

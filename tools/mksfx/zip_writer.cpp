@@ -70,7 +70,10 @@ void ZipWriter::BeginEntry(const EntryFields& fields, const std::string& name, s
     fields_ = fields;
     std::vector<uint8_t> local(localExtra.begin(), localExtra.end());
     std::vector<uint8_t> central(centralExtra.begin(), centralExtra.end());
-    if (!IsAscii(name)) {
+    if (utf8Names_) {
+        fields_.flags |= FlagUtf8Name;
+        fields_.localFlags |= FlagUtf8Name;
+    } else if (!IsAscii(name)) {
         fields_.versionMadeBy = uint16_t(MadeOnMsDos << 8 | (fields.versionMadeBy & 0xFF));
         fields_.externalAttributes &= 0xFFFF;
         const std::vector<uint8_t> block = UnicodePathBlock(name);
@@ -78,7 +81,7 @@ void ZipWriter::BeginEntry(const EntryFields& fields, const std::string& name, s
         central.insert(central.end(), block.begin(), block.end());
     }
     if (name.size() > 0xFFFF || local.size() > 0xFFFF || central.size() > 0xFFFF) {
-        throw Refusal(what_ + ": \"" + OemToUtf8(name) + "\" has a name or extra field too long for its header");
+        throw Refusal(what_ + ": \"" + (utf8Names_ ? name : OemToUtf8(name)) + "\" has a name or extra field too long for its header");
     }
     localOffset_ = out_.Position();
     const std::vector<uint8_t> header = LocalHeader(fields_, name.size(), local.size());

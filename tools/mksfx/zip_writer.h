@@ -2,11 +2,14 @@
 // file: each local header and its data as they come, the central directory
 // kept in memory until Finish writes it and the end record.
 //
-// Every name is in the DOS set, as the stub reads it. A name beyond ASCII
-// is marked for other ZIP tools, which read the DOS set only where the entry
-// says it was made on MS-DOS: its "version made by" names MS-DOS (whose
-// attributes are the low 16 bits of the external ones), and both headers
-// carry an Info-ZIP Unicode path block (7075h) with the name in UTF-8.
+// Every name is in the set the stub reads. In a classic file that is the
+// DOS set, and a name beyond ASCII is marked for other ZIP tools, which read
+// the DOS set only where the entry says it was made on MS-DOS: its "version
+// made by" names MS-DOS (whose attributes are the low 16 bits of the
+// external ones), and both headers carry an Info-ZIP Unicode path block
+// (7075h) with the name in UTF-8. In a UTF-8 file every entry carries the
+// UTF-8 flag (bit 11) in both headers and keeps its "version made by" and
+// attributes, Unix modes included.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +23,10 @@
 
 class ZipWriter {
   public:
-    // `what` names the output in refusals.
-    ZipWriter(OutputFile& out, const std::string& what) : out_(out), what_(what) {}
+    // `what` names the output in refusals; `utf8Names` says the names are
+    // UTF-8 (else in the DOS set).
+    ZipWriter(OutputFile& out, const std::string& what, bool utf8Names)
+        : out_(out), what_(what), utf8Names_(utf8Names) {}
 
     // Writes the local header. The method, CRC-32 and sizes may be settled
     // only by EndEntry.
@@ -43,6 +48,7 @@ class ZipWriter {
 
     OutputFile& out_;
     std::string what_;
+    bool utf8Names_;
     std::vector<uint8_t> central_;
     uint64_t entries_ = 0;
     // The entry begun: its fields, where its local header lies, where its

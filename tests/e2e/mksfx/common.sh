@@ -30,3 +30,30 @@ headless_env() {
     export SFX_WINDIR=$W/windows SFX_PROFILE=$W/win.ini TEMP=$W/temp
     mkdir -p "$SFX_WINDIR" "$TEMP" && : > "$SFX_PROFILE"
 }
+
+# Runs mksfx once for each case "name|golden file|exit code|arguments...",
+# writing $W/out.exe with the stand-in stub unless the arguments give one,
+# and compares its standard error (the scratch folder shown as $W) with the
+# golden file in mksfx/ (UPDATE_GOLDEN=1 writes it anew). A self-extractor
+# is left exactly when the exit code is 0.
+check_golden_cases() {
+    local case fields name golden code args rc
+    for case in "$@"; do
+        IFS='|' read -r -a fields <<< "$case"
+        name=${fields[0]} golden=${fields[1]} code=${fields[2]} args=("${fields[@]:3}")
+        [[ " ${args[*]} " == *" --stub "* ]] || args+=(--stub "$FAKE_STUB")
+        rm -f "$W/out.exe"
+        rc=0
+        "$MKSFX" "${args[@]}" -o "$W/out.exe" 2> "$W/stderr" || rc=$?
+        [[ $rc == "$code" ]] || fail "$name: exit code $rc, expected $code: $(cat "$W/stderr")"
+        if [[ -n ${UPDATE_GOLDEN:-} ]]; then
+            sed "s|$W|\$W|g" "$W/stderr" > "$E2E_DIR/mksfx/$golden"
+        fi
+        sed "s|$W|\$W|g" "$W/stderr" | diff -u "$E2E_DIR/mksfx/$golden" - || fail "$name: standard error differs"
+        if [[ $code == 0 ]]; then
+            [[ -x $W/out.exe ]] || fail "$name: no self-extractor written"
+        else
+            [[ ! -e $W/out.exe ]] || fail "$name: an output file was left"
+        fi
+    done
+}

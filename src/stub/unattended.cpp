@@ -26,11 +26,33 @@ namespace {
 
 constexpr WPARAM HitCaption = 2;
 
-// Ctrl-C while the unzip runs: the abort question, answered Yes.
-volatile std::sig_atomic_t interrupted = 0;
+// Ctrl-C, SIGTERM and SIGHUP until the walk has ended: the abort question
+// at the next run of the pump, answered Yes (the unzip ends as its abort
+// does, with exit code 80). One that no pump took before the walk ended,
+// or that comes after it, has the signal's own action.
+volatile std::sig_atomic_t interrupted = 0;  // the signal's number
+volatile std::sig_atomic_t walkEnded = 0;
 
-extern "C" void OnInterrupt(int) {
-    interrupted = 1;
+void TakeSignalsOwnAction(int signalNumber) {
+    std::signal(signalNumber, SIG_DFL);
+    std::raise(signalNumber);
+}
+
+extern "C" void OnInterrupt(int signalNumber) {
+    if (walkEnded) {
+        TakeSignalsOwnAction(signalNumber);
+        return;
+    }
+    interrupted = signalNumber;
+}
+
+void CatchInterrupts() {
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        std::signal(signalNumber, OnInterrupt);
+    }
+#ifdef SIGHUP
+    std::signal(SIGHUP, OnInterrupt);
+#endif
 }
 
 // True when standard output is a terminal, where the line of the file
@@ -149,6 +171,11 @@ public:
             }
         }
         walked_ = walked_ || (!busy_ && !folder_.empty());
+        walkEnded = walked_ ? 1 : 0;
+        if (walked_ && interrupted != 0 && !asked_) {
+            EndOpenLine();
+            TakeSignalsOwnAction(interrupted);
+        }
         headless_->CursorChanged(shape);
     }
 
@@ -321,7 +348,7 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     if (line.task == CommandTask::List || line.task == CommandTask::Test) {
         previous = SetDosServices(&discarding);
     }
-    std::signal(SIGINT, OnInterrupt);
+    CatchInterrupts();
     const int code = RunSelfExtractor(1);
     backend.ProcessExit(code);
     if (previous != nullptr) {

@@ -128,6 +128,35 @@ for option in l t; do
 done
 echo "ok many"
 
+# SIGTERM and SIGHUP during an unzip end it as its abort does: the question
+# answered, "Unzip Aborted", exit code 80. The signal comes once the first
+# line is out; the unzip of 10,000 files (each one a write, and a run of
+# the pump) is then still running.
+python3 - "$WORK_DIR/ones.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as archive:
+    for n in range(10000):
+        archive.writestr("d/f%05d" % n, b"x")
+PY
+craft_sfx "$WORK_DIR/ones.sfx" "$WORK_DIR/ones.zip"
+for signal in TERM HUP; do
+    mkdir -p "$WORK_DIR/signal-$signal"
+    (cd "$WORK_DIR/signal-$signal" && env -u SFX_SCRIPT python3 - "$WORK_DIR/ones.sfx" "$signal" <<'PY') ||
+import signal, subprocess, sys
+run = subprocess.Popen([sys.argv[1], "-d", "out"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       stdin=subprocess.DEVNULL)
+first = run.stdout.readline()
+run.send_signal(getattr(signal, "SIG" + sys.argv[2]))
+out, err = run.communicate()
+lines = (first + out).decode().splitlines()
+print(run.returncode, lines[-1], "|", err.decode().strip())
+PY
+        fail "SIG$signal: no run"
+done >"$WORK_DIR/signals.txt"
+expect_equal "SIGTERM and SIGHUP during an unzip" \
+    "$(printf '80 Abort unzip operation? yes | Unzip Aborted\n%.0s' 1 2)" "$(cat "$WORK_DIR/signals.txt")"
+echo "ok signals"
+
 # The help (options and exit codes) and the version.
 cli help 0 "$WORK_DIR/a.sfx" --help
 cli version 0 "$WORK_DIR/a.sfx" -V

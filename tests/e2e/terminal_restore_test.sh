@@ -12,21 +12,9 @@ mkdir -p "$WORK_DIR/src"
 echo small >"$WORK_DIR/src/small.txt"
 make_sfx "$WORK_DIR/demo.sfx" "$WORK_DIR/src" --folder out
 
-# The program (its process id in pid.txt), then what the terminal is like
-# once it has gone (stty.txt).
 run_and_probe() {
-    rm -f "$WORK_DIR/stty.txt" "$WORK_DIR/pid.txt"
-    tmux_start "$WORK_DIR" sh -c \
-        'sh -c "echo \$\$ >pid.txt; exec ./demo.sfx"; status=$?; stty -a >stty.txt; exit $status'
+    tmux_start_probed "$WORK_DIR" ./demo.sfx
     tmux_wait "Unzip To Directory"
-}
-
-expect_restored() {
-    local stty
-    stty=$(cat "$WORK_DIR/stty.txt")
-    [[ $stty =~ (^|[[:space:]])icanon && $stty =~ (^|[[:space:]])echo[[:space:]] ]] ||
-        fail "terminal left in raw mode: $stty"
-    expect_equal "alternate screen" 0 "$(tmux_cmd display-message -p '#{alternate_on}')"
 }
 
 run_and_probe
@@ -41,9 +29,9 @@ tmux_wait "Unzip To Directory"
 expect_equal "centred again" "7 20" "$(tmux_cell "┌─ Orvane")"
 tmux_keys C-c
 expect_equal "exit status after Ctrl-C" 0 "$(tmux_wait_exit)"
-expect_restored
+tmux_expect_restored "$WORK_DIR"
 
 run_and_probe
 kill -TERM "$(cat "$WORK_DIR/pid.txt")"
 expect_equal "exit status after SIGTERM" 143 "$(tmux_wait_exit)"
-expect_restored
+tmux_expect_restored "$WORK_DIR"

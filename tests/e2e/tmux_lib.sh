@@ -156,3 +156,22 @@ tmux_expect_screen() {
     fi
     diff -u "$golden" "$actual" || fail "screen differs from terminal/$1.txt"
 }
+
+# tmux_start_probed DIR PROGRAM: runs PROGRAM in DIR (its process id in
+# DIR/pid.txt) and, once it has gone, records what the terminal is like
+# (DIR/stty.txt) for tmux_expect_restored.
+tmux_start_probed() {
+    rm -f "$1/stty.txt" "$1/pid.txt"
+    tmux_start "$1" sh -c \
+        'sh -c "echo \$\$ >pid.txt; exec \"\$0\"" "$0"; status=$?; stty -a >stty.txt; exit $status' "$2"
+}
+
+# tmux_expect_restored DIR: the terminal is back to cooked mode, echo and
+# the main screen.
+tmux_expect_restored() {
+    local stty
+    stty=$(cat "$1/stty.txt")
+    [[ $stty =~ (^|[[:space:]])icanon && $stty =~ (^|[[:space:]])echo[[:space:]] ]] ||
+        fail "terminal left in raw mode: $stty"
+    expect_equal "alternate screen" 0 "$(tmux_cmd display-message -p '#{alternate_on}')"
+}

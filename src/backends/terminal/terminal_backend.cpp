@@ -73,8 +73,15 @@ public:
 
     void Paint(const Window&) override { Redraw(); }
 
+    // While the busy cursor is up, SIGTERM and SIGHUP end the unzip as its
+    // abort does; one that the unzip did not take before it ended has the
+    // signal's own action then.
     void CursorChanged(StockCursor shape) override {
         bool busy = shape == StockCursor::Wait;
+        if (!busy && TerminationRequested() && !terminationAnswered_) {
+            EndForTermination();
+        }
+        DeferTermination(busy);
         if (busy != busy_) {
             busy_ = busy;
             progress_ = Progress{};
@@ -115,8 +122,16 @@ public:
     }
 
     // One event at a time: each is posted and handled before the next is
-    // read, so the Shift state reported belongs to the key in hand.
+    // read, so the Shift state reported belongs to the key in hand. SIGTERM
+    // or SIGHUP is a click on the title bar, which asks the abort question
+    // (answered at once, RunMessageBox).
     void PollInput() override {
+        if (TerminationRequested() && !terminationPosted_ && dialog_ != nullptr) {
+            terminationPosted_ = true;
+            const CellRect frame = Frame();
+            PostMessage(dialog_, WM_NCLBUTTONDOWN, HitCaption, PointParam(frame.col + 1, frame.row));
+            return;
+        }
         InputEvent event = ReadInput(false);
         if (event.kind != InputKind::None) {
             HandleDialogInput(event);
@@ -147,6 +162,7 @@ private:
     void PostPress(const InputEvent& event);
     void PostRelease(const InputEvent& event);
 
+    int TerminationAnswer(UINT type);
     int AnswerKey(OpenBox& box, const InputEvent& event);
     int AnswerMnemonic(const OpenBox& box, unsigned char letter) const;
     int ButtonAt(const OpenBox& box, int row, int col) const;
@@ -155,6 +171,8 @@ private:
     bool busy_ = false;
     Progress progress_;
     bool handedOver_ = false;  // a started program has the terminal
+    bool terminationPosted_ = false;    // the click that SIGTERM or SIGHUP stands for
+    bool terminationAnswered_ = false;  // a question answered for it
     bool shift_ = false;
     bool control_ = false;
     HWND pressed_ = nullptr;  // where the left button went down
@@ -278,6 +296,21 @@ void TerminalBackend::PostRelease(const InputEvent&) {
 
 // ------------------------------------------------------------ message boxes
 
+// A box open, or opened, after SIGTERM or SIGHUP during an unzip: Yes to
+// the abort question, Cancel where the box offers it (the overwrite
+// question's abort), else its default.
+int TerminalBackend::TerminationAnswer(UINT type) {
+    if ((type & 0x0F) == MB_YESNO) {
+        terminationAnswered_ = true;
+        return IDYES;
+    }
+    if (MessageBoxOffers(type, IDCANCEL)) {
+        terminationAnswered_ = true;
+        return IDCANCEL;
+    }
+    return MessageBoxDefaultAnswer(type);
+}
+
 // Enter or Space answers with the button in focus; Tab and the arrows move
 // the focus; Esc (and Ctrl-C) answers Cancel, or No where there is no
 // Cancel; a button's letter, with or without Alt, answers with it.
@@ -351,6 +384,10 @@ int TerminalBackend::RunMessageBox(const MessageBoxRequest& request) {
     while (answer == 0) {
         Redraw();
         OpenBox& box = boxes_.back();
+        if (TerminationRequested()) {
+            answer = TerminationAnswer(box.type);
+            break;
+        }
         InputEvent event = ReadInput(true);
         switch (event.kind) {
         case InputKind::Key: answer = AnswerKey(box, event); break;

@@ -71,6 +71,10 @@ void PutCell(int row, int col, wchar_t character, attr_t attributes) {
     mvadd_wch(row, col, &cell);
 }
 
+// SIGTERM or SIGHUP taken while an unzip runs (its number; 0: none).
+volatile std::sig_atomic_t deferring = 0;
+volatile std::sig_atomic_t termination = 0;
+
 // The terminal back to normal, then the signal's own action.
 void RestoreAndRaise(int signalNumber) {
     StopTerminal();
@@ -78,9 +82,25 @@ void RestoreAndRaise(int signalNumber) {
     std::raise(signalNumber);
 }
 
+void OnTermination(int signalNumber) {
+    if (deferring) {
+        termination = signalNumber;
+        return;
+    }
+    RestoreAndRaise(signalNumber);
+}
+
+// SIGTERM and SIGHUP interrupt a wait for input (no restart), so that a
+// message box open during an unzip sees them.
 void CatchFatalSignals() {
-    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
+    for (int signalNumber : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
         std::signal(signalNumber, RestoreAndRaise);
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGTERM, SIGHUP}) {
+        sigaction(signalNumber, &action, nullptr);
     }
 }
 
@@ -114,6 +134,18 @@ bool StartTerminal() {
     mouseinterval(0);
     curs_set(0);
     return true;
+}
+
+void DeferTermination(bool defer) {
+    deferring = defer ? 1 : 0;
+}
+
+bool TerminationRequested() {
+    return termination != 0;
+}
+
+void EndForTermination() {
+    RestoreAndRaise(termination);
 }
 
 void StopTerminal() {

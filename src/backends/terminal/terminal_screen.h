@@ -30,6 +30,15 @@ bool StartTerminal();
 // Restores the terminal; safe to call more than once.
 void StopTerminal();
 
+// While deferred (an unzip runs), SIGTERM and SIGHUP do not end the process
+// at once: they are recorded, so that the backend ends the unzip as its
+// abort does. Outside, they restore the terminal and take their own action.
+void DeferTermination(bool defer);
+// Whether SIGTERM or SIGHUP came while deferred.
+bool TerminationRequested();
+// The recorded signal's own action, the terminal restored first.
+void EndForTermination();
+
 int ScreenRows();
 int ScreenCols();
 

@@ -33,6 +33,8 @@ ln -s nowhere "$TREE/dangling"
 mkdir -p "$W/classic/sub" "$W/looped/inner"
 echo "plain" > "$W/classic/a.txt" && echo "accent" > "$W/classic/sub/café.txt"
 echo "x" > "$W/looped/inner/x.txt" && ln -s .. "$W/looped/inner/up" && ln -s self "$W/looped/self"
+# A name in Latin-1, which no UTF-8 file holds.
+mkdir -p "$W/latin1" && echo "e" > "$W/latin1/caf$(printf '\351').txt"
 
 python3 - "$W" <<'PY'
 import struct, sys, zipfile
@@ -75,6 +77,7 @@ PY
 cases=(
     "today's tree|names_tree.txt|0|$TREE"
     "a link loop|names_loop.txt|0|$W/looped"
+    "a name that is not UTF-8|names_latin1.txt|1|$W/latin1"
     "classic, asked for|names_dos.txt|1|$TREE|--charset|dos"
     "one file on Windows|names_case_windows.txt|1|$W/case.zip|--stub|$WINDOWS_STUB"
     "one file on Windows, a Linux stub|names_case_linux.txt|0|$W/case.zip"

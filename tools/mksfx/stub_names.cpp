@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <wctype.h>
 
+#include <cstdio>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -108,8 +109,8 @@ Problem NameProblem(const NameSource& source, const std::string& name, const Nam
     if (!source.isFolder && TargetName(name).empty()) {
         return {"entries with an empty name", "has an empty name: the self-extractor would write it as its unzip folder"};
     }
-    if (rules.utf8File && !IsWellFormedUtf8(name)) {
-        return {"names that are not UTF-8", "is flagged as UTF-8, but its name is not well-formed UTF-8"};
+    if (source.utf8 && !IsWellFormedUtf8(*source.utf8)) {
+        return {"names that are not UTF-8", "has a name that is not well-formed UTF-8"};
     }
     if (!rules.utf8File && source.utf8 && !Utf8FitsOem(*source.utf8)) {
         return {"names that the DOS set cannot hold", "has a name with characters that the DOS character set lacks"};
@@ -194,11 +195,26 @@ class TargetKeys {
 }  // namespace
 
 std::string ShownName(const NameSource& source) {
-    return OneLine(Utf8Form(source));
+    const std::string utf8 = Utf8Form(source);
+    std::string shown;
+    for (size_t at = 0; at < utf8.size();) {
+        const size_t start = at;
+        if (DecodeUtf8(utf8, at) == Utf8Malformed) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", unsigned(static_cast<unsigned char>(utf8[start])));
+            shown += escape;
+        } else {
+            shown.append(utf8, start, at - start);
+        }
+    }
+    return OneLine(shown);
 }
 
 bool NamesNeedUtf8(const std::vector<NameSource>& sources) {
     for (const NameSource& source : sources) {
+        if (source.utf8 && !IsWellFormedUtf8(*source.utf8)) {
+            continue;  // refused whatever the set
+        }
         if ((source.utf8 && !Utf8FitsOem(*source.utf8)) || RoundTrip(DosForm(source)) != DosForm(source)) {
             return true;
         }

@@ -24,7 +24,8 @@ struct NameRules {
     bool windowsStub;         // names Windows takes for one are refused (else warned of)
 };
 
-// The name as it may be shown in a message on a UTF-8 terminal, on one line.
+// The name as it may be shown in a message on a UTF-8 terminal, on one line
+// (bytes that are not UTF-8 as \xNN).
 std::string ShownName(const NameSource& source);
 
 // Whether a name needs more than the DOS set: characters that it lacks, or
@@ -33,8 +34,8 @@ bool NamesNeedUtf8(const std::vector<NameSource>& sources);
 
 // The names as the self-extractor stores them (UTF-8 or the DOS set), in
 // the order given. Refuses, naming the entries, names that the stub would
-// not write as they stand (a classic file's characters that the DOS set
-// lacks or that the round trip changes, a UTF-8 file's malformed UTF-8),
+// not write as they stand (malformed UTF-8; in a classic file, characters
+// that the DOS set lacks or that the round trip changes),
 // names with characters DOS does not allow (":", "*", "?") or control
 // characters (C0 and DEL, which a terminal would act on), a backslash in a
 // folder's file name, two files that would be written to one target, a

@@ -10,6 +10,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <map>
 
 #include "formats/utf16.h"
@@ -258,8 +259,27 @@ void SetFocus(DialogHandle dialog, int id) {
     });
 }
 
-void MoveDialog(DialogHandle dialog, int left, int top) {
-    SetWindowPos(static_cast<HWND>(dialog), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+void PlaceDialog(DialogHandle dialog, int centreX, int centreY) {
+    HWND window = static_cast<HWND>(dialog);
+    RECT own;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(window, &own) ||
+        !GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return;
+    }
+    const RECT& work = monitor.rcWork;
+    // One axis: the point carried from [0, screen) to the work area, the
+    // window around it, then moved back inside where it sticks out.
+    const auto place = [](int point, int screen, long from, long to, long size) {
+        const long span = to - from;
+        long start = from + (screen > 0 ? MulDiv(point, span, screen) : span / 2) - size / 2;
+        start = size <= span ? std::max(from, std::min(start, to - size)) : from;
+        return static_cast<int>(start);
+    };
+    const int left = place(centreX, ScreenWidth(), work.left, work.right, own.right - own.left);
+    const int top = place(centreY, ScreenHeight(), work.top, work.bottom, own.bottom - own.top);
+    SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void WaitAndDispatch() {

@@ -60,7 +60,13 @@ void SetEnabled(DialogHandle dialog, int id, bool enabled);
 void SetVisible(DialogHandle dialog, int id, bool visible);
 void SetDefault(DialogHandle dialog, int id);
 void SetFocus(DialogHandle dialog, int id);
-void MoveDialog(DialogHandle dialog, int left, int top);
+// Places the dialog at its real size (its font at the DPI of its monitor,
+// not the portable side's base units) around the point that the portable
+// side's rectangle has in the middle: the point is taken in the portable
+// screen (ScreenWidth by ScreenHeight) and carried to the same place of the
+// work area of the monitor the dialog opens on; the whole window is kept
+// inside that work area when it fits.
+void PlaceDialog(DialogHandle dialog, int centreX, int centreY);
 
 // Takes one message from Windows' queue, waiting for it, and dispatches it.
 void WaitAndDispatch();

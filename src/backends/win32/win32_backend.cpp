@@ -60,7 +60,7 @@ public:
         for (const auto& control : dialog.controls) {
             Show(*control);
         }
-        native::MoveDialog(native_, dialog.left, dialog.top);
+        Place(dialog);
         native::SetDefault(native_, dialog.defaultId);
         if (dialog.focus != nullptr) {
             native::SetFocus(native_, dialog.focus->id);
@@ -83,7 +83,7 @@ public:
                 native::SetFocus(native_, window.focus->id);
             }
             break;
-        case WindowChange::Moved: native::MoveDialog(native_, window.left, window.top); break;
+        case WindowChange::Moved: Place(window); break;
         default: break;  // the native controls draw their own styles, carets and paint
         }
     }
@@ -130,6 +130,14 @@ public:
     }
 
 private:
+    // The portable side centres the dialog by the size its own base units
+    // give; the native dialog keeps that centre at its real size.
+    void Place(const Window& dialog) {
+        RECT portable;
+        GetWindowRect(const_cast<Window*>(&dialog), &portable);
+        native::PlaceDialog(native_, (portable.left + portable.right) / 2, (portable.top + portable.bottom) / 2);
+    }
+
     void Show(const Window& control) {
         native::SetCheck(native_, control.id, control.checked);
         native::SetEnabled(native_, control.id, control.enabled);

@@ -5,8 +5,8 @@
 //                                  prints its default button and one line per
 //                                  control: id, class, check state, enabled,
 //                                  visible, text
-//   dialog-probe rect TITLE ID     the control's screen rectangle: its middle
-//                                  "x y" and its size
+//   dialog-probe rect TITLE ID     the control's screen rectangle (ID 0: the
+//                                  dialog's): its middle "x y" and its size
 //   dialog-probe set TITLE ID TEXT sets an edit field's text (as typing would)
 //   dialog-probe click TITLE ID    clicks a button (BM_CLICK)
 //   dialog-probe click-busy TITLE START ID
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         EnumChildWindows(dialog, PrintControl, 0);
     } else if (command == "rect" && argc == 4) {
         RECT rect;
-        GetWindowRect(GetDlgItem(WaitFor(title), id), &rect);
+        HWND dialog = WaitFor(title);
+        GetWindowRect(id == 0 ? dialog : GetDlgItem(dialog, id), &rect);
         std::printf("%ld %ld %ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2,
                     rect.right - rect.left, rect.bottom - rect.top);
     } else if (command == "set" && argc == 5) {

@@ -3,12 +3,21 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "formats/utf8.h"
 #include "platform/charset_tables.h"
 #include "platform/win16.h"
 
 namespace {
+
+CharsetMode mode = CharsetMode::Classic;
+
+// The identity of UTF-8 mode: the bytes as they are (source and destination
+// may be the same buffer, or overlap as memmove allows).
+void CopyString(const char* source, char* destination) {
+    std::memmove(destination, source, std::strlen(source) + 1);
+}
 
 void MapBytes(const uint8_t* table, const char* source, char* destination, size_t length) {
     for (size_t i = 0; i < length; ++i) {
@@ -91,42 +100,66 @@ bool Utf8FitsSet(std::string_view utf8, FitField field, const uint16_t* toUnicod
 
 }  // namespace
 
+void SetCharsetMode(CharsetMode newMode) {
+    mode = newMode;
+}
+
+CharsetMode CurrentCharsetMode() {
+    return mode;
+}
+
 void AnsiToOem(const char* source, char* destination) {
+    if (mode == CharsetMode::Utf8) {
+        CopyString(source, destination);
+        return;
+    }
     MapString(AnsiToOemTable, source, destination);
 }
 
 void OemToAnsi(const char* source, char* destination) {
+    if (mode == CharsetMode::Utf8) {
+        CopyString(source, destination);
+        return;
+    }
     MapString(OemToAnsiTable, source, destination);
 }
 
 void OemToAnsiBuff(const char* source, char* destination, UINT length) {
+    if (mode == CharsetMode::Utf8) {
+        std::memmove(destination, source, length);
+        return;
+    }
     MapBytes(OemToAnsiTable, source, destination, length);
 }
 
 void AnsiToOemBuff(const char* source, char* destination, UINT length) {
+    if (mode == CharsetMode::Utf8) {
+        std::memmove(destination, source, length);
+        return;
+    }
     MapBytes(AnsiToOemTable, source, destination, length);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) {
-    return SetToUtf8(AnsiToUnicodeTable, ansi);
+    return mode == CharsetMode::Utf8 ? std::string(ansi) : SetToUtf8(AnsiToUnicodeTable, ansi);
 }
 
 std::string OemToUtf8(std::string_view oem) {
-    return SetToUtf8(OemToUnicodeTable, oem);
+    return mode == CharsetMode::Utf8 ? std::string(oem) : SetToUtf8(OemToUnicodeTable, oem);
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) {
-    return Utf8ToSet(utf8, &UnicodeFit::ansi);
+    return mode == CharsetMode::Utf8 ? std::string(utf8) : Utf8ToSet(utf8, &UnicodeFit::ansi);
 }
 
 std::string Utf8ToOem(std::string_view utf8) {
-    return Utf8ToSet(utf8, &UnicodeFit::oem);
+    return mode == CharsetMode::Utf8 ? std::string(utf8) : Utf8ToSet(utf8, &UnicodeFit::oem);
 }
 
 bool Utf8FitsOem(std::string_view utf8) {
-    return Utf8FitsSet(utf8, &UnicodeFit::oem, OemToUnicodeTable);
+    return mode == CharsetMode::Utf8 || Utf8FitsSet(utf8, &UnicodeFit::oem, OemToUnicodeTable);
 }
 
 bool Utf8FitsAnsi(std::string_view utf8) {
-    return Utf8FitsSet(utf8, &UnicodeFit::ansi, AnsiToUnicodeTable);
+    return mode == CharsetMode::Utf8 || Utf8FitsSet(utf8, &UnicodeFit::ansi, AnsiToUnicodeTable);
 }

@@ -6,10 +6,26 @@
 // a hand-picked look-alike for line drawing, Greek letters and a few symbols,
 // else the base letter of an accented letter, else '?'. Characters below 20h
 // (NUL included) and the ASCII range stay as they are.
+//
+// A file whose names need more than the DOS set runs in UTF-8 mode (the
+// settings block marks it): the DOS and the Windows set are then both
+// UTF-8, every conversion here is the identity (names and texts pass as
+// bytes, limits stay in bytes), and every string fits both sets. A classic
+// file never leaves the classic mode, which is where the process starts.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+enum class CharsetMode { Classic, Utf8 };
+
+// The mode the conversions follow, for the whole process; the stub sets it
+// once, as soon as it has read the settings block.
+void SetCharsetMode(CharsetMode mode);
+CharsetMode CurrentCharsetMode();
+inline bool CharsetsAreUtf8() {
+    return CurrentCharsetMode() == CharsetMode::Utf8;
+}
 
 // Each byte of the set as UTF-8. Lossless: every byte has a code point.
 std::string AnsiToUtf8(std::string_view ansi);

@@ -5,6 +5,8 @@
 
 #include "fileio/file_layer.h"
 #include "formats/settings_limits.h"
+#include "formats/settings_marks.h"
+#include "platform/charsets.h"
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
@@ -34,10 +36,12 @@ const char* TakeString(const char*& next, const char* end, size_t limit) {
 
 // The settings block lies between SettingsOffset and HeaderLength and holds
 // one raw deflate stream of four NUL-terminated strings: the unzip-to folder
-// and the run-after command (both DOS set), a third string nobody uses, and
-// the startup message (Windows set, shown as stored). Each string must fit
-// its field, and the block and its decoded strings must fit 1000 bytes;
-// anything else is a damaged header. Bytes after the stream are ignored.
+// and the run-after command (both DOS set), the file's marks
+// (settings_marks.h; "utf8" makes both sets UTF-8, a classic file leaves the
+// string empty), and the startup message (Windows set, shown as stored).
+// Each string must fit its field, and the block and its decoded strings
+// must fit 1000 bytes; anything else is a damaged header. Bytes after the
+// stream are ignored.
 void LoadSettings() {
     const volatile LocatorRecord& record = OwnLocatorRecord();
     uint32_t offset = record.settingsOffset;
@@ -64,8 +68,14 @@ void LoadSettings() {
     const char* end = decoded + count;
     const char* folder = TakeString(next, end, SettingsFolderLimit);
     const char* command = TakeString(next, end, SettingsCommandLimit);
-    TakeString(next, end, SettingsAreaSize);
+    const char* marks = TakeString(next, end, SettingsAreaSize);
     const char* message = TakeString(next, end, SettingsMessageLimit);
+    if (HasSettingsMark(marks, SettingsMarkUtf8)) {
+        // Both sets are UTF-8 from here on; the own file, named before the
+        // marks were known, is named again in them.
+        SetCharsetMode(CharsetMode::Utf8);
+        FindOwnPath();
+    }
 
     lstrcpyn(state.unzipFolder, folder, PathBufferSize);
     lstrcpyn(state.runCommand, command, CommandBufferSize);

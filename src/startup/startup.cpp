@@ -57,7 +57,17 @@ void CloseFile(int16_t& handle) {
     }
 }
 
+HINSTANCE ownInstance = 0;
+
 }  // namespace
+
+// ownPath: the program's own file as the host names it, in its long form,
+// in the Windows set.
+void FindOwnPath() {
+    GetModuleFileName(ownInstance, state.ownPath, PathBufferSize - 1);
+    PathLongForm(state.ownPath, state.ownPath);
+    OemToAnsi(state.ownPath, state.ownPath);
+}
 
 // The whole life of the program. Any failure while it initialises has been
 // shown already when it unwinds here, and the program ends at once: no
@@ -72,9 +82,8 @@ uint16_t RunSelfExtractor(HINSTANCE instance) {
     if (version == Windows95) {
         state.isWin95 = 1;
     }
-    GetModuleFileName(instance, state.ownPath, PathBufferSize - 1);
-    PathLongForm(state.ownPath, state.ownPath);
-    OemToAnsi(state.ownPath, state.ownPath);
+    ownInstance = instance;
+    FindOwnPath();
 
     if (Catch(InitExtractor) != 0) {
         return state.exitCode;

@@ -9,6 +9,8 @@
 uint16_t RunSelfExtractor(HINSTANCE instance);
 void InitExtractor();
 void OpenOwnFile();
+// Names the program's own file in ownPath, as the character sets stand.
+void FindOwnPath();
 void CleanUpExtractor();
 
 // Records outcome as the exit code, shows text with the stop icon and an OK

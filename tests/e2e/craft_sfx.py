@@ -1,11 +1,13 @@
 """Puts a self-extractor together by hand: stub, then a ZIP archive as it is.
 
-Usage: craft_sfx.py STUB OUTPUT ZIP [--no-probe]
+Usage: craft_sfx.py STUB OUTPUT ZIP [--no-probe] [--marks MARKS]
 
 For archives that mksfx rewrites or refuses (data descriptors, unknown
 methods, damaged data). The stub's locator record ("qxv" 1 "sfx" 2, then
 HeaderCrc, HeaderLength, SettingsOffset, EndRecordOffset, little-endian) is
-filled in: no settings block, the header is the stub itself, and the end
+filled in: no settings block (with --marks, one whose folder, command and
+message are empty and whose third string is MARKS, e.g. "utf8"), the header
+is the stub itself and that block, and the end
 record is the last "PK" 5 6 of the archive (0 with --no-probe). HeaderCrc is
 the CRC-32 of the header with its own four bytes taken as zero (and, in a
 Windows stub, the two header fields that signing writes), so it is computed
@@ -48,18 +50,25 @@ def header_crc(header):
 
 def main():
     stub_path, output_path, zip_path = sys.argv[1:4]
-    probe = "--no-probe" not in sys.argv[4:]
+    options = sys.argv[4:]
+    probe = "--no-probe" not in options
     header = bytearray(open(stub_path, "rb").read())
     place = header.find(SIGNATURE)
     if place < 0:
         sys.exit("no locator record in the stub")
+    settings_offset = 0
+    if "--marks" in options:
+        marks = options[options.index("--marks") + 1].encode()
+        compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+        settings_offset = len(header)
+        header += compressor.compress(b"\0\0" + marks + b"\0\0") + compressor.flush()
     with open(zip_path, "rb") as archive, open(output_path, "wb") as output:
         size = os.fstat(archive.fileno()).st_size
         tail_start = max(0, size - TAIL)
         archive.seek(tail_start)
         end_record = archive.read().rfind(b"PK\x05\x06")
         end_offset = len(header) + tail_start + end_record if probe and end_record >= 0 else 0
-        struct.pack_into("<IIII", header, place + 8, 0, len(header), 0, end_offset)
+        struct.pack_into("<IIII", header, place + 8, 0, len(header), settings_offset, end_offset)
         struct.pack_into("<I", header, place + 8, header_crc(header))
         output.write(header)
         copy_sparse(archive, output, size)

@@ -121,6 +121,33 @@ TEST(Charsets, RepresentableChecks) {
     EXPECT_FALSE(Utf8FitsOem("bad \xFF"));
 }
 
+// In UTF-8 mode both sets are UTF-8: every conversion passes the bytes as
+// they are (malformed ones too, so a name on disk opens again), every
+// string fits, and the classic mode comes back unchanged.
+TEST(Charsets, Utf8ModeMakesEveryConversionTheIdentity) {
+    const std::string names[] = {"æ¥æ¬.txt", "â¬" "uro", "café", "aÿ" "b"};
+    SetCharsetMode(CharsetMode::Utf8);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(OemToUtf8(name), name);
+        EXPECT_EQ(AnsiToUtf8(name), name);
+        EXPECT_EQ(Utf8ToOem(name), name);
+        EXPECT_EQ(Utf8ToAnsi(name), name);
+        EXPECT_TRUE(Utf8FitsOem(name));
+        EXPECT_TRUE(Utf8FitsAnsi(name));
+        char buffer[32] = {};
+        OemToAnsi(name.c_str(), buffer);
+        EXPECT_EQ(buffer, name);
+        AnsiToOem(buffer, buffer);
+        EXPECT_EQ(buffer, name);
+        OemToAnsiBuff(name.c_str(), buffer, static_cast<UINT>(name.size()));
+        EXPECT_EQ(std::string(buffer, name.size()), name);
+    }
+    SetCharsetMode(CharsetMode::Classic);
+    EXPECT_EQ(AnsiToUtf8("café"), "cafÃ©");
+    EXPECT_FALSE(Utf8FitsOem(names[0]));
+}
+
 // Every control character escaped, C1 ones of UTF-8 among them; line feeds
 // and tabs kept by the forms of several lines; the rest as it stands. The
 // Windows set's form escapes its unassigned bytes (C1 code points in

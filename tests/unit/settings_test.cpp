@@ -2,6 +2,7 @@
 // archive.
 #include "startup/settings.h"
 
+#include "platform/charsets.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -70,6 +71,32 @@ TEST_F(SettingsTest, TheFourStringsGoToTheirFields) {
         }
     }
     EXPECT_TRUE(backend.boxes.empty());
+}
+
+// The third string's "utf8" mark makes both sets UTF-8 (the folder and the
+// command arrive as bytes, and the dialog's conversions leave them so); an
+// empty string, or marks without it, keep the classic sets.
+TEST_F(SettingsTest, TheUtf8MarkMakesBothSetsUtf8) {
+    const struct {
+        std::string marks;
+        CharsetMode mode;
+    } cases[] = {{"", CharsetMode::Classic},
+                 {"installer", CharsetMode::Classic},
+                 {"utf8x", CharsetMode::Classic},
+                 {"utf8", CharsetMode::Utf8},
+                 {"installer utf8", CharsetMode::Utf8}};
+    const std::string folder = "C:\\" "\xD0\x97\xD0\xB0" "\\" "\xE6\x97\xA5";  // C:\За\日
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.marks);
+        ResetExtractorState();
+        ASSERT_EQ(Load(RawDeflate(Strings({folder, "", c.marks, ""}))), 0);
+        EXPECT_EQ(CurrentCharsetMode(), c.mode);
+        EXPECT_EQ(state.unzipFolder, folder);
+        char shown[PathBufferSize];
+        OemToAnsi(state.unzipFolder, shown);
+        EXPECT_EQ(shown == folder, c.mode == CharsetMode::Utf8);
+        SetCharsetMode(CharsetMode::Classic);
+    }
 }
 
 TEST_F(SettingsTest, BytesAfterTheStreamAreIgnored) {

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::deque<InputEvent> pending;  // mouse events not yet handed out
+std::deque<InputEvent> pending;  // mouse events and bytes of a character not yet handed out
 
 constexpr wint_t CtrlC = 3;
 constexpr wint_t CtrlL = 12;
@@ -118,6 +118,22 @@ InputEvent Character(wint_t character) {
     }
     InputEvent event;
     event.kind = InputKind::Char;
+    if (CharsetsAreUtf8() && character >= 0x80) {
+        // The Windows set is UTF-8: the character comes as its bytes, one
+        // character message each, the first now and the rest queued.
+        char utf8[8];
+        std::mbstate_t state{};
+        const size_t length = std::wcrtomb(utf8, static_cast<wchar_t>(character), &state);
+        if (length != static_cast<size_t>(-1) && length > 0) {
+            for (size_t i = 1; i < length; ++i) {
+                InputEvent next = event;
+                next.character = static_cast<unsigned char>(utf8[i]);
+                pending.push_back(next);
+            }
+            event.character = static_cast<unsigned char>(utf8[0]);
+            return event;
+        }
+    }
     event.character = ToAnsi(character);
     return event;
 }

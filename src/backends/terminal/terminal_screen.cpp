@@ -184,9 +184,28 @@ void ShowScreen() {
     refresh();
 }
 
+// A text of the Windows set, one byte a cell. In UTF-8 mode the set is
+// UTF-8: each character takes a cell (a malformed byte shows as U+FFFD,
+// a control character as a blank), as far as maxCols cells reach; the
+// underline names the byte where its character starts.
 void PutText(int row, int col, std::string_view text, unsigned style, int maxCols,
              int underline) {
     attr_t attributes = CursesAttributes(style);
+    if (CharsetsAreUtf8()) {
+        size_t at = 0;
+        for (int cell = 0; cell < maxCols && at < text.size(); ++cell) {
+            const int start = static_cast<int>(at);
+            char32_t codePoint = DecodeUtf8(text, at);
+            if (codePoint == Utf8Malformed) {
+                codePoint = 0xFFFD;
+            } else if (codePoint < 0x20 || codePoint == 0x7F) {
+                codePoint = L' ';
+            }
+            attr_t extra = start == underline ? A_UNDERLINE : A_NORMAL;
+            PutCell(row, col + cell, static_cast<wchar_t>(codePoint), attributes | extra);
+        }
+        return;
+    }
     int count = std::min(static_cast<int>(text.size()), maxCols);
     for (int i = 0; i < count; ++i) {
         attr_t extra = i == underline ? A_UNDERLINE : A_NORMAL;

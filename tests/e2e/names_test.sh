@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Names in any script. A file marked "utf8" runs with UTF-8 as both
+# character sets: names pass as they are, to the disk, the transcript and
+# the command line. Under folders whose names the DOS set lacks, a classic
+# file lands where the user chose too.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+
+# names_zip ZIP NAME=CONTENT...: a zip archive (UTF-8 names, flag bit 11).
+names_zip() {
+    python3 - "$@" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    for item in sys.argv[2:]:
+        name, content = item.split("=", 1)
+        info = zipfile.ZipInfo(name, (2025, 1, 1, 12, 0, 0))
+        archive.writestr(info, content)
+PY
+}
+
+base="$WORK_DIR/Загрузки/日本"
+mkdir -p "$base"
+names_zip "$WORK_DIR/utf8.zip" "日本.txt=nihon" "Ελληνικά/ω.txt=omega" "€uro.txt=euro" "plain.txt=ascii"
+craft_sfx "$WORK_DIR/utf8.sfx" "$WORK_DIR/utf8.zip" --marks utf8
+
+# -d under a folder the DOS set lacks: the names come back as they were.
+code=0
+"${SFX_RUN[@]}" "$WORK_DIR/utf8.sfx" -d "$base/out" >"$WORK_DIR/d.out" 2>&1 || code=$?
+expect_exit "utf8 -d" 0 "$code"
+expect_equal "utf8 -d tree" "$(printf '%s\n' plain.txt Ελληνικά/ω.txt €uro.txt 日本.txt | LC_ALL=C sort)" \
+    "$(cd "$base/out" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
+expect_equal "utf8 -d content" "omega" "$(cat "$base/out/Ελληνικά/ω.txt")"
+sed "s|$WORK_DIR|\$WORK|g" "$WORK_DIR/d.out" >"$WORK_DIR/d.shown"
+expect_golden names/utf8-d.out "$WORK_DIR/d.shown"
+
+# -l shows the names as they are.
+"${SFX_RUN[@]}" "$WORK_DIR/utf8.sfx" -l | cut -c31- >"$WORK_DIR/l.out"
+expect_golden names/utf8-l.out "$WORK_DIR/l.out"
+
+# The dialog proposes TEMP, under the same folders; the transcript names
+# the files in UTF-8.
+TEMP="$base/temp" run_sfx "$WORK_DIR/utf8.sfx" "$WORK_DIR/utf8.jsonl" <<<"press 1"
+expect_equal "utf8 TEMP" euro "$(cat "$base/temp/€uro.txt")"
+expect_golden names/utf8-dialog.txt <(transcript_summary "$WORK_DIR/utf8.jsonl" text messagebox exit)
+echo "ok utf8 file"

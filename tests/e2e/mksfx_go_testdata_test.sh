@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The archives of Go's archive/zip test data (Debian's golang-1.19-src),
 # made by 7-Zip, Info-ZIP, macOS, WinRAR and WinZip: the UTF-8 ones become
-# self-extractors whose names unzip and bsdtar read as in the archive; a file
-# and a folder of one name (dupdir.zip) are refused; a link entry is warned of.
+# self-extractors whose names unzip and bsdtar read as in the archive, and
+# which the stub unzips as unzip unzips the archive (names, bytes, empty
+# folders); a file and a folder of one name (dupdir.zip) are refused; a link
+# entry is warned of.
 set -euo pipefail
 source "$(dirname "$0")/mksfx/common.sh"
 
@@ -18,6 +20,15 @@ for name in utf8-7zip utf8-infozip utf8-osx utf8-winrar utf8-winzip; do
     # reads in another set); it must say of the output what it says of them.
     diff <(unzip -t "$input" 2>&1 | tail -n +2 | sed "s|$input|ZIP|") <(unzip -t "$sfx" 2>&1 | tail -n +2 | sed "s|$sfx|ZIP|") \
         > /dev/null || fail "$name: unzip -t says otherwise of the output"
+    if [[ -n ${SFXSTUB:-} && -f $SFXSTUB ]]; then
+        "$MKSFX" --stub "$SFXSTUB" "$input" -o "$sfx" 2> /dev/null
+        rm -rf "$W/by_unzip" "$W/by_stub"
+        rc=0
+        unzip -qq "$input" -d "$W/by_unzip" 2> /dev/null || rc=$?
+        [[ $rc -le 1 ]] || fail "$name: unzip fails ($rc)"  # 1: the warning above
+        "$sfx" -q -d "$W/by_stub" > "$W/stub.txt" 2>&1 || fail "$name: the stub's unzip fails: $(cat "$W/stub.txt")"
+        diff -r "$W/by_unzip" "$W/by_stub" > "$W/diff.txt" || fail "$name: the stub unzips otherwise: $(cat "$W/diff.txt")"
+    fi
     diff <(unzip -Z1 "$input") <(unzip -Z1 "$sfx") > /dev/null || fail "$name: unzip -l shows other names"
     diff <(bsdtar -tf "$input") <(bsdtar -tf "$sfx") > /dev/null || fail "$name: bsdtar -tf shows other names"
 done

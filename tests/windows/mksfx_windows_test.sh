@@ -20,4 +20,14 @@ printf 'set 106 %s\npress 1\n' "$WORK_DIR/out" |
     echo "FAIL: hello.txt was not unzipped" >&2
     exit 1
 }
+# Names that Windows takes for one are refused for the Windows stub.
+mkdir -p "$WORK_DIR/cases"
+echo upper >"$WORK_DIR/cases/A.TXT" && echo lower >"$WORK_DIR/cases/a.txt"
+rc=0
+"$MKSFX" --windows "$WORK_DIR/cases" -o "$WORK_DIR/cases.exe" 2>"$WORK_DIR/stderr" || rc=$?
+[[ $rc == 1 && ! -e $WORK_DIR/cases.exe ]] &&
+    grep -qF '"A.TXT" and "a.txt" would be unzipped to the same file' "$WORK_DIR/stderr" || {
+    echo "FAIL: A.TXT beside a.txt: exit code $rc: $(cat "$WORK_DIR/stderr")" >&2
+    exit 1
+}
 echo "ok mksfx --windows"

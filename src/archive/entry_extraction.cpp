@@ -135,6 +135,14 @@ void WriteLastStage() {
     }
 }
 
+// The file could not be created, or not put in place at its close (a
+// host writes a file that replaces another as a new one, which takes the
+// old one's name when it is closed).
+[[noreturn]] void ReportNotCreated() {
+    wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), state.entryPathDisplay);
+    FatalMessage(state.messageText, ExitNotCreated);
+}
+
 void CompareCrc() {
     state.runningCrc = ~state.runningCrc;
     if (state.runningCrc != state.localHeader.crc32) {
@@ -276,7 +284,8 @@ uint16_t ConfirmOverwrite() {
 }
 
 // Creates the file, copies or decodes the data into it, gives it the DOS
-// date and time of the local header, closes it and compares its CRC-32.
+// date and time of the local header, closes it (a close that fails is a
+// file not created) and compares its CRC-32.
 // The count goes up once the data are produced, before the last write: a
 // failed comparison ends the unzip, so the count is shown only when every
 // entry passed. A damaged file stays on disk after its message.
@@ -301,8 +310,11 @@ void ExtractEntry() {
     ++state.filesUnzipped;
     WriteLastStage();
     FileSetDateTime(state.outHandle, state.localHeader.date, state.localHeader.time);
-    FileClose(state.outHandle);
+    const int16_t closed = FileClose(state.outHandle);
     state.outHandle = 0;
+    if (closed != 0) {
+        ReportNotCreated();
+    }
     CompareCrc();
 }
 
@@ -318,7 +330,6 @@ void CreateOutputFile() {
         state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
     }
     if (state.outHandle == -1) {
-        wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), state.entryPathDisplay);
-        FatalMessage(state.messageText, ExitNotCreated);
+        ReportNotCreated();
     }
 }

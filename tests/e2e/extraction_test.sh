@@ -219,9 +219,9 @@ read_only_case
 as_unprivileged read_only_case
 # Links in the unzip-to folder: a link where a file goes (to a file outside,
 # or dangling) is an existing file, and writing replaces the link itself,
-# never what it points at; a link to a folder on the way is the user's own
-# and is followed. Run as an unprivileged user, whom root's rights do not
-# help.
+# never what it points at; a link to a folder on the way below the unzip
+# folder is never followed: its file cannot be created. Run as an
+# unprivileged user, whom root's rights do not help.
 links_case() {  # links_case NAME [SCRIPT LINES...]
     local dir="$WORK_DIR/$1"
     mkdir -p "$dir/out" "$dir/elsewhere/sub"
@@ -249,7 +249,8 @@ touch -d @1700000000 "$WORK_DIR/in-use-src/bin/"*
 make_sfx "$WORK_DIR/in-use.sfx" "$WORK_DIR/in-use-src"
 # The program is a copy of sleep, left out of the golden file and compared
 # with sleep itself: it is never written over. Windows 4.0 (0x0004) makes no
-# in-use check, and the host refuses to empty the running program. On
+# in-use check: the POSIX host puts a new file in the name (the running
+# program's own file stays as it is), Windows refuses to replace it. On
 # Windows the program is a Windows one (SLEEPER), run under wine, which
 # marks when it runs.
 sleep_program=/bin/sleep
@@ -271,9 +272,15 @@ for case in ok:ok:0x5F03 cancel:cancel:0x0A03 unchecked:ok:0x0004; do
         sleeper=$!
     fi
     SFX_WINVER=$version HIDE_FILE=bin/sleeper unzip_case "in-use-$name" "$WORK_DIR/in-use.sfx" "answer $answer"
+    if on_windows || [[ $name != unchecked ]]; then
+        cmp -s "$sleep_program" "$dir/out/bin/sleeper" || fail "in-use-$name: the running program was written over"
+    else
+        # Unchecked on POSIX, the name takes a new file; the running
+        # program's own file is untouched.
+        cmp -s "$sleep_program" "/proc/$sleeper/exe" || fail "in-use-$name: the running program was written over"
+    fi
     kill "$sleeper"
     wait "$sleeper" || true
-    cmp -s "$sleep_program" "$dir/out/bin/sleeper" || fail "in-use-$name: the running program was written over"
 done
 
 # --- a write that falls short ----------------------------------------------

@@ -33,11 +33,13 @@ protected:
 INSTANTIATE_TEST_SUITE_P(ServicePaths, FileLayer, ::testing::Bool(),
                          [](const auto& suiteParam) { return suiteParam.param ? "LongNames" : "Classic"; });
 
+// The handle of an existing file opened with the truncate flag is that of
+// an empty file: a new one, which takes the name when it is closed.
 TEST_P(FileLayer, CreateTruncatesAnExistingFile) {
     ScratchFolder::WriteFile(folder / "old", "old content");
     const int16_t handle = FileOpen((folder / "old").c_str(), 0x8302);
     ASSERT_GE(handle, 5);
-    EXPECT_EQ(ScratchFolder::ReadFile(folder / "old"), "");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "old"), "old content") << "until the close";
     EXPECT_EQ(FileWrite(handle, "new", 3), 3);
     EXPECT_EQ(FileClose(handle), 0);
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "old"), "new");

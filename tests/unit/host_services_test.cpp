@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 
 #include "fileio/file_layer.h"
@@ -89,88 +88,29 @@ TEST(HostServices, ModuleHandlesForMappedCode) {
     EXPECT_EQ(GetModuleHandle(DosForm(folder / "missing.dll").c_str()), 0);
 }
 
-// The in-use check of a target that is not there yet makes the file with
-// the create-new open of the target's creation, and that open takes it:
-// the file holds what is written, and nothing else is left.
-TEST(HostServices, TheInUseCheckOfANewTargetMakesTheFileItsCreationTakes) {
+// The in-use check only looks: a target that is not there stays missing
+// (in the unzip folder, after a creation, in a folder that is not there
+// yet), a plain file stays as it is, and a module is still found, below
+// the unzip folder too.
+TEST(HostServices, TheInUseCheckMakesNoFile) {
     ScratchFolder folder;
-    PlatformNotifyUnzipStarting();
-    const std::string first = folder / "first.txt";
-    EXPECT_EQ(GetModuleHandle(DosForm(first).c_str()), 0);
-    EXPECT_FALSE(std::filesystem::exists(first)) << "none made ahead before a creation of the unzip came";
-    FileClose(FileOpen(DosForm(first).c_str(), 0x8302));
-
-    const std::string target = folder / "new.txt";
-    EXPECT_EQ(GetModuleHandle(DosForm(target).c_str()), 0);
-    EXPECT_TRUE(std::filesystem::exists(target));
-    const int16_t handle = FileOpen(DosForm(target).c_str(), 0x8302);
-    ASSERT_GE(handle, 5);
-    EXPECT_EQ(FileWrite(handle, "abc", 3), 3);
-    EXPECT_EQ(FileSeek(handle, 0, 0), 0);
-    char back[3] = {};
-    EXPECT_EQ(FileRead(handle, back, 3), 3) << "opened for reading and writing";
-    EXPECT_EQ(FileClose(handle), 0);
-    EXPECT_EQ(ScratchFolder::ReadFile(target), "abc");
-
-    // In a folder that is not there, or under a name that is no folder,
-    // nothing is made; a plain file stays as it is, and a module is still
-    // found.
-    EXPECT_EQ(GetModuleHandle(DosForm(folder / "sub/x.txt").c_str()), 0);
+    PlatformNotifyUnzipStarting(DosForm(folder.Path()).c_str());
+    FileClose(FileOpen(DosForm(folder / "first.txt").c_str(), 0x8302));
+    for (const char* name : {"new.txt", "sub/x.txt", "first.txt/x.txt"}) {
+        EXPECT_EQ(GetModuleHandle(DosForm(folder / name).c_str()), 0) << name;
+        EXPECT_FALSE(std::filesystem::exists(folder / name)) << name;
+    }
     EXPECT_FALSE(std::filesystem::exists(folder / "sub"));
-    EXPECT_EQ(GetModuleHandle(DosForm(target + "/x.txt").c_str()), 0);
-    EXPECT_EQ(GetModuleHandle(DosForm(target).c_str()), 0);
-    EXPECT_EQ(ScratchFolder::ReadFile(target), "abc");
+    EXPECT_EQ(std::filesystem::file_size(folder / "first.txt"), 0u);
     char own[261];
     GetModuleFileName(1, own, sizeof own);
     EXPECT_NE(GetModuleHandle(own), 0);
-    const int16_t next = FileOpen(DosForm(folder / "next.txt").c_str(), 0x8302);
-    EXPECT_GE(next, 5) << "making ahead goes on";
-    FileClose(next);
-    EXPECT_EQ(GetModuleHandle(DosForm(folder / "last.txt").c_str()), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder / "last.txt"));
-}
-
-// Any other call that could see a file made ahead first takes it back, so
-// that it answers as if the in-use check had only looked; after that no
-// file is made ahead until the next unzip begins.
-TEST(HostServices, AFileMadeAheadIsTakenBackBeforeAnythingElseSeesIt) {
-    ScratchFolder folder;
-    const std::string target = folder / "t.txt";
-    const std::string other = DosForm(folder / "other.txt");
-    struct Case {
-        const char* what;
-        std::function<void()> call;
-        bool targetIsFolder;
-    };
-    const Case cases[] = {
-        {"a search", [&] { EXPECT_EQ(PathExists(DosForm(target).c_str()), -1); }, false},
-        {"a search with wildcards", [&] { EXPECT_EQ(PathExists(DosForm(folder / "t*").c_str()), -1); }, false},
-        {"a folder made", [&] { EXPECT_EQ(DirMake(DosForm(target).c_str()), 0); }, true},
-        {"an open that does not create", [&] {
-             EXPECT_EQ(FileOpen(DosForm(target).c_str(), 0x8000), -1);
-             EXPECT_EQ(LastErrno, 2);
-         }, false},
-        {"the creation of another file", [&] {
-             const int16_t handle = FileOpen(other.c_str(), 0x8302);
-             EXPECT_GE(handle, 5);
-             FileClose(handle);
-         }, false},
-    };
-    for (const Case& c : cases) {
-        std::filesystem::remove_all(target);
-        std::filesystem::remove(folder / "other.txt");
-        PlatformNotifyUnzipStarting();
-        FileClose(FileOpen(DosForm(folder / "first.txt").c_str(), 0x8302));
-        EXPECT_EQ(GetModuleHandle(DosForm(target).c_str()), 0) << c.what;
-        EXPECT_TRUE(std::filesystem::exists(target)) << c.what << ": made ahead";
-        c.call();
-        EXPECT_EQ(std::filesystem::is_directory(target), c.targetIsFolder) << c.what;
-        EXPECT_EQ(std::filesystem::exists(target), c.targetIsFolder) << c.what;
-
-        const std::string next = folder / "next.txt";
-        EXPECT_EQ(GetModuleHandle(DosForm(next).c_str()), 0) << c.what;
-        EXPECT_FALSE(std::filesystem::exists(next)) << c.what << ": none made ahead until the next unzip";
-    }
+    std::string ownFolder = own;
+    ownFolder.erase(ownFolder.find_last_of('\\'));
+    ownFolder.erase(ownFolder.find_last_of('\\'));
+    PlatformNotifyUnzipStarting(ownFolder.c_str());
+    EXPECT_NE(GetModuleHandle(own), 0) << "a module's file below the unzip folder";
+    PlatformNotifyUnzipStarting();
 }
 
 // The modules are gathered once per unzip: a library loaded after the

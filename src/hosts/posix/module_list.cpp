@@ -7,10 +7,10 @@
 // of one unzip is checked against the same list.
 // Modules are kept as file identities (device and inode), so a look-up costs
 // one stat of the path it is given, and a path that names no file costs no
-// gathering at all. A path where nothing is yet, in a folder that is there,
-// costs not even the stat: the file is made there ahead of the target's
-// creation (MakeFileAhead), and making it tells that nothing was there. The handle it returns gives back the spelling it was
-// asked with, so that the caller's comparison of the two matches.
+// gathering at all; its folders are reached as the target's creation will
+// reach them (TargetStatus), so the look opens the way for it. The handle
+// it returns gives back the spelling it was asked with, so that the
+// caller's comparison of the two matches.
 #include "hosts/posix/module_list.h"
 
 #include <dirent.h>
@@ -90,7 +90,7 @@ void GatherModules() {
 
 bool IsModuleFile(const std::string& hostPath) {
     struct stat info;
-    if (stat(hostPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (!TargetStatus(hostPath, info) || !S_ISREG(info.st_mode)) {
         return false;  // a file that is not there is nobody's module
     }
     if (!gathered) {
@@ -105,9 +105,13 @@ void RefreshModuleList() {
     gathered = false;
 }
 
-void PosixHost::UnzipStarting(const char*) {
+void PosixHost::UnzipStarting(const char* unzipFolder) {
     RefreshModuleList();
-    ResumeFilesAhead();
+    AnchorHostFolders(*unzipFolder != 0 ? HostPathFromDos(unzipFolder) : std::string("."));
+}
+
+void PosixHost::FileAbandoned(uint16_t handle) {
+    AbandonHostFile(handle);
 }
 
 const std::string* ModuleSpelling(HMODULE module) {
@@ -115,14 +119,8 @@ const std::string* ModuleSpelling(HMODULE module) {
 }
 
 // moduleName: a DOS-form path in the DOS set. 0 when no module has it.
-// A file that is not there is nobody's module: the file made ahead for the
-// target's creation answers that without a look at the path of its own.
 HMODULE PosixHost::ModuleHandle(const char* moduleName) {
-    if (!moduleName || !*moduleName) {
-        return 0;
-    }
-    const std::string hostPath = HostPathFromDos(moduleName);
-    if (MakeFileAhead(hostPath) || !IsModuleFile(hostPath)) {
+    if (!moduleName || !*moduleName || !IsModuleFile(HostPathFromDos(moduleName))) {
         return 0;
     }
     return spellings.HandleFor(moduleName);

@@ -16,31 +16,35 @@
 // attribute, every other plain file the archive attribute. A symbolic link
 // to a folder is that folder; any other link, a dangling one included, is a
 // plain file by its own name.
-// Links and writes: a write never goes through a link at the last component
-// of its path. An open that creates or empties a file replaces a link by
-// that name with a new file (the link itself goes, never what it points
-// at); folders on the way are followed, links or not: they are the user's.
+// New files: a file is written as a new file, never in place. A target
+// that is not there is created exclusively (O_EXCL, O_NOFOLLOW); one that
+// is there (a file, a link, a hard link, another user's file) stays as it
+// is while a new file is written beside it under a temporary name, made
+// the same way, which takes the target's name when its handle is closed.
+// No link, hard link or planted file is ever written through, and what
+// other links see stays intact. A file that the unzip gives up
+// (FileAbandoned: a write failure, an abort) is handled at its close: a
+// replacement goes and the file that was there stays; a new file stays as
+// far as it was written, as a damaged file does. A close that cannot put
+// the replacement in place (a folder with the sticky bit, another user's
+// file) fails, and the temporary goes.
+// Folders: below the unzip folder, every folder on the way to a file or a
+// folder made is opened relative to its parent without following links
+// (folder_way.h): a link on the way is "path not found".
 // Read-only files: an open for writing of a file with the read-only
 // attribute is refused with access denied, as DOS refuses it, even where the
 // host would let the caller (root) write.
 // Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
 // names nothing (error 3), as DOS refuses such names; only a search's last
 // name may hold the wildcards.
-// Files made ahead: the in-use check of a target that is not there yet
-// (GetModuleHandle, module_list.cpp) makes the file with the create-new
-// open that the target's creation would make, and the next open that
-// creates that path takes it. Every other call that could see the name
-// first takes the file back, and then none is made ahead until the next
-// unzip begins; nor before a creation of the unzip has come here (services
-// in front that make no files, as a test run's, would leave one behind).
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -48,6 +52,7 @@
 #include <string>
 
 #include "platform/dos_protocol.h"
+#include "hosts/posix/folder_way.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/local_time.h"
@@ -81,12 +86,6 @@ uint16_t DosErrorFromErrno(int error, const std::string& hostPath) {
     case EINVAL: return ErrorSeek;
     default: return ErrorGeneralFailure;
     }
-}
-
-// The last name of a host path.
-std::string_view LastName(std::string_view hostPath) {
-    const size_t slash = hostPath.find_last_of('/');
-    return slash == std::string_view::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
 // The DOS packed date and time of a host time, in local time.
@@ -190,79 +189,44 @@ class PosixDosServices : public DosProtocol {
 public:
     PosixDosServices() { FixTimeZone(); }
 
-    // At the process's end, what handles still hold goes to their files,
-    // and a file made ahead that no open took goes from the disk.
+    // At the process's end, what handles still hold goes to their files;
+    // a replacement that was never closed goes, and its target stays.
     ~PosixDosServices() override {
-        SettleAll();
-        TakeBackAhead();
+        for (OpenFile& file : files_) {
+            if (file.fd >= 0) {
+                file.abandoned = file.abandoned || file.replacement.folder >= 0;
+                FinishFile(file);
+            }
+        }
     }
 
-    // Makes the file at hostPath as the create-new open of a target's
-    // creation would (read and write, mode 0666 less the umask), kept for
-    // the next open that creates that path. True when nothing is there by
-    // that name: the file was made, or a folder on the way is missing or
-    // is no folder (ENOENT, ENOTDIR: a create-new open meets an existing
-    // entry, a link included, as EEXIST, so these come from the folders,
-    // which a look at the path would meet too). False when it cannot tell:
-    // something is there, the file cannot be made now, or making ahead is
-    // withdrawn.
-    bool MakeAhead(const std::string& hostPath) {
-        TakeBackAhead();
-        if (!creationsReachHere_ || aheadWithdrawn_ || hostPath.find('/') == std::string::npos) {
-            return false;
+    // An unzip begins with hostFolder as its unzip folder.
+    void AnchorFolders(const std::string& hostFolder) { folders_.Anchor(hostFolder); }
+
+    // The unzip gives up the file of handle: its close keeps what was there.
+    void Abandon(uint16_t handle) {
+        if (OpenFile* file = Lookup(handle)) {
+            file->abandoned = true;
         }
-        const int fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, AheadMode);
-        if (fd < 0) {
-            return errno == ENOENT || errno == ENOTDIR;
-        }
-        ahead_.fd = fd;
-        ahead_.hostPath = hostPath;
-        return true;
     }
 
-    // An unzip begins: files are made ahead again, once one of its
-    // creations has come to these services (and not to services in front
-    // of them that make no files, as those of a test run).
-    void ResumeAhead() {
-        TakeBackAhead();
-        aheadWithdrawn_ = false;
-        creationsReachHere_ = false;
-    }
-
-    // The file made ahead goes from the disk (if its name still holds it)
-    // and none is made ahead until the next unzip.
-    void TakeBackAhead() {
-        if (ahead_.fd < 0) {
-            return;
-        }
-        struct stat made, there;
-        if (fstat(ahead_.fd, &made) == 0 && lstat(ahead_.hostPath.c_str(), &there) == 0 &&
-            made.st_dev == there.st_dev && made.st_ino == there.st_ino) {
-            unlink(ahead_.hostPath.c_str());
-        }
-        close(ahead_.fd);
-        ahead_ = FileAhead{};
-        aheadWithdrawn_ = true;
+    // What stat(2) says of hostPath, its folders reached as a write reaches
+    // them. False with errno set.
+    bool TargetStatus(const std::string& hostPath, struct stat& info) {
+        std::string name;
+        bool kept;
+        const int folder = hostPath.empty() ? -1 : folders_.FolderOf(hostPath, name, kept);
+        return folder >= 0 && fstatat(folder, name.c_str(), &info, 0) == 0;
     }
 
 private:
-    // A file made ahead of its open, and its host path.
-    struct FileAhead {
-        int fd = -1;
-        std::string hostPath;
+    // A file written beside its target, to take the target's name at its
+    // close: the folder of both (its own descriptor) and the two names.
+    struct Replacement {
+        int folder = -1;
+        std::string temporary;
+        std::string target;
     };
-    static constexpr mode_t AheadMode = 0666;
-
-    // Before a call that looks at hostPath: the file made ahead is taken
-    // back when the call could see it, by its name or in a listing of its
-    // folder (a search with wildcards).
-    void TakeBackAheadSeenBy(const std::string& hostPath) {
-        if (ahead_.fd >= 0 && (hostPath.find_first_of("*?") != std::string::npos ||
-                               strcasecmp(std::string(LastName(hostPath)).c_str(),
-                                          std::string(LastName(ahead_.hostPath)).c_str()) == 0)) {
-            TakeBackAhead();
-        }
-    }
 
     // A handle opened for reading only keeps a read-ahead buffer, as a disk
     // cache would: the program reads its own file in pieces of 2 KiB and
@@ -280,6 +244,8 @@ private:
         off_t aheadStart = 0;   // file offset of ahead[0]
         size_t aheadLength = 0; // valid bytes in ahead
         WriteBehind behind;     // handles that write
+        Replacement replacement;
+        bool abandoned = false;  // the unzip gave the file up
     };
     static constexpr size_t ReadAheadSize = 64 * 1024;
 
@@ -304,38 +270,6 @@ private:
         return &files_[handle];
     }
 
-    // Opens hostPath with the host flags and gives it a DOS handle: the
-    // handle in AX, or the DOS error (and the host's errno in *error). A
-    // folder cannot be opened: for writing the host refuses it itself.
-    bool OpenHandle(DosRegisters& r, const std::string& hostPath, int flags, mode_t mode, uint8_t access,
-                    int* error = nullptr) {
-        const uint16_t handle = FreeFileHandle(r, hostPath.empty(), [&](uint16_t h) { return files_[h].fd >= 0; });
-        if (handle == 0) {
-            return false;
-        }
-        const int fd = open(hostPath.c_str(), flags | O_CLOEXEC, mode);
-        if (fd < 0) {
-            if (error) {
-                *error = errno;
-            }
-            Fail(r, DosErrorFromErrno(errno, hostPath));
-            return false;
-        }
-        // A file made here is a plain file; an existing one opened for
-        // writing must not be a pipe, which would take the data and answer
-        // as a file does.
-        struct stat info;
-        const bool madeHere = (flags & O_EXCL) != 0;
-        if (!madeHere && fstat(fd, &info) == 0 && (access == 0 ? S_ISDIR(info.st_mode) : S_ISFIFO(info.st_mode))) {
-            close(fd);
-            Fail(r, ErrorAccessDenied);
-            return false;
-        }
-        const bool emptied = (flags & O_TRUNC) != 0 || (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
-        Adopt(r, handle, fd, access, emptied);
-        return true;
-    }
-
     // Gives the open host descriptor fd the DOS handle: the handle in AX.
     void Adopt(DosRegisters& r, uint16_t handle, int fd, uint8_t access, bool emptied) {
         files_[handle] = OpenFile{};
@@ -346,32 +280,146 @@ private:
         Succeed(r, handle);
     }
 
-    // An open that creates host with mode for a new file: when the file
-    // made ahead is that one, the open takes it, as made by its own
-    // create-new open (CX 2), and true is returned with the answer in r
-    // (which is "too many open files" when no handle is free; the file
-    // is then taken back). Any other open takes back a file made ahead.
-    bool TakeAhead(DosRegisters& r, const std::string& host, uint8_t access, mode_t mode) {
-        if (ahead_.fd < 0) {
-            return false;
+    // Ends the file of a handle and closes its descriptor: 0 or the errno
+    // of what failed. What the write-behind holds goes to the file, and a
+    // replacement takes its target's name; an abandoned replacement goes
+    // (its bytes are not settled), and so does one that cannot be put in
+    // place, so that the target stays as it was.
+    int FinishFile(OpenFile& file) {
+        Replacement& replacement = file.replacement;
+        const bool discard = file.abandoned && replacement.folder >= 0;
+        int error = discard || file.behind.Settle(file.fd) ? 0 : errno;
+        if (replacement.folder >= 0) {
+            if (error == 0 && !discard &&
+                renameat(replacement.folder, replacement.temporary.c_str(), replacement.folder,
+                         replacement.target.c_str()) != 0) {
+                error = errno;
+            }
+            if (error != 0 || discard) {
+                unlinkat(replacement.folder, replacement.temporary.c_str(), 0);
+            }
+            close(replacement.folder);
         }
-        if (host != ahead_.hostPath || mode != AheadMode) {
-            TakeBackAhead();
-            return false;
+        if (close(file.fd) != 0 && errno != EINTR && error == 0) {
+            error = errno;
         }
-        const uint16_t handle = FreeFileHandle(r, false, [&](uint16_t h) { return files_[h].fd >= 0; });
-        if (handle == 0) {
-            TakeBackAhead();
-            return true;
-        }
-        Adopt(r, handle, ahead_.fd, access, true);
-        ahead_ = FileAhead{};
-        r.cx = 2;
-        return true;
+        return error;
     }
 
     static int AccessFlags(uint8_t access) {
         return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+    }
+
+    // Calls attempt(folder, name) in the folder that holds host's last
+    // name, reached as folder_way.h says, and returns what it returns (0 or
+    // an errno). A kept folder that has gone since answers ENOENT: then the
+    // way is opened afresh and attempt made once more.
+    template <class Attempt>
+    int InFolderOf(const std::string& host, Attempt attempt) {
+        for (bool afresh = false;; afresh = true) {
+            std::string name;
+            bool kept;
+            const int folder = folders_.FolderOf(host, name, kept);
+            const int error = folder < 0 ? errno : attempt(folder, name);
+            if (error != ENOENT || !kept || afresh) {
+                return error;
+            }
+            folders_.Forget();
+        }
+    }
+
+    // A name for a new file beside its target: hidden, never taken (the
+    // create-new open of it is tried again under another when it is).
+    std::string TemporaryName() {
+        if (nameSeed_ == 0) {
+            nameSeed_ = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(time(nullptr)) ^
+                        reinterpret_cast<uintptr_t>(this);
+        }
+        nameSeed_ = nameSeed_ * 6364136223846793005ull + 1442695040888963407ull;
+        char name[32];
+        std::snprintf(name, sizeof name, ".sfx-%012llx.tmp",
+                      static_cast<unsigned long long>(nameSeed_ >> 16) & 0xFFFFFFFFFFFFull);
+        return name;
+    }
+
+    // The new file that replaces the entry name of folder: created beside
+    // it under a temporary name, exclusively, with the handle's access and
+    // mode. 0 (the handle in AX, CX 3) or an errno.
+    int OpenReplacement(DosRegisters& r, uint16_t handle, int folder, const std::string& name,
+                        uint8_t access, mode_t mode) {
+        static constexpr int Tries = 16;
+        std::string temporary;
+        int fd = -1;
+        for (int attempt = 0; attempt < Tries && fd < 0; ++attempt) {
+            temporary = TemporaryName();
+            fd = openat(folder, temporary.c_str(), AccessFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        mode);
+            if (fd < 0 && errno != EEXIST) {
+                return errno;
+            }
+        }
+        if (fd < 0) {
+            return EEXIST;
+        }
+        const int own = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        if (own < 0) {
+            const int error = errno;
+            unlinkat(folder, temporary.c_str(), 0);
+            close(fd);
+            return error;
+        }
+        Adopt(r, handle, fd, access, true);
+        files_[handle].replacement = Replacement{own, temporary, name};
+        r.cx = 3;
+        return 0;
+    }
+
+    // An open for writing (or one that may create) of name in folder; see
+    // OpenFileByName. 0 with the answer in r, or an errno.
+    int OpenInFolder(DosRegisters& r, uint16_t handle, int folder, const std::string& name, uint8_t access,
+                     bool create, uint16_t ifExists, mode_t mode) {
+        const int flags = AccessFlags(access) | O_NOFOLLOW | O_CLOEXEC;
+        if (create) {
+            // Most opens that may create make a new file: try that first,
+            // and look at the existing entry only when there is one.
+            const int fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, mode);
+            if (fd >= 0) {
+                Adopt(r, handle, fd, access, true);
+                r.cx = 2;
+                return 0;
+            }
+            if (errno != EEXIST || ifExists == 0) {
+                return errno;
+            }
+        }
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return errno;
+        }
+        if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
+            (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)) {
+            return EACCES;
+        }
+        if (ifExists == 2) {
+            return OpenReplacement(r, handle, folder, name, access, mode);
+        }
+        if (S_ISLNK(info.st_mode)) {
+            return EACCES;
+        }
+        // An existing file opened to be changed in place: such an open does
+        // not wait (O_NONBLOCK), so a pipe put there after the look is
+        // refused rather than waited on.
+        const int fd = openat(folder, name.c_str(), flags | O_NONBLOCK);
+        if (fd < 0) {
+            return errno;
+        }
+        if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+            close(fd);
+            return EACCES;
+        }
+        Adopt(r, handle, fd, access, false);
+        r.cx = 1;
+        return 0;
     }
 
     // The open that every open service comes to: access 0 read, 1 write,
@@ -379,52 +427,40 @@ private:
     // and empty an existing file; mode for a new file. AX the handle, CX the
     // action taken (1 opened, 2 created, 3 replaced).
     //
-    // An open for writing never follows a link at the last component
-    // (O_NOFOLLOW): one that empties the file removes the link and creates
-    // a file in its place; any other is refused. A file with the read-only
-    // attribute is not opened for writing, nor is a pipe: an open for
-    // writing of an existing entry does not wait (O_NONBLOCK), so a pipe
-    // there, even one put in place after the look, is refused rather than
-    // waited on.
+    // An open that only reads takes the path as it is. Any other reaches
+    // its folder as folder_way.h says and never follows a link at the last
+    // component (O_NOFOLLOW): a missing file is created exclusively; an
+    // existing one that is to be emptied is replaced by a new file
+    // (OpenReplacement); one opened to be changed is opened in place, a
+    // link there refused. A folder, a pipe, or a file with the read-only
+    // attribute is not opened for writing, whoever runs the program (root
+    // included), as DOS refuses it.
     void OpenFileByName(DosRegisters& r, const std::string& host, uint8_t access, bool create,
                         uint16_t ifExists, mode_t mode) {
-        const int flags = AccessFlags(access) | (access != 0 ? O_NOFOLLOW : 0);
-        if (!create) {
-            TakeBackAhead();
-        } else if (TakeAhead(r, host, access, mode)) {
+        const uint16_t handle = FreeFileHandle(r, host.empty(), [&](uint16_t h) { return files_[h].fd >= 0; });
+        if (handle == 0) {
             return;
         }
-        creationsReachHere_ = creationsReachHere_ || create;
-        if (create) {
-            // Most opens that may create make a new file: try that first,
-            // and look at the existing entry only when there is one.
-            int error = 0;
-            if (OpenHandle(r, host, flags | O_CREAT | O_EXCL, mode, access, &error)) {
-                r.cx = 2;
-                return;
-            }
-            if (error != EEXIST || ifExists == 0) {
-                return;
-            }
-        }
-        struct stat info;
-        if (access != 0 && !host.empty() && lstat(host.c_str(), &info) == 0) {
-            if (S_ISLNK(info.st_mode)) {
-                if (ifExists != 2 || unlink(host.c_str()) != 0) {
-                    Fail(r, ErrorAccessDenied);
-                } else if (OpenHandle(r, host, flags | O_CREAT | O_EXCL, mode, access)) {
-                    r.cx = 3;
+        if (access == 0 && !create && ifExists != 2) {
+            const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat info;
+            if (fd < 0 || (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))) {
+                const int error = fd < 0 ? errno : EISDIR;
+                if (fd >= 0) {
+                    close(fd);
                 }
+                Fail(r, DosErrorFromErrno(error, host));
                 return;
             }
-            if (S_ISFIFO(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)) {
-                Fail(r, ErrorAccessDenied);
-                return;
-            }
+            Adopt(r, handle, fd, access, false);
+            r.cx = 1;
+            return;
         }
-        const int existing = access != 0 ? O_NONBLOCK : 0;
-        if (OpenHandle(r, host, flags | existing | (ifExists == 2 ? O_TRUNC : 0), mode, access)) {
-            r.cx = ifExists == 2 ? 3 : 1;
+        const int error = InFolderOf(host, [&](int folder, const std::string& name) {
+            return OpenInFolder(r, handle, folder, name, access, create, ifExists, mode);
+        });
+        if (error != 0) {
+            Fail(r, DosErrorFromErrno(error, host));
         }
     }
 
@@ -470,19 +506,17 @@ private:
         r.cx = cx;
     }
 
-    // 3Eh: BX handle.
+    // 3Eh: BX handle. The file is ended as FinishFile says.
     void Close(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file) {
             Fail(r, ErrorInvalidHandle);
             return;
         }
-        const bool settled = file->behind.Settle(file->fd);
-        const int settleError = errno;
-        const int result = close(file->fd);
+        const int error = FinishFile(*file);
         *file = OpenFile{};
-        if (!settled || (result != 0 && errno != EINTR)) {
-            Fail(r, DosErrorFromErrno(settled ? errno : settleError, ""));
+        if (error != 0) {
+            Fail(r, DosErrorFromErrno(error, ""));
             return;
         }
         Succeed(r, 0);
@@ -681,13 +715,24 @@ private:
     // ----------------------------------------------------------- folders
 
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
+    // Below the unzip folder the folder is made in its parent, reached as
+    // a write reaches it.
     void MakeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
-        TakeBackAheadSeenBy(host);
+        int error = 0;
         if (host.empty()) {
             Fail(r, ErrorPathNotFound);
+            return;
+        }
+        if (folders_.Below(host)) {
+            error = InFolderOf(host, [](int folder, const std::string& name) {
+                return mkdirat(folder, name.c_str(), 0777) == 0 ? 0 : errno;
+            });
         } else if (mkdir(host.c_str(), 0777) != 0) {
-            Fail(r, DosErrorFromErrno(errno, host));
+            error = errno;
+        }
+        if (error != 0) {
+            Fail(r, DosErrorFromErrno(error, host));
         } else {
             Succeed(r, 0);
         }
@@ -696,7 +741,6 @@ private:
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
     void ChangeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
-        TakeBackAheadSeenBy(host);
         if (host.empty() || chdir(host.c_str()) != 0) {
             Fail(r, host.empty() || errno == ENOENT ? ErrorPathNotFound : DosErrorFromErrno(errno, host));
         } else {
@@ -711,7 +755,6 @@ private:
     uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool, DosFoundEntry& found) override {
         SettleAll();
         const std::string host = HostPathFromDos(dosPath, WildcardsInName);
-        TakeBackAheadSeenBy(host);
         FoundEntry entry;
         if (const uint16_t error = FindFirstEntry(host, allowed, entry)) {
             return error;
@@ -730,7 +773,6 @@ private:
     // DOS-form path; the short and long forms need the name to exist.
     uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
         const std::string host = HostPathFromDos(dosPath);
-        TakeBackAheadSeenBy(host);
         if (host.empty()) {
             return ErrorPathNotFound;
         }
@@ -743,9 +785,8 @@ private:
     }
 
     OpenFile files_[HandleSlots];
-    FileAhead ahead_;
-    bool aheadWithdrawn_ = false;     // a file made ahead was taken back in this unzip
-    bool creationsReachHere_ = false; // a creation of this unzip came to these services
+    FolderWay folders_;
+    uint64_t nameSeed_ = 0;  // the temporary names' sequence
 };
 
 PosixDosServices& Services() {
@@ -759,14 +800,14 @@ DosServices& HostDosServices() {
     return Services();
 }
 
-bool MakeFileAhead(const std::string& hostPath) {
-    return Services().MakeAhead(hostPath);
+void AnchorHostFolders(const std::string& hostFolder) {
+    Services().AnchorFolders(hostFolder);
 }
 
-void TakeBackFileAhead() {
-    Services().TakeBackAhead();
+void AbandonHostFile(uint16_t handle) {
+    Services().Abandon(handle);
 }
 
-void ResumeFilesAhead() {
-    Services().ResumeAhead();
+bool TargetStatus(const std::string& hostPath, struct stat& info) {
+    return Services().TargetStatus(hostPath, info);
 }

@@ -3,6 +3,9 @@
 // of the program on Linux and other POSIX systems.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <string>
 
 #include "platform/dos_services.h"
@@ -20,23 +23,22 @@ public:
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
     void UnzipStarting(const char* unzipFolder) override;
+    void FileAbandoned(uint16_t handle) override;
 };
 
 // The host's DOS services, one for the process.
 DosServices& HostDosServices();
 
-// The in-use check of a target (GetModuleHandle): the file made as the
-// target's creation would make it with its create-new open, and kept for
-// the next open that creates that path (posix_dos_services.cpp). True when
-// nothing is there by that name (the file was made, or a folder on the way
-// is missing), so nobody's module is; false when a look must tell.
-bool MakeFileAhead(const std::string& hostPath);
-// A file made ahead that no open took goes from the disk, before a program
-// is started, say.
-void TakeBackFileAhead();
-// An unzip begins: files are made ahead again, after a call that could see
-// one had them taken back.
-void ResumeFilesAhead();
+// An unzip begins with hostFolder as its unzip folder: below it, the
+// folders on the way to what is written are reached without following
+// links (folder_way.h).
+void AnchorHostFolders(const std::string& hostFolder);
+// The unzip gives up the file open on a DOS handle: its close keeps the
+// file that was there (posix_dos_services.cpp).
+void AbandonHostFile(uint16_t handle);
+// What stat(2) says of hostPath, its folders reached as a write reaches
+// them; false with errno set. For the in-use check.
+bool TargetStatus(const std::string& hostPath, struct stat& info);
 
 // Installs the POSIX host's kernel and DOS services, as the program does at
 // start-up.

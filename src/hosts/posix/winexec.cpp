@@ -193,7 +193,6 @@ UINT StartProgram(const char* commandLine) {
 }  // namespace
 
 UINT PosixHost::Exec(const char* commandLine, UINT /*showCommand*/) {
-    TakeBackFileAhead();  // the program may look at the disk
     const UINT result = StartProgram(commandLine);
     char directory[4096];
     PlatformNotifyExec(commandLine ? commandLine : "", getcwd(directory, sizeof directory) ? directory : "",

@@ -165,6 +165,14 @@ for name in damaged-stored damaged-deflated; do
     expect_equal "$name: CRC shown" "$(file_crc "$WORK_DIR/$name/out/a.txt")" "$shown"
 done
 crafted_case method-6 '[{"name": "a.txt", "data": "imploded?", "method": 6}, {"name": "b.txt", "data": "never"}]'
+# An entry that fails never destroys the file that was there: the new file
+# goes, the old one stays as it was (the POSIX host's way so far).
+if ! on_windows; then
+    mkdir -p "$WORK_DIR/method-6-existing/out"
+    echo "old a" >"$WORK_DIR/method-6-existing/out/a.txt"
+    touch -d @1600000000 "$WORK_DIR/method-6-existing/out/a.txt"
+    crafted_case method-6-existing '[{"name": "a.txt", "data": "imploded?", "method": 6}]'
+fi
 
 mkdir -p "$WORK_DIR/deflate64/src"
 seq 1 20000 >"$WORK_DIR/deflate64/src/numbers.txt"
@@ -218,8 +226,8 @@ tree_sfx="$WORK_DIR/tree.sfx"
 read_only_case
 as_unprivileged read_only_case
 # Links in the unzip-to folder: a link where a file goes (to a file outside,
-# or dangling) is an existing file, and writing replaces the link itself,
-# never what it points at; a link to a folder on the way below the unzip
+# or dangling) or a hard link to a file outside is an existing file, and
+# writing replaces the name with a new file, never what it leads to; a link to a folder on the way below the unzip
 # folder is never followed: its file cannot be created. Run as an
 # unprivileged user, whom root's rights do not help.
 links_case() {  # links_case NAME [SCRIPT LINES...]
@@ -230,11 +238,14 @@ links_case() {  # links_case NAME [SCRIPT LINES...]
     ln -s ../elsewhere/x.txt "$dir/out/x.txt"
     ln -s ../elsewhere/new.txt "$dir/out/dangling.txt"
     ln -s ../elsewhere/sub "$dir/out/sub"
-    crafted_case "$1" '[{"name": "x.txt", "data": "new x"}, {"name": "dangling.txt", "data": "new d"},
-        {"name": "sub/in.txt", "data": "in sub"}]' "${@:2}"
+    echo "outside too" >"$dir/elsewhere/t.txt"
+    touch -d @1600000000 "$dir/elsewhere/t.txt"
+    ln "$dir/elsewhere/t.txt" "$dir/out/hard.txt"
+    crafted_case "$1" '[{"name": "hard.txt", "data": "new h"}, {"name": "x.txt", "data": "new x"},
+        {"name": "dangling.txt", "data": "new d"}, {"name": "sub/in.txt", "data": "in sub"}]' "${@:2}"
 }
 links_silently() { links_case links-silently; }
-links_asked() { links_case links-asked "check 102 0" "answer no" "answer yes"; }
+links_asked() { links_case links-asked "check 102 0" "answer yes" "answer no" "answer yes"; }
 as_unprivileged links_silently
 as_unprivileged links_asked
 # A folder where the file should go: the file cannot be created.
@@ -301,3 +312,15 @@ printf 'set 106 out\npress 1\n' >"$WORK_DIR/write-short/script"
     <"$WORK_DIR/write-short/script")
 expect_golden extraction/write-short <(outcome "$WORK_DIR/write-short" | cut -f1)
 echo "ok write-short"
+# The same over an old copy of the file: it stays whole, and no new file is
+# left beside it.
+mkdir -p "$WORK_DIR/write-short-existing/out"
+head -c 100000 /dev/urandom >"$WORK_DIR/write-short-existing/out/big.dat"
+old_sum=$(md5sum <"$WORK_DIR/write-short-existing/out/big.dat")
+(cd "$WORK_DIR/write-short-existing" && ulimit -f 64 && EXPECT_EXIT=50 run_sfx "$WORK_DIR/big.sfx" \
+    "$WORK_DIR/write-short-existing/transcript.jsonl" <"$WORK_DIR/write-short/script")
+[[ $(md5sum <"$WORK_DIR/write-short-existing/out/big.dat") == "$old_sum" ]] ||
+    fail "write-short-existing: the old file changed"
+[[ $(ls -A "$WORK_DIR/write-short-existing/out") == big.dat ]] ||
+    fail "write-short-existing: $(ls -A "$WORK_DIR/write-short-existing/out")"
+echo "ok write-short-existing"

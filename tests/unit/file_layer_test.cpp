@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <string>
 
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
+#include "platform/platform_events.h"
 #include "recording_dos_services.h"
 #include "scratch_folder.h"
 
@@ -325,36 +327,105 @@ TEST_P(FileLayer, LongFailureIsFinalAndLongPathsAreRefused) {
     EXPECT_TRUE(dos.calls.empty());
 }
 
-// A link at the last component is never written through: it exists for the
-// searches (a dangling one too), and creating the file replaces the link
-// itself. A link to a folder is that folder, on the way and for a search.
-TEST_P(FileLayer, LinksAtTheTargetAreReplacedNeverFollowed) {
+// Every file is a new file. A target that is there (a file, a hard link to
+// a file elsewhere, a link, a dangling link) is found by the searches and
+// keeps what it holds until the new file, written beside it, takes its
+// name at the close: nothing is written through, what other links see
+// stays, and no temporary name is left.
+TEST_P(FileLayer, AnExistingTargetIsReplacedByANewFile) {
     std::filesystem::create_directory(folder / "elsewhere");
     std::filesystem::create_directory(folder / "out");
-    ScratchFolder::WriteFile(folder / "elsewhere/x.txt", "outside");
+    ScratchFolder::WriteFile(folder / "elsewhere/t.txt", "outside t");
+    ScratchFolder::WriteFile(folder / "elsewhere/x.txt", "outside x");
+    ScratchFolder::WriteFile(folder / "out/plain.txt", "old");
+    std::filesystem::create_hard_link(folder / "elsewhere/t.txt", folder / "out/hard.txt");
     std::filesystem::create_symlink("../elsewhere/x.txt", folder / "out/x.txt");
     std::filesystem::create_symlink("../elsewhere/new.txt", folder / "out/dangling.txt");
-    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/sub");
 
-    EXPECT_EQ(PathExists((folder / "out/x.txt").c_str()), 0);
-    EXPECT_EQ(PathExists((folder / "out/dangling.txt").c_str()), 0);
-    EXPECT_EQ(PathExists((folder / "out/sub").c_str()), LongNames() ? 0 : -1) << "a folder";
-    for (const char* name : {"out/x.txt", "out/dangling.txt"}) {
-        const int16_t handle = FileOpen((folder / name).c_str(), 0x8302);
+    for (const char* name : {"plain.txt", "hard.txt", "x.txt", "dangling.txt"}) {
+        const std::string path = folder / std::string("out/") + name;
+        EXPECT_EQ(PathExists(path.c_str()), 0) << name;
+        struct stat before;
+        ASSERT_EQ(lstat(path.c_str(), &before), 0);
+        const int16_t handle = FileOpen(path.c_str(), 0x8302);
         ASSERT_GE(handle, 5) << name;
         EXPECT_EQ(FileWrite(handle, "new", 3), 3);
-        FileClose(handle);
-        EXPECT_FALSE(std::filesystem::is_symlink(folder / name)) << name;
-        EXPECT_EQ(ScratchFolder::ReadFile(folder / name), "new");
+        EXPECT_EQ(FileSeek(handle, 0, 2), 3) << name << ": the handle's file is the new one";
+        EXPECT_EQ(FileClose(handle), 0) << name;
+        struct stat after;
+        ASSERT_EQ(lstat(path.c_str(), &after), 0);
+        EXPECT_TRUE(S_ISREG(after.st_mode)) << name;
+        EXPECT_NE(after.st_ino, before.st_ino) << name;
+        EXPECT_EQ(after.st_nlink, 1u) << name;
+        EXPECT_EQ(ScratchFolder::ReadFile(path), "new") << name;
     }
-    EXPECT_EQ(ScratchFolder::ReadFile(folder / "elsewhere/x.txt"), "outside");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "elsewhere/t.txt"), "outside t");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "elsewhere/x.txt"), "outside x");
     EXPECT_FALSE(std::filesystem::exists(folder / "elsewhere/new.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 4) << "no temporary";
+}
 
-    const int16_t handle = FileOpen((folder / "out/sub/in.txt").c_str(), 0x8302);
-    ASSERT_GE(handle, 5) << "a folder on the way is followed";
-    FileClose(handle);
-    EXPECT_TRUE(std::filesystem::is_symlink(folder / "out/sub"));
-    EXPECT_TRUE(std::filesystem::exists(folder / "elsewhere/in.txt"));
+// A file that the unzip gives up (an abort, a failed write) never destroys
+// the file that was there: its replacement goes at the close. A new file
+// stays as far as it was written, as a damaged one does.
+TEST_P(FileLayer, AnAbandonedFileKeepsWhatWasThere) {
+    ScratchFolder::WriteFile(folder / "old.txt", "old");
+    for (const char* name : {"old.txt", "new.txt"}) {
+        const int16_t handle = FileOpen((folder / name).c_str(), 0x8302);
+        ASSERT_GE(handle, 5) << name;
+        EXPECT_EQ(FileWrite(handle, "partial", 7), 7);
+        PlatformNotifyFileAbandoned(static_cast<uint16_t>(handle));
+        FileClose(handle);
+    }
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "old.txt"), "old");
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "new.txt"), "partial");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2) << "no temporary";
+}
+
+// Below the unzip folder no link on the way is followed, not even one put
+// in place of a folder that an earlier file went to: the file or folder is
+// not made ("path not found"), and nothing reaches where the link points.
+// A folder moved away keeps what goes into it. The unzip folder itself,
+// and what lies above it, is the user's: a link there is followed.
+TEST_P(FileLayer, NoLinkOnTheWayBelowTheUnzipFolder) {
+    std::filesystem::create_directory(folder / "out");
+    std::filesystem::create_directory(folder / "elsewhere");
+    std::filesystem::create_directory_symlink("out", folder / "chosen");
+    std::filesystem::create_directory_symlink("../elsewhere", folder / "out/linked");
+    const std::string out = folder / "chosen";
+    PlatformNotifyUnzipStarting(out.c_str());
+    auto create = [&](const std::string& name) {
+        const int16_t handle = FileOpen((out + "/" + name).c_str(), 0x8302);
+        if (handle >= 5) {
+            FileClose(handle);
+        }
+        return handle >= 5;
+    };
+
+    EXPECT_FALSE(create("linked/a.txt"));
+    EXPECT_EQ(LastErrno, 2);
+    EXPECT_EQ(DirMake((out + "/linked/sub").c_str()), -1);
+    EXPECT_EQ(LastErrno, 2);
+
+    // A folder used, then swapped for a link: removed first, or moved away.
+    for (const char* swap : {"removed", "moved"}) {
+        const std::string d = out + "/" + swap;
+        EXPECT_EQ(DirMake(d.c_str()), 0) << swap;
+        EXPECT_TRUE(create(std::string(swap) + "/1.txt")) << swap;
+        if (std::string(swap) == "removed") {
+            std::filesystem::remove_all(d);
+        } else {
+            std::filesystem::rename(d, folder / "out/away");
+        }
+        std::filesystem::create_directory_symlink("../elsewhere", d);
+        EXPECT_EQ(create(std::string(swap) + "/2.txt"), std::string(swap) == "moved") << swap;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder / "out/away/2.txt"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "elsewhere"), {}), 0);
+
+    EXPECT_TRUE(create("in.txt")) << "the unzip folder's own link is followed";
+    EXPECT_TRUE(std::filesystem::exists(folder / "out/in.txt"));
+    PlatformNotifyUnzipStarting();
 }
 
 // A pipe at the target is refused at once (never waited on, never fed the

@@ -6,9 +6,10 @@
 // the next unzip begins (UnzipStarting) or RefreshModuleList: every entry
 // of one unzip is checked against the same list.
 // Modules are kept as file identities (device and inode), so a look-up costs
-// one stat of the path it is given, and a path that names no file costs no
-// gathering at all; its folders are reached as the target's creation will
-// reach them (TargetStatus), so the look opens the way for it. The handle
+// one look at the path it is given (a link there is no module: a write
+// replaces the link, never what it leads to), and a path that names no file
+// costs no gathering at all. The look reaches the folders as the target's
+// creation will, and the creation takes what it saw (TargetStatus). The handle
 // it returns gives back the spelling it was asked with, so that the
 // caller's comparison of the two matches.
 #include "hosts/posix/module_list.h"

@@ -50,6 +50,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/dos_protocol.h"
 #include "hosts/posix/folder_way.h"
@@ -201,7 +203,11 @@ public:
     }
 
     // An unzip begins with hostFolder as its unzip folder.
-    void AnchorFolders(const std::string& hostFolder) { folders_.Anchor(hostFolder); }
+    void AnchorFolders(const std::string& hostFolder) {
+        folders_.Anchor(hostFolder);
+        madeFolders_.clear();
+        look_ = Look{};
+    }
 
     // The unzip gives up the file of handle: its close keeps what was there.
     void Abandon(uint16_t handle) {
@@ -210,16 +216,38 @@ public:
         }
     }
 
-    // What stat(2) says of hostPath, its folders reached as a write reaches
-    // them. False with errno set.
+    // What lstat(2) says of hostPath, its folders reached as a write
+    // reaches them: false with errno set. In a folder that this unzip made
+    // there is nothing to look at but what the unzip wrote there (new
+    // files, nobody's module): nothing is looked at. What is seen is kept
+    // for the target's creation, which comes next (Look).
     bool TargetStatus(const std::string& hostPath, struct stat& info) {
+        look_ = Look{};
+        const size_t slash = hostPath.find_last_of('/');
+        if (slash != std::string::npos && madeFolders_.count(hostPath.substr(0, slash)) != 0) {
+            errno = ENOENT;
+            return false;
+        }
         std::string name;
         bool kept;
         const int folder = hostPath.empty() ? -1 : folders_.FolderOf(hostPath, name, kept);
-        return folder >= 0 && fstatat(folder, name.c_str(), &info, 0) == 0;
+        if (folder < 0 || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        look_ = Look{hostPath, info};
+        return true;
     }
 
 private:
+    // The in-use check's look at a target that is there, which its
+    // creation takes instead of a create-new open that would fail and a
+    // look of its own. It is a hint only: should the entry have changed
+    // since, the new file that replaces it meets that at its close.
+    struct Look {
+        std::string hostPath;
+        struct stat info {};
+    };
+
     // A file written beside its target, to take the target's name at its
     // close: the folder of both (its own descriptor) and the two names.
     struct Replacement {
@@ -377,9 +405,12 @@ private:
     // An open for writing (or one that may create) of name in folder; see
     // OpenFileByName. 0 with the answer in r, or an errno.
     int OpenInFolder(DosRegisters& r, uint16_t handle, int folder, const std::string& name, uint8_t access,
-                     bool create, uint16_t ifExists, mode_t mode) {
+                     bool create, uint16_t ifExists, mode_t mode, const struct stat* seen) {
         const int flags = AccessFlags(access) | O_NOFOLLOW | O_CLOEXEC;
-        if (create) {
+        struct stat info;
+        if (seen) {
+            info = *seen;
+        } else if (create) {
             // Most opens that may create make a new file: try that first,
             // and look at the existing entry only when there is one.
             const int fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, mode);
@@ -392,8 +423,7 @@ private:
                 return errno;
             }
         }
-        struct stat info;
-        if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!seen && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             return errno;
         }
         if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
@@ -456,8 +486,11 @@ private:
             r.cx = 1;
             return;
         }
+        const Look look = std::move(look_);
+        look_ = Look{};
+        const struct stat* seen = create && ifExists == 2 && look.hostPath == host ? &look.info : nullptr;
         const int error = InFolderOf(host, [&](int folder, const std::string& name) {
-            return OpenInFolder(r, handle, folder, name, access, create, ifExists, mode);
+            return OpenInFolder(r, handle, folder, name, access, create, ifExists, mode, seen);
         });
         if (error != 0) {
             Fail(r, DosErrorFromErrno(error, host));
@@ -734,6 +767,7 @@ private:
         if (error != 0) {
             Fail(r, DosErrorFromErrno(error, host));
         } else {
+            madeFolders_.insert(host);
             Succeed(r, 0);
         }
     }
@@ -786,6 +820,8 @@ private:
 
     OpenFile files_[HandleSlots];
     FolderWay folders_;
+    std::unordered_set<std::string> madeFolders_;  // by this unzip, host paths
+    Look look_;
     uint64_t nameSeed_ = 0;  // the temporary names' sequence
 };
 

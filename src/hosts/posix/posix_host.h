@@ -36,8 +36,10 @@ void AnchorHostFolders(const std::string& hostFolder);
 // The unzip gives up the file open on a DOS handle: its close keeps the
 // file that was there (posix_dos_services.cpp).
 void AbandonHostFile(uint16_t handle);
-// What stat(2) says of hostPath, its folders reached as a write reaches
-// them; false with errno set. For the in-use check.
+// What lstat(2) says of hostPath, its folders reached as a write reaches
+// them; false with errno set. For the in-use check, whose look the target's
+// creation then takes; a target in a folder this unzip made is not looked
+// at (nothing but the unzip's own new files lies there).
 bool TargetStatus(const std::string& hostPath, struct stat& info);
 
 // Installs the POSIX host's kernel and DOS services, as the program does at

@@ -15,6 +15,7 @@
 #include "formats/zip_records.h"
 #include "hosts/posix/retry_interrupted.h"
 #include "messages.h"
+#include "progress.h"
 #include "refusal.h"
 #include "platform/shown_text.h"
 
@@ -84,6 +85,7 @@ class SourceFile {
             }
             done += size_t(count);
         }
+        CountRead(done);
         return done;
     }
     void Rewind() {

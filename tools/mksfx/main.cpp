@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "make_sfx.h"
+#include "messages.h"
+#include "progress.h"
 #include "refusal.h"
 #include "sfx_info.h"
 
@@ -46,10 +48,13 @@ const char UsageText[] =
     "  --no-probe          do not let the self-extractor check its ZIP end record\n"
     "  --info FILE         show the settings, offsets and entries of a self-extractor\n"
     "                      and whether its header checks out\n"
+    "  -q, --quiet         show no progress and no summary\n"
     "  -h, --help          show this help\n"
     "  -V, --version       show the version\n"
     "\n"
-    "Warnings (entries the self-extractor will pass over) go to standard error.\n"
+    "On a terminal, a long job shows how much it has read. The last line, on\n"
+    "standard output, sums up what was written. Warnings (entries the\n"
+    "self-extractor will pass over) go to standard error.\n"
     "\n"
     "Exit codes:\n"
     "  0  the self-extractor was written; with --info: every check passed\n"
@@ -67,6 +72,7 @@ int UsageError(const std::string& text) {
 
 // Prints a refusal, each of its lines after "mksfx: ".
 int Refuse(const std::string& text) {
+    ClearReadProgress();
     size_t start = 0;
     for (;;) {
         size_t end = text.find('\n', start);
@@ -118,10 +124,21 @@ const option LongOptions[] = {
     {"info", required_argument, nullptr, OptInfo},
     {"charset", required_argument, nullptr, OptCharset},
     {"names", required_argument, nullptr, OptNames},
+    {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
+
+// The stub takes the folder as it stands: no shell expands "~" or "$HOME"
+// in it, so "~/myapp" would become a folder named "~" wherever the user
+// runs the self-extractor.
+void WarnOfUnexpandedFolder(const std::string& folder) {
+    if (folder.rfind('~', 0) == 0 || folder.find('$') != std::string::npos) {
+        Warn("--folder " + Quoted(folder) + " is used as it stands: the self-extractor expands no \"~\" and no "
+             "\"$\" (give the folder itself)");
+    }
+}
 
 // The compression level of --level, or 0 when the text is not one.
 int ParseLevel(const std::string& text) {
@@ -136,9 +153,10 @@ int Run(int argc, char** argv) {
     SfxRequest request;
     std::string infoPath;
     bool makeOptions = false;
+    bool quiet = false;
     opterr = 0;
     int option;
-    while ((option = getopt_long(argc, argv, ":o:hV", LongOptions, nullptr)) != -1) {
+    while ((option = getopt_long(argc, argv, ":o:qhV", LongOptions, nullptr)) != -1) {
         makeOptions = makeOptions || (option != OptInfo && option != 'h' && option != 'V');
         switch (option) {
         case 'o': request.output = optarg; break;
@@ -167,6 +185,7 @@ int Run(int argc, char** argv) {
             }
             request.guessUtf8Names = std::string(optarg) == "utf8";
             break;
+        case 'q': quiet = true; break;
         case 'h': std::fputs(UsageText, stdout); return 0;
         case 'V': std::printf("mksfx %s\n", MKSFX_VERSION); return 0;
         case ':': return UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
@@ -190,7 +209,15 @@ int Run(int argc, char** argv) {
     if (request.stub.empty()) {
         request.stub = DefaultStubPath("sfxstub");
     }
-    MakeSelfExtractor(request);
+    WarnOfUnexpandedFolder(request.settings.folder);
+    request.showProgress = !quiet;
+    const SfxSummary summary = MakeSelfExtractor(request);
+    if (!quiet) {
+        std::printf("mksfx: wrote %s: %llu %s, %s in, %s out, %s character set\n", request.output.c_str(),
+                    static_cast<unsigned long long>(summary.entries), summary.entries == 1 ? "entry" : "entries",
+                    ShownSize(summary.bytesIn).c_str(), ShownSize(summary.bytesOut).c_str(),
+                    summary.utf8 ? "UTF-8" : "DOS");
+    }
     return 0;
 }
 

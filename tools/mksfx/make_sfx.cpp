@@ -12,6 +12,7 @@
 #include "formats/settings_marks.h"
 #include "locator.h"
 #include "messages.h"
+#include "progress.h"
 #include "refusal.h"
 #include "stub_names.h"
 #include "zip_directory.h"
@@ -145,6 +146,29 @@ ArchiveSource ReadSource(const SfxRequest& request, bool windowsStub) {
     return source;
 }
 
+// The bytes that writing the archive reads (a folder's files, or the
+// entries' data as stored in the ZIP), for the progress line, and the
+// entries' sizes unzipped, for the summary.
+struct SourceSizes {
+    uint64_t toRead = 0;
+    uint64_t unzipped = 0;
+};
+
+SourceSizes SizesOf(const ArchiveSource& source) {
+    SourceSizes sizes;
+    for (const FolderEntry& file : source.files) {
+        if (!file.isFolder) {
+            sizes.toRead += uint64_t(file.info.st_size);
+        }
+    }
+    sizes.unzipped = sizes.toRead;
+    for (const ZipEntry& entry : source.directory.entries) {
+        sizes.toRead += entry.compressedSize;
+        sizes.unzipped += entry.uncompressedSize;
+    }
+    return sizes;
+}
+
 // Writes the archive after the header; returns the end record's offset in
 // the output.
 uint64_t WriteArchive(const SfxRequest& request, const ArchiveSource& source, OutputFile& output) {
@@ -159,7 +183,7 @@ uint64_t WriteArchive(const SfxRequest& request, const ArchiveSource& source, Ou
 
 }  // namespace
 
-void MakeSelfExtractor(const SfxRequest& request) {
+SfxSummary MakeSelfExtractor(const SfxRequest& request) {
     if (IsFolder(request.output)) {
         throw Refusal(request.output + ": is a folder; name the self-extractor file to write");
     }
@@ -178,14 +202,20 @@ void MakeSelfExtractor(const SfxRequest& request) {
 
     // The header goes first with its record still blank, and again at the
     // end, once the record holds where the archive's end record lies.
+    const SourceSizes sizes = SizesOf(source);
     OutputFile output(request.output);
     output.Append(header);
+    StartReadProgress(sizes.toRead, request.showProgress);
     uint64_t endRecordOffset = WriteArchive(request, source, output);
+    ClearReadProgress();
     FillLocatorRecord(header, stub.recordOffset, settingsOffset,
                       request.probeEndRecord ? uint32_t(endRecordOffset) : 0);
     output.WriteAt(0, header);
     if (PeSigningFields fields; FindPeSigningFields(header.data(), header.size(), fields)) {
         WritePeChecksum(output, fields.checksumOffset);
     }
+    const uint64_t bytesOut = output.Position();
     output.Commit();
+    return {source.files.size() + source.directory.entries.size(), sizes.unzipped, bytesOut,
+            HasSettingsMark(source.settings.marks, SettingsMarkUtf8)};
 }

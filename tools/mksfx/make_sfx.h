@@ -23,11 +23,20 @@ struct SfxRequest {
     bool probeEndRecord = true;
     int level = DefaultLevel;  // for a folder's files
     Charset charset = Charset::Chosen;
+    bool showProgress = true;  // on a terminal
     bool guessUtf8Names = true;  // a ZIP's unflagged names that are well-formed UTF-8 are read so
 };
 
 // The longest stub taken: the header is read whole, by mksfx and by the stub.
 constexpr uint64_t StubSizeLimit = 64 << 20;
 
+// What went into a self-extractor, for mksfx's last line.
+struct SfxSummary {
+    uint64_t entries;   // files and folders
+    uint64_t bytesIn;   // the entries' sizes, unzipped
+    uint64_t bytesOut;  // the self-extractor's
+    bool utf8;          // it runs with the UTF-8 character sets
+};
+
 // Writes the self-extractor, or refuses and leaves no output file.
-void MakeSelfExtractor(const SfxRequest& request);
+SfxSummary MakeSelfExtractor(const SfxRequest& request);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "progress.h"
 #include "refusal.h"
 
 std::string Quoted(const std::string& text) {
@@ -15,10 +16,12 @@ std::string Quoted(const std::string& text) {
 }
 
 void Warn(const std::string& text) {
+    ClearReadProgress();
     std::fprintf(stderr, "mksfx: warning: %s\n", text.c_str());
 }
 
 void Note(const std::string& text) {
+    ClearReadProgress();
     std::fprintf(stderr, "mksfx: %s\n", text.c_str());
 }
 

@@ -7,6 +7,7 @@
 #include "formats/zip_records.h"
 #include "messages.h"
 #include "platform/shown_text.h"
+#include "progress.h"
 
 namespace {
 
@@ -133,6 +134,7 @@ void RewriteForStub(const ZipDirectory& directory, const std::vector<std::string
             chunk.resize(size_t(std::min<uint64_t>(CopyChunk, fields.compressedSize - done)));
             input.ReadAt(entry.dataOffset + done, chunk);
             writer.AppendData(chunk);
+            CountRead(chunk.size());
             done += chunk.size();
         }
         writer.EndEntry(fields.method, fields.crc, fields.compressedSize, fields.uncompressedSize);

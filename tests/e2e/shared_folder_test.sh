@@ -14,17 +14,15 @@ fi
 
 # --- two users in a shared folder -------------------------------------------
 # The victim is the unprivileged user nobody; the planter is a user made
-# here for the test (and removed after it). Both need root to be set up.
-planter=sfxplanter
+# here for this run (and removed after it). Both need root to be set up.
+planter=sfxplant$$
 two_users() {
     [[ $(id -u) == 0 ]] || { echo "skip shared-folder: two users need root"; return 1; }
     command -v setpriv >/dev/null && command -v useradd >/dev/null ||
         { echo "skip shared-folder: no setpriv or useradd"; return 1; }
-    if ! id "$planter" >/dev/null 2>&1; then
-        useradd --system --no-create-home --shell /usr/sbin/nologin "$planter" ||
-            { echo "skip shared-folder: useradd failed"; return 1; }
-        trap 'userdel "$planter" 2>/dev/null || true' EXIT
-    fi
+    useradd --system --no-create-home --shell /usr/sbin/nologin "$planter" ||
+        { echo "skip shared-folder: useradd failed"; return 1; }
+    trap 'userdel -f "$planter" 2>/dev/null || true; rm -rf "${shared_root:-}"' EXIT
 }
 as_user() {  # as_user USER COMMAND...
     local user=$1

@@ -223,4 +223,26 @@ TEST_F(ArchiveWalkTest, AnUnwindLeavesNoOutputFileOpen) {
     EXPECT_EQ(ReadFile(folder + "/A.TXT"), "abc") << "the damaged file stays on disk";
 }
 
+// A close that fails (a new file that cannot take its name, say) is a file
+// not created: the unzip ends with that message and exit code.
+TEST_F(ArchiveWalkTest, AFailedCloseIsAFileNotCreated) {
+    RecordingDosServices dos;
+    uint16_t output = 0;
+    dos.script = [&](DosRegisters& r) {
+        if ((r.ax >> 8) != 0x3E || r.bx == static_cast<uint16_t>(state.selfHandle)) {
+            return false;
+        }
+        output = r.bx;
+        r.ax = 5;
+        r.carry = true;
+        return true;
+    };
+    state.exitCode = ExitSuccess;
+    EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).WithEnd()), AbortFail);
+    dos.script = nullptr;
+    EXPECT_EQ(FileClose(static_cast<int16_t>(output)), 0) << "the output file was closed once";
+    EXPECT_EQ(OnlyBoxText(), "Can't create output file: " + std::string(state.entryPathDisplay));
+    EXPECT_EQ(state.exitCode, ExitNotCreated);
+}
+
 }  // namespace

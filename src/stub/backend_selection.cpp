@@ -13,10 +13,11 @@
 #include "backends/win32/win32_backend.h"
 #endif
 
-Backend* SelectBackend() {
+Backend* SelectBackend(bool& scriptRuns) {
     static std::unique_ptr<Backend> chosen;
+    scriptRuns = true;
     if (std::getenv("SFX_SCRIPT") != nullptr) {
-        chosen = CreateHeadlessBackendFromEnvironment();
+        chosen = CreateHeadlessBackendFromEnvironment(&scriptRuns);
 #ifdef SFX_HAVE_TERMINAL
     } else if (isatty(STDIN_FILENO) && isatty(STDOUT_FILENO)) {
         chosen.reset(CreateTerminalBackend());

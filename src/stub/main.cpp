@@ -2,7 +2,7 @@
 // front of its DOS services. With arguments the program runs its unattended
 // command line; without, it picks the backend (a script, the terminal),
 // runs the self-extractor, reports the exit code as the last event and
-// ends the process with it. Where no backend fits (no script and no usable
+// ends the process with it (10 at once for a script with a malformed line). Where no backend fits (no script and no usable
 // terminal) it says how to run it unattended.
 #include <string_view>
 #include <vector>
@@ -14,6 +14,7 @@
 #include "hosts/posix/posix_host.h"
 #endif
 #include "platform/dos_services.h"
+#include "startup/exit_codes.h"
 #include "startup/locator_record.h"
 #include "startup/startup.h"
 #include "stub/backend_selection.h"
@@ -34,9 +35,16 @@ int main(int argc, char** argv) {
         return RunUnattended(ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)),
                              program);
     }
-    Backend* backend = SelectBackend();
+    bool scriptRuns = true;
+    Backend* backend = SelectBackend(scriptRuns);
     if (backend == nullptr) {
         return ExplainUnattendedUse(program);
+    }
+    // A script that cannot run as written is bad use: nothing runs, rather
+    // than a run without its actions that would end as a success.
+    if (!scriptRuns) {
+        backend->ProcessExit(ExitBadUse);
+        return ExitBadUse;
     }
     int code = RunSelfExtractor(1);
     backend->ProcessExit(code);

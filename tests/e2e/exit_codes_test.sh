@@ -53,4 +53,15 @@ for case in "${cases[@]}"; do
     echo "ok $name: $code"
 done
 
+# A script that cannot run as written is bad use: the line it could not
+# read is told, and nothing runs (no dialog, no file).
+printf 'set 106 %s\npres 1\n' "$WORK_DIR/malformed" >"$WORK_DIR/malformed.script"
+EXPECT_EXIT=10 ALLOW_SCRIPT_ERRORS=1 run_sfx "$WORK_DIR/plain.sfx" "$WORK_DIR/malformed.jsonl" \
+    <"$WORK_DIR/malformed.script"
+expect_equal "a malformed script" \
+    $'{"event":"error","text":"malformed script line: pres 1","line":2}\n{"event":"exit","code":10}' \
+    "$(cat "$WORK_DIR/malformed.jsonl")"
+[[ ! -e $WORK_DIR/malformed ]] || fail "a malformed script unzipped"
+echo "ok malformed script: 10"
+
 echo "exit codes: all passed"

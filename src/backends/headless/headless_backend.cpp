@@ -62,6 +62,8 @@ public:
         }
     }
 
+    bool HasMalformedLines() const { return !script_.errors.empty(); }
+
     // Reports a problem met before the script runs (no line).
     void Error(std::string_view text, int line = 0) {
         JsonObject event = Event("error");
@@ -298,7 +300,7 @@ std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, Transcri
     return std::make_unique<HeadlessBackend>(script, std::move(write));
 }
 
-std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment() {
+std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment(bool* scriptRuns) {
     std::vector<std::string> problems;
     std::FILE* file = nullptr;
     const char* transcriptPath = std::getenv("SFX_TRANSCRIPT");
@@ -309,6 +311,7 @@ std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment() {
         }
     }
     std::string script;
+    bool readable = true;
     const char* scriptPath = std::getenv("SFX_SCRIPT");
     if (scriptPath != nullptr && std::string_view(scriptPath) == "-") {
         ReadAll(stdin, script);
@@ -317,6 +320,7 @@ std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment() {
         if (in == nullptr || !ReadAll(in, script)) {
             problems.push_back(std::string("cannot read the script ") + scriptPath);
             script.clear();
+            readable = false;
         }
         if (in != nullptr) {
             std::fclose(in);
@@ -324,6 +328,9 @@ std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment() {
     }
     auto backend = std::make_unique<HeadlessBackend>(
         script, file != nullptr ? FileWriter(file, true) : FileWriter(stderr, false));
+    if (scriptRuns != nullptr) {
+        *scriptRuns = readable && !backend->HasMalformedLines();
+    }
     for (const std::string& problem : problems) {
         backend->Error(problem);
     }

@@ -31,5 +31,7 @@ inline std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, s
 
 // The backend as the environment asks for it: the script from the file
 // SFX_SCRIPT names ("-": standard input), the transcript to the file
-// SFX_TRANSCRIPT names, else to standard error.
-std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment();
+// SFX_TRANSCRIPT names, else to standard error. scriptRuns, when given, is
+// set false when the script cannot run as written (a malformed line, a
+// file that cannot be read); its problems are error events already.
+std::unique_ptr<Backend> CreateHeadlessBackendFromEnvironment(bool* scriptRuns = nullptr);

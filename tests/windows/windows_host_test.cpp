@@ -145,6 +145,52 @@ TEST(WindowsHost, ReadOnlyFilesAreNeverOpenedForWriting) {
     EXPECT_EQ(Scratch::Read(folder / "locked"), "old");
 }
 
+// Both emptying opens (716Ch action 12h and 3Ch) make a new file: another
+// name of the old file (a hard link, the planter's own name for it) keeps
+// the old data, and no temporary name is left beside it.
+TEST(WindowsHost, EmptyingOpensReplaceAFileNeverWriteThroughIt) {
+    for (const uint16_t ax : {uint16_t{0x716C}, uint16_t{0x3C00}}) {
+        SCOPED_TRACE(ax);
+        Scratch folder;
+        std::filesystem::create_directories(folder / "out");
+        Scratch::Write(folder / "outside.txt", "outside");
+        std::filesystem::create_hard_link(folder / "outside.txt", folder / "out\\victim.txt");
+        const DosRegisters r = PathCall(ax, folder / "out\\victim.txt", 0, 0x12);
+        ASSERT_FALSE(r.carry);
+        if (ax == 0x716C) {
+            EXPECT_EQ(r.cx, 3) << "action taken: replaced";
+        }
+        char text[] = "new";
+        EXPECT_EQ(HandleCall(0x4000, r.ax, 3, text).ax, 3);
+        EXPECT_EQ(Scratch::Read(folder / "out\\victim.txt"), "outside") << "the old file stays until the close";
+        EXPECT_FALSE(HandleCall(0x3E00, r.ax).carry);
+        EXPECT_EQ(Scratch::Read(folder / "out\\victim.txt"), "new");
+        EXPECT_EQ(Scratch::Read(folder / "outside.txt"), "outside");
+        EXPECT_FALSE(std::filesystem::equivalent(folder / "outside.txt", folder / "out\\victim.txt"));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"),
+                                std::filesystem::directory_iterator()), 1) << "no temporary left";
+    }
+}
+
+// A file the unzip gives up before its close: one that was to replace a
+// file is dropped, and the old file stays; a new name keeps what it got.
+TEST(WindowsHost, AFileGivenUpNeverDestroysTheOldOne) {
+    Scratch folder;
+    Scratch::Write(folder / "old.txt", "old");
+    for (const char* name : {"old.txt", "new.txt"}) {
+        const DosRegisters r = PathCall(0x716C, folder / name, 0, 0x12);
+        ASSERT_FALSE(r.carry) << name;
+        char text[] = "partial";
+        HandleCall(0x4000, r.ax, 7, text);
+        HostDosFileAbandoned(r.ax);
+        EXPECT_FALSE(HandleCall(0x3E00, r.ax).carry) << name;
+    }
+    EXPECT_EQ(Scratch::Read(folder / "old.txt"), "old");
+    EXPECT_EQ(Scratch::Read(folder / "new.txt"), "partial");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / ""), std::filesystem::directory_iterator()),
+              2) << "no temporary left";
+}
+
 TEST(WindowsHost, DateAndTimeAreLocalAndFoundAgain) {
     Scratch folder;
     DosRegisters r = PathCall(0x716C, folder / "dated", 0, 0x12);

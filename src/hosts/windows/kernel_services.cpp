@@ -80,6 +80,14 @@ bool WindowsHost::HoldsEntryName(const char* name) {
     return WindowsHoldsEntryName(name);
 }
 
+void WindowsHost::UnzipStarting(const char* unzipFolder) {
+    HostDosUnzipStarting(unzipFolder);
+}
+
+void WindowsHost::FileAbandoned(uint16_t handle) {
+    HostDosFileAbandoned(handle);
+}
+
 void InstallWindowsHost() {
     static WindowsHost host;
     SetHostServices(&host);

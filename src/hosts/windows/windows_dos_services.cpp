@@ -17,10 +17,16 @@
 // name may hold the wildcards.
 // Read-only files: an open for writing of a file with the read-only
 // attribute is refused with access denied.
+// New files: an open that empties a file (716Ch action 2, 3Ch) makes a new
+// one. An existing name is never opened for it: the new file is made under
+// a temporary name beside it and takes the name at its close, so that a
+// hard link, a link or a planted file is replaced, never written through,
+// and the old file stays until the new one is complete. A file the unzip
+// gives up (FileAbandoned) is dropped at its close instead.
 // Links: a file is never written through a reparse point (a symbolic link,
-// a junction) at the last component of its path. Emptying such a name
-// replaces the link itself by a new file; opening it for writing otherwise
-// is refused.
+// a junction) at the last component of its path; below the unzip folder,
+// none on the way is followed either (FolderWay): a file or folder to be
+// made there is refused as one on a path that is not there.
 #include "hosts/windows/windows_dos_services.h"
 
 #include <windows.h>
@@ -31,6 +37,7 @@
 #include <string_view>
 
 #include "hosts/windows/dos_form.h"
+#include "hosts/windows/folder_way.h"
 #include "hosts/windows/wide_text.h"
 #include "platform/dos_protocol.h"
 
@@ -116,6 +123,49 @@ DosFoundTime FoundTime(const FILETIME& when) {
 bool RemoveLink(const std::wstring& path, DWORD attributes) {
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) != 0
                                                    : DeleteFileW(path.c_str()) != 0;
+}
+
+// Whether the file at path can be replaced now: where it could be emptied
+// (opened for writing: not a running program, nor one another program
+// holds without leave to write) and deleted (a rename over it needs that).
+// It is opened, never written.
+bool Replaceable(const std::wstring& path) {
+    const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE | DELETE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    CloseHandle(file);
+    return true;
+}
+
+// The attempt-th temporary name beside path: its folder and an 8.3 name,
+// "~sfx" and four hex digits, so that it fits wherever the name it stands
+// in for fits, classic services included.
+std::wstring TemporaryBeside(const std::wstring& path, unsigned attempt) {
+    static const unsigned start = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
+    const size_t slash = path.find_last_of(L"\\/:");
+    wchar_t name[16];
+    swprintf(name, 16, L"~sfx%04x.tmp", (start + attempt * 40503u) & 0xFFFF);
+    return (slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1)) + name;
+}
+
+// Gives the finished file at temporary the name target, over the file or
+// link there. A rename cannot replace a link to a folder: that link itself
+// is removed first. 0, or Windows' error.
+DWORD PutInPlace(const std::wstring& temporary, const std::wstring& target) {
+    if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return 0;
+    }
+    DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        RemoveLink(target, attributes)) {
+        error = MoveFileExW(temporary.c_str(), target.c_str(), 0) ? 0 : GetLastError();
+    }
+    return error;
 }
 
 // One entry that a search found.
@@ -287,33 +337,95 @@ private:
         return true;
     }
 
-    // A name to be opened for writing must not be a link, nor a file with
-    // the read-only attribute (refused with access denied, as DOS refuses
-    // it, also where the system would let the caller write). An emptying
-    // open replaces a link by a new file: the link itself is removed, never
-    // what it points at, and the open goes on as for a missing name.
-    // Returns false (with the error set) when the open must not happen.
-    static bool WritableTarget(DosRegisters& r, const std::wstring& path, bool emptying) {
+    // A name to be opened for writing as it stands must not lie behind a
+    // link below the unzip folder (path not found), and must not be a link,
+    // nor a file with the read-only attribute (access denied, as DOS refuses
+    // it, also where the system would let the caller write). Returns false
+    // (with the error set) when the open must not happen.
+    bool WritableTarget(DosRegisters& r, const std::wstring& path) {
+        if (!way_.Plain(path)) {
+            Fail(r, ErrorPathNotFound);
+            return false;
+        }
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
             return true;  // a missing name: the open says what it finds
         }
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            if (!emptying) {
-                Fail(r, ErrorAccessDenied);
-                return false;
-            }
-            if (!RemoveLink(path, attributes)) {
-                Fail(r, LastDosErrorCode());
-                return false;
-            }
-            return true;
-        }
-        if ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+            ((attributes & FILE_ATTRIBUTE_READONLY) && !(attributes & FILE_ATTRIBUTE_DIRECTORY))) {
             Fail(r, ErrorAccessDenied);
             return false;
         }
         return true;
+    }
+
+    // An emptying open for writing: a new file. A missing name is created
+    // at once (CREATE_NEW follows no link; mayCreate says whether it may
+    // be). An existing one is replaced: a folder, a file with the read-only
+    // attribute, or one that cannot be replaced now (held open by a program
+    // that withholds the right to delete it) is refused as the open of it
+    // would be; a link, a hard link or any other file gets a new file under a
+    // temporary name beside it, which takes the name at its close. Where no
+    // temporary name can be made there (the path would be too long), the old
+    // name is removed and the new file created exclusively in its place.
+    // CX: 2 created, 3 replaced.
+    void OpenNewFile(DosRegisters& r, const std::wstring& path, uint8_t access, DWORD share, DWORD attributes,
+                     bool mayCreate) {
+        if (!way_.Plain(path)) {
+            Fail(r, ErrorPathNotFound);
+            return;
+        }
+        if (mayCreate) {
+            DWORD error = 0;
+            if (OpenHandle(r, path, access, share, CREATE_NEW, attributes, &error)) {
+                r.cx = 2;
+                return;
+            }
+            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+                return;
+            }
+        }
+        // A name that is there for a creation but not for a look is a link
+        // that leads nowhere (so wine shows one).
+        const DWORD existing = GetFileAttributesW(path.c_str());
+        if (existing == INVALID_FILE_ATTRIBUTES && !mayCreate) {
+            Fail(r, LastDosErrorCode());  // nothing to empty
+            return;
+        }
+        const bool link = existing == INVALID_FILE_ATTRIBUTES || (existing & FILE_ATTRIBUTE_REPARSE_POINT);
+        if (!link && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+            Fail(r, ErrorAccessDenied);
+            return;
+        }
+        if (existing != INVALID_FILE_ATTRIBUTES && !Replaceable(path)) {
+            Fail(r, LastDosErrorCode());
+            return;
+        }
+        DWORD error = ERROR_FILE_EXISTS;
+        for (unsigned attempt = 0; attempt < 64 && error == ERROR_FILE_EXISTS; ++attempt) {
+            const std::wstring temporary = TemporaryBeside(path, attempt);
+            error = 0;
+            if (OpenHandle(r, temporary, access, share, CREATE_NEW, attributes, &error)) {
+                replaces_[r.ax] = path;
+                temporaries_[r.ax] = temporary;
+                r.cx = 3;
+                return;
+            }
+            if (error == ERROR_ALREADY_EXISTS) {
+                error = ERROR_FILE_EXISTS;
+            }
+        }
+        if (error == 0) {
+            return;  // no handle free: OpenHandle has said so
+        }
+        if (!(link ? RemoveLink(path, existing == INVALID_FILE_ATTRIBUTES ? 0 : existing)
+                   : DeleteFileW(path.c_str()) != 0)) {
+            Fail(r, LastDosErrorCode());
+            return;
+        }
+        if (OpenHandle(r, path, access, share, CREATE_NEW, attributes)) {
+            r.cx = 3;
+        }
     }
 
     // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
@@ -329,11 +441,15 @@ private:
             return;
         }
         const std::wstring path = WidePath(r.dsSi);
-        if (access != 0 && !WritableTarget(r, path, ifExists == 2)) {
-            return;
-        }
         const DWORD share = ShareMode(r.bx);
         const DWORD attributes = (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
+        if (access != 0 && ifExists == 2) {
+            OpenNewFile(r, path, access, share, attributes, create);
+            return;
+        }
+        if (access != 0 && !WritableTarget(r, path)) {
+            return;
+        }
         if (create) {
             // Most opens that may create make a new file: try that first,
             // and open the existing file only when there is one.
@@ -348,19 +464,15 @@ private:
         }
         if (OpenHandle(r, path, access, share, ifExists == 2 ? TRUNCATE_EXISTING : OPEN_EXISTING,
                        FILE_ATTRIBUTE_NORMAL)) {
-            r.cx = ifExists == 2 ? 3 : 1;
+            r.cx = ifExists == 2 ? 3 : 1;  // an emptying open of a file to read only
         }
     }
 
-    // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
-    // it for reading and writing.
+    // 3Ch: CX attribute, DS:DX path; creates or empties the file (a new
+    // file either way) and opens it for reading and writing.
     void Create(DosRegisters& r) override {
-        const std::wstring path = WidePath(r.dsDx);
-        if (!WritableTarget(r, path, true)) {
-            return;
-        }
-        OpenHandle(r, path, 2, FILE_SHARE_READ | FILE_SHARE_WRITE, CREATE_ALWAYS,
-                   (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL);
+        OpenNewFile(r, WidePath(r.dsDx), 2, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, true);
     }
 
     // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
@@ -371,13 +483,14 @@ private:
             return;
         }
         const std::wstring path = WidePath(r.dsDx);
-        if (access != 0 && !WritableTarget(r, path, false)) {
+        if (access != 0 && !WritableTarget(r, path)) {
             return;
         }
         OpenHandle(r, path, access, ShareMode(r.ax), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     }
 
-    // 3Eh: BX handle.
+    // 3Eh: BX handle. A new file that replaces one takes its name now; one
+    // given up is dropped, and the old file stays.
     void Close(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if (file == INVALID_HANDLE_VALUE) {
@@ -385,8 +498,20 @@ private:
             return;
         }
         files_[r.bx] = INVALID_HANDLE_VALUE;
-        if (!CloseHandle(file)) {
-            Fail(r, LastDosErrorCode());
+        DWORD error = CloseHandle(file) ? 0 : GetLastError();
+        if (!temporaries_[r.bx].empty()) {
+            if (error == 0 && !abandoned_[r.bx]) {
+                error = PutInPlace(temporaries_[r.bx], replaces_[r.bx]);
+            }
+            if (error != 0 || abandoned_[r.bx]) {
+                DeleteFileW(temporaries_[r.bx].c_str());
+            }
+            temporaries_[r.bx].clear();
+            replaces_[r.bx].clear();
+        }
+        abandoned_[r.bx] = false;
+        if (error != 0) {
+            Fail(r, DosErrorFromWindows(error));
             return;
         }
         Succeed(r, 0);
@@ -518,7 +643,7 @@ private:
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
     void MakeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
-        if (path.empty()) {
+        if (path.empty() || !way_.Plain(path)) {
             Fail(r, ErrorPathNotFound);
         } else if (!CreateDirectoryW(path.c_str(), nullptr)) {
             Fail(r, LastDosErrorCode());
@@ -528,7 +653,9 @@ private:
     }
 
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
+    // The unzip is over by then: its folders are let go.
     void ChangeDirectory(DosRegisters& r) override {
+        way_.LetGo();
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty() || !SetCurrentDirectoryW(path.c_str())) {
             const uint16_t error = path.empty() ? ErrorPathNotFound : LastDosErrorCode();
@@ -591,13 +718,41 @@ private:
         return 0;
     }
 
+public:
+    void UnzipStarting(const char* dosFolder) { way_.Start(WideFromOem(dosFolder)); }
+
+    void FileAbandoned(uint16_t handle) {
+        if (Lookup(handle) != INVALID_HANDLE_VALUE) {
+            abandoned_[handle] = true;
+        }
+    }
+
+private:
     HANDLE files_[HandleSlots] = {};
     uint8_t access_[HandleSlots] = {};
+    // A new file that replaces another: the name it takes at its close,
+    // the temporary name it has until then, and whether it was given up.
+    std::wstring replaces_[HandleSlots];
+    std::wstring temporaries_[HandleSlots];
+    bool abandoned_[HandleSlots] = {};
+    FolderWay way_;
 };
+
+WindowsDosServices& Services() {
+    static WindowsDosServices services;
+    return services;
+}
 
 }  // namespace
 
 DosServices& HostDosServices() {
-    static WindowsDosServices services;
-    return services;
+    return Services();
+}
+
+void HostDosUnzipStarting(const char* dosFolder) {
+    Services().UnzipStarting(dosFolder);
+}
+
+void HostDosFileAbandoned(uint16_t handle) {
+    Services().FileAbandoned(handle);
 }

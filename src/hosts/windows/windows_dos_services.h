@@ -1,7 +1,17 @@
 // The Windows host's DOS services, over kernel32 (windows_dos_services.cpp).
 #pragma once
 
+#include <cstdint>
+
 #include "platform/dos_services.h"
 
 // The host's DOS services, one for the process.
 DosServices& HostDosServices();
+
+// An unzip into dosFolder (DOS set; empty: the current folder) begins:
+// below it, no link on the way is followed.
+void HostDosUnzipStarting(const char* dosFolder);
+
+// The unzip gives up the file open on the DOS handle: when it was to
+// replace a file, it is dropped at its close and the old file stays.
+void HostDosFileAbandoned(uint16_t handle);

@@ -18,6 +18,8 @@ public:
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
     bool HoldsEntryName(const char* name) override;
+    void UnzipStarting(const char* unzipFolder) override;
+    void FileAbandoned(uint16_t handle) override;
 };
 
 // Installs the Windows host's kernel and DOS services, as the program does

@@ -89,3 +89,7 @@ UINT WinExec(const char* commandLine, UINT showCommand) {
 bool HostHoldsEntryName(const char* name) {
     return InstalledHostServices().HoldsEntryName(name);
 }
+
+std::string HostCarriedPath(std::string_view utf8Path) {
+    return InstalledHostServices().CarriedPath(utf8Path);
+}

@@ -11,6 +11,9 @@
 // directory, every profile key missing, and no program can be started.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "platform/win16.h"
 
 class HostServices {
@@ -37,10 +40,16 @@ public:
     // entry it cannot hold is passed over, as one whose name leaves the
     // folder is.
     virtual bool HoldsEntryName(const char* /*name*/) { return true; }
+    // A path that the user gave (UTF-8), as the character sets can carry it:
+    // where it names existing folders that the sets cannot hold, the host
+    // gives their aliases, which it resolves again on the way in.
+    virtual std::string CarriedPath(std::string_view utf8Path) { return std::string(utf8Path); }
 };
 
 // The installed host's HoldsEntryName.
 bool HostHoldsEntryName(const char* name);
+// The installed host's CarriedPath.
+std::string HostCarriedPath(std::string_view utf8Path);
 
 // Installs host (not owned; nullptr: the null host) and returns the one
 // installed before.

@@ -44,3 +44,32 @@ TEMP="$base/temp" run_sfx "$WORK_DIR/utf8.sfx" "$WORK_DIR/utf8.jsonl" <<<"press 
 expect_equal "utf8 TEMP" euro "$(cat "$base/temp/€uro.txt")"
 expect_golden names/utf8-dialog.txt <(transcript_summary "$WORK_DIR/utf8.jsonl" text messagebox exit)
 echo "ok utf8 file"
+
+# A classic file under the same folders: -d, TEMP and the Windows folder's
+# TEMP that the dialog proposes all name folders the DOS set lacks; the
+# host hands them over as aliases, and the files land where the user chose.
+names_zip "$WORK_DIR/classic.zip" "a/b.txt=bee" "readme.txt=read me"
+craft_sfx "$WORK_DIR/classic.sfx" "$WORK_DIR/classic.zip"
+code=0
+"${SFX_RUN[@]}" "$WORK_DIR/classic.sfx" -d "$base/out-d" >"$WORK_DIR/classic-d.out" 2>&1 || code=$?
+expect_exit "classic -d" 0 "$code"
+expect_equal "classic -d" "bee" "$(cat "$base/out-d/a/b.txt")"
+mkdir -p "$base/temp-classic"
+TEMP="$base/temp-classic" run_sfx "$WORK_DIR/classic.sfx" "$WORK_DIR/classic-temp.jsonl" <<<"press 1"
+expect_equal "classic TEMP" "read me" "$(cat "$base/temp-classic/readme.txt")"
+(unset TEMP; SFX_WINDIR="$base/windows" run_sfx "$WORK_DIR/classic.sfx" "$WORK_DIR/classic-windir.jsonl" <<<"press 1")
+expect_equal "classic Windows folder" "bee" "$(cat "$base/windows/TEMP/a/b.txt")"
+[[ -z $(find "$WORK_DIR" -name '*~*' -o -name '*\?*') ]] || fail "an alias or a best fit became a folder"
+
+# A self-extractor whose own path is longer than the file layer holds is
+# handed a shorter one, and starts.
+deep="$WORK_DIR"
+for part in $(seq 6); do deep="$deep/$(printf "folder$part%.0s" {1..6})"; done
+mkdir -p "$deep"
+cp "$WORK_DIR/classic.sfx" "$deep/"
+(( ${#deep} > 293 )) || fail "the deep folder is not deep enough"
+code=0
+(cd "$deep" && "${SFX_RUN[@]}" ./classic.sfx -t) >"$WORK_DIR/deep.out" 2>&1 || code=$?
+expect_exit "deep -t" 0 "$code"
+expect_equal "deep -t" "No errors detected in 2 files." "$(tail -n 1 "$WORK_DIR/deep.out")"
+echo "ok classic file"

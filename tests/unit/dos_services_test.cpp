@@ -20,6 +20,7 @@
 #include "hosts/posix/host_settings.h"
 #include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
+#include "platform/charsets.h"
 #include "dos_register_calls.h"
 #include "scratch_folder.h"
 
@@ -482,6 +483,36 @@ TEST(DosServices, AliasesForNamesTheSetsCannotCarry) {
     ScratchFolder::WriteFile(folder / alias, "spelled so");
     EXPECT_EQ(HostPathFromDos(folder / alias), folder / alias);
     EXPECT_EQ(HostPathFromDos(folder / "none~123456"), folder / "none~123456");
+}
+
+// Paths the host is handed or hands out whole: folders the sets cannot
+// carry, as far as they exist, take their aliases (the rest as spelled);
+// a path longer than its limit takes aliases for its folders, outermost
+// first, until it fits. Either way the host finds the same file again.
+TEST(DosServices, CarriedAndShortenedPathsLeadBackToTheirFiles) {
+    ScratchFolder folder;
+    const std::string deep = "Загрузки/日本";
+    std::filesystem::create_directories(folder / deep);
+    const std::string carried = CarriedHostPath(folder / (deep + "/new/€"));
+    EXPECT_EQ(carried.rfind(folder.Path() + "/~", 0), 0u) << carried;
+    EXPECT_TRUE(Utf8FitsOem(carried.substr(0, carried.size() - std::string("new/€").size()))) << carried;
+    EXPECT_EQ(carried.substr(carried.size() - 8), "/new/€") << "names not there stay as spelled";
+    EXPECT_EQ(HostPathFromDos(Utf8ToOem(carried.substr(0, carried.rfind("/new")))), folder / deep);
+    EXPECT_EQ(CarriedHostPath(folder / "plain/café"), folder / "plain/café");
+
+    std::string longPath = folder.Path();
+    for (int i = 0; i < 6; ++i) {
+        longPath += "/" + std::string(45, static_cast<char>('a' + i));
+    }
+    std::filesystem::create_directories(longPath);
+    ScratchFolder::WriteFile(longPath + "/own.sfx", "own file");
+    const std::string whole = DosPathFromHost(longPath + "/own.sfx");
+    const std::string shortened = DosPathFromHost(longPath + "/own.sfx", 259);
+    EXPECT_GT(whole.size(), 259u);
+    EXPECT_LE(shortened.size(), 259u) << shortened;
+    EXPECT_EQ(shortened.substr(shortened.size() - 8), "\\own.sfx");
+    EXPECT_EQ(HostPathFromDos(shortened), longPath + "/own.sfx");
+    EXPECT_EQ(DosPathFromHost(folder / "x", 259), DosPathFromHost(folder / "x")) << "a path that fits";
 }
 
 // The host form of DOS-form paths: the drive dropped, both separators made

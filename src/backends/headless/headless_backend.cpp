@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/charsets.h"
+#include "platform/host_services.h"
 #include "platform/dialog_manager.h"
 #include "backends/headless/json_object.h"
 #include "backends/headless/script.h"
@@ -215,7 +216,9 @@ private:
         switch (action.kind) {
         case ActionKind::Set:
             if (Window* edit = Control(dialog, action, ControlKind::Edit, "an edit field")) {
-                UserReplaceText(*edit, Utf8ToAnsi(action.text));
+                // The folder field's text: folders the sets cannot carry
+                // arrive as the aliases the host gives them.
+                UserReplaceText(*edit, Utf8ToAnsi(HostCarriedPath(action.text)));
             }
             break;
         case ActionKind::Check:

@@ -66,7 +66,8 @@ std::string AliasOf(std::string_view name) {
 }
 
 // The entry of folder whose alias is alias (without regard to case, as DOS
-// compares names), or empty when there is none.
+// compares names), or empty when there is none. Any name may have been
+// given its alias: one the sets cannot carry, or one of a path too long.
 std::string NameOfAlias(const std::string& folder, const std::string& alias) {
     DIR* directory = opendir(folder.c_str());
     if (!directory) {
@@ -74,7 +75,7 @@ std::string NameOfAlias(const std::string& folder, const std::string& alias) {
     }
     std::string found;
     while (const dirent* entry = readdir(directory)) {
-        if (!SurvivesTheSets(entry->d_name) && strcasecmp(AliasOf(entry->d_name).c_str(), alias.c_str()) == 0) {
+        if (strcasecmp(AliasOf(entry->d_name).c_str(), alias.c_str()) == 0) {
             found = entry->d_name;
             break;
         }
@@ -206,18 +207,62 @@ std::string DosNameFromHost(std::string_view name) {
     return SurvivesTheSets(name) ? Utf8ToOem(name) : AliasOf(name);
 }
 
-std::string DosPathFromHost(std::string_view hostPath) {
-    std::string dos;
+std::string DosPathFromHost(std::string_view hostPath, size_t limit) {
+    std::vector<std::string> names;
+    size_t length = 0;  // of the names and the separators between them
     for (;;) {
         const size_t slash = hostPath.find('/');
-        dos += DosNameFromHost(hostPath.substr(0, slash));
+        names.push_back(DosNameFromHost(hostPath.substr(0, slash)));
+        length += names.back().size();
         if (slash == std::string_view::npos) {
             break;
         }
-        dos += '\\';
+        ++length;
         hostPath.remove_prefix(slash + 1);
     }
-    return !dos.empty() && dos[0] == '\\' ? "C:" + dos : dos;
+    const bool absolute = names.size() > 1 && names[0].empty();
+    length += absolute ? 2 : 0;  // "C:" in front
+    // The folders of an overlong path take their aliases, outermost first;
+    // the last name keeps its spelling while the folders can make room.
+    for (size_t i = 0; i + 1 < names.size() && length > limit; ++i) {
+        if (names[i].empty()) {
+            continue;
+        }
+        const std::string alias = AliasOf(names[i]);
+        if (alias.size() < names[i].size()) {
+            length -= names[i].size() - alias.size();
+            names[i] = alias;
+        }
+    }
+    std::string dos = absolute ? "C:" : "";
+    for (size_t i = 0; i < names.size(); ++i) {
+        dos += names[i];
+        if (i + 1 < names.size()) {
+            dos += '\\';
+        }
+    }
+    return dos;
+}
+
+std::string CarriedHostPath(std::string_view hostPath) {
+    std::string carried;
+    std::string spelled;  // the path as far as it is looked at, as spelled
+    bool present = true;
+    for (;;) {
+        const size_t slash = hostPath.find('/');
+        const std::string_view name = hostPath.substr(0, slash);
+        spelled += name;
+        struct stat info;
+        // An empty name (the root, a doubled separator) is no folder of its own.
+        present = present && (name.empty() || stat(spelled.c_str(), &info) == 0);
+        carried += present && !name.empty() && !SurvivesTheSets(name) ? AliasOf(name) : std::string(name);
+        if (slash == std::string_view::npos) {
+            return carried;
+        }
+        spelled += '/';
+        carried += '/';
+        hostPath.remove_prefix(slash + 1);
+    }
 }
 
 std::string AbsoluteHostPath(std::string_view hostPath) {

@@ -40,8 +40,17 @@ std::string HostPathFromUtf8DosForm(std::string_view dosPath);
 std::string DosNameFromHost(std::string_view name);
 
 // The DOS form of a host path: "/" turned into "\", each name in its DOS
-// form, and "C:" in front of an absolute path.
-std::string DosPathFromHost(std::string_view hostPath);
+// form, and "C:" in front of an absolute path. When that is longer than
+// limit bytes, names are given their aliases, the first ones first, as far
+// as that makes it fit: the path opens again, however deep it lies.
+std::string DosPathFromHost(std::string_view hostPath, size_t limit = std::string_view::npos);
+
+// A host path whose existing names, as far as they go, are each given
+// their alias when the sets cannot carry them; the names after the first
+// one that is not there stay as they are spelled. The host resolves the
+// aliases again, so the path names the same folder once it has passed
+// through the sets.
+std::string CarriedHostPath(std::string_view hostPath);
 
 // An absolute host path for hostPath, made from the current directory when
 // it is relative, with "." and ".." components and repeated separators

@@ -26,6 +26,10 @@ namespace {
 
 UINT errorMode = 0;
 
+// The longest path the DOS services take (260 bytes with the NUL): the own
+// path is given aliases where it is longer, so the file layer can open it.
+constexpr size_t DosPathLimit = 259;
+
 // The running executable's file: what /proc says, else (no /proc, as in a
 // bare chroot) the name it was started by, which the kernel keeps, made
 // absolute against the current folder. The program asks at start-up,
@@ -67,16 +71,27 @@ int PosixHost::ModuleFileName(HMODULE module, char* fileName, int size) {
         return CopyBounded(*spelling, fileName, size);
     }
     const std::string exe = OwnExecutable();
-    return CopyBounded(exe.empty() ? "" : DosPathFromHost(exe), fileName, size);
+    const size_t limit = size > 0 && static_cast<size_t>(size - 1) < DosPathLimit ? static_cast<size_t>(size - 1)
+                                                                                   : DosPathLimit;
+    return CopyBounded(exe.empty() ? "" : DosPathFromHost(exe, limit), fileName, size);
 }
 
 // The process environment in the DOS set: NUL-terminated strings, ended by
-// an empty one. The block stays valid until the next call.
+// an empty one. A value that names existing folders the sets cannot carry
+// (TEMP under "Загрузки", say) comes with their aliases. The block stays
+// valid until the next call.
 const char* PosixHost::DosEnvironment() {
     static std::string block;
     block.clear();
     for (char** entry = environ; entry && *entry; ++entry) {
-        block += Utf8ToOem(*entry);
+        const std::string_view text = *entry;
+        const size_t equals = text.find('=');
+        if (equals != std::string_view::npos && equals + 1 < text.size() && text[equals + 1] == '/' &&
+            !Utf8FitsOem(text)) {
+            block += Utf8ToOem(std::string(text.substr(0, equals + 1)) + CarriedHostPath(text.substr(equals + 1)));
+        } else {
+            block += Utf8ToOem(text);
+        }
         block += '\0';
     }
     block += '\0';
@@ -88,4 +103,8 @@ UINT PosixHost::WindowsDirectory(char* buffer, UINT size) {
     const char* home = std::getenv("HOME");
     const std::string folder = DosPathFromHost(setting && *setting ? setting : home && *home ? home : "/");
     return AnswerWindowsDirectory(folder, buffer, size);
+}
+
+std::string PosixHost::CarriedPath(std::string_view utf8Path) {
+    return CarriedHostPath(utf8Path);
 }

@@ -24,6 +24,7 @@ public:
     UINT Exec(const char* commandLine, UINT showCommand) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
+    std::string CarriedPath(std::string_view utf8Path) override;
 };
 
 // The host's DOS services, one for the process.

@@ -4,6 +4,7 @@
 // runs the self-extractor, reports the exit code as the last event and
 // ends the process with it (10 at once for a script with a malformed line). Where no backend fits (no script and no usable
 // terminal) it says how to run it unattended.
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "hosts/posix/posix_host.h"
 #endif
 #include "platform/dos_services.h"
+#include "platform/shown_text.h"
 #include "startup/exit_codes.h"
 #include "startup/locator_record.h"
 #include "startup/startup.h"
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
 #else
     InstallPosixHost();
 #endif
-    const std::string_view program = argc > 0 ? PathBaseName(argv[0]) : "sfx";
+    // The file's name, as the messages show it: a name from a download can
+    // hold anything.
+    const std::string program = OneLine(argc > 0 ? PathBaseName(argv[0]) : "sfx");
     ProgressWatch progress(InstalledDosServices(), OwnLocatorRecord().headerLength);
     SetDosServices(&progress);
     if (argc > 1) {

@@ -92,7 +92,7 @@ cli test-refused 60 "$WORK_DIR/refused.sfx" -t
 # Names and a message that hold terminal controls (a carriage return and
 # the erasing of a line that would hide a name, a window title, a bell)
 # are printed escaped: in -l, -t, the unzip's lines, an error, the
-# startup message.
+# startup message, the program's own name.
 cat >"$WORK_DIR/controls.json" <<'JSON'
 [{"name": "hide\r\u001b[2K\u001b[1A.txt", "data": "hidden"},
  {"name": "title\u001b]2;owned\u0007.txt", "data": "retitled"},
@@ -105,6 +105,10 @@ cli controls-test 2 "$WORK_DIR/controls.sfx" -t
 cli controls-unzip 2 "$WORK_DIR/controls.sfx" -d out
 make_sfx "$WORK_DIR/message.sfx" "$WORK_DIR/src.zip" --message $'Line one\nline two\e]2;owned\a\r' 2>/dev/null
 cli controls-message 0 "$WORK_DIR/message.sfx" --no-run -d out
+# The file's own name, from a download, in the messages that name it.
+named="$WORK_DIR/$(printf 'title\e]2;x\a.sfx')"
+cp "$WORK_DIR/a.sfx" "$named"
+cli controls-program-name 10 "$named" -x
 ! LC_ALL=C grep -lP '[\x00-\x08\x0B-\x1F\x7F]|\xC2[\x80-\x9F]' "$WORK_DIR"/controls-*/std* ||
     fail "a control character was printed"
 

@@ -132,6 +132,29 @@ for option in l t; do
 done
 echo "ok many"
 
+# An entry of 4 GiB + 1 MiB (a deflate stream of 1 MiB blocks of zeros
+# repeated, 4 MB in all; the header's sizes say 1 MiB): -l counts what it
+# decodes, 64 bits wide.
+python3 - "$WORK_DIR/big4.zip" <<'PY'
+import struct, sys, zlib
+compressor = zlib.compressobj(9, zlib.DEFLATED, -15)
+mib = b"\0" * (1 << 20)
+block = compressor.compress(mib) + compressor.flush(zlib.Z_FULL_FLUSH)
+count = 4097
+data = block * count + b"\x03\x00"
+crc = 0
+for _ in range(count):
+    crc = zlib.crc32(mib, crc)
+name = b"zeros.bin"
+fields = (0x6000, 0x5A21, crc, len(data), (count << 20) & 0xFFFFFFFF, len(name))
+local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, 8, *fields, 0) + name
+central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, 8, *fields, 0, 0, 0, 0, 0, 0) + name
+end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), len(local) + len(data), 0)
+open(sys.argv[1], "wb").write(local + data + central + end)
+PY
+craft_sfx "$WORK_DIR/big4.sfx" "$WORK_DIR/big4.zip"
+cli list-past-4-gib 0 "$WORK_DIR/big4.sfx" -l
+
 # SIGTERM and SIGHUP during an unzip end it as its abort does: the question
 # answered, "Unzip Aborted", exit code 80. The signal comes once the first
 # line is out; the unzip of 10,000 files (each one a write, and a run of

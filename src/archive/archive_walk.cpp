@@ -14,8 +14,8 @@
 #include "platform/abort_frame.h"
 #include "platform/platform_events.h"
 #include "startup/extractor_state.h"
-#include "startup/locator_record.h"
-#include "startup/startup.h"
+#include "startup/fatal_message.h"
+#include "startup/own_locator_record.h"
 #include "startup/text_slots.h"
 #include "ui/progress.h"
 

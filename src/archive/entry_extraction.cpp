@@ -17,8 +17,8 @@
 #include "platform/abort_frame.h"
 #include "platform/host_services.h"
 #include "startup/extractor_state.h"
+#include "startup/fatal_message.h"
 #include "startup/fixed_texts.h"
-#include "startup/startup.h"
 #include "startup/text_slots.h"
 #include "ui/progress.h"
 

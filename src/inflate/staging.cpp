@@ -6,7 +6,7 @@
 #include "inflate/crc32.h"
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
-#include "startup/startup.h"
+#include "startup/fatal_message.h"
 #include "startup/text_slots.h"
 #include "ui/progress.h"
 

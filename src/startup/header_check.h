@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "startup/locator_record.h"
+#include "startup/own_locator_record.h"
 
 // Verifies the CRC-32 of [0, length) of the own file, with the HeaderCrc
 // bytes of the first copy of the record's signature taken as zero. Returns

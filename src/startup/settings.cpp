@@ -10,8 +10,8 @@
 #include "platform/win16.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
-#include "startup/locator_record.h"
 #include "startup/memory_decode.h"
+#include "startup/own_locator_record.h"
 #include "startup/startup.h"
 
 namespace {

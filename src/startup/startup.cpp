@@ -11,7 +11,7 @@
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
 #include "startup/header_check.h"
-#include "startup/locator_record.h"
+#include "startup/own_locator_record.h"
 #include "startup/settings.h"
 #include "startup/text_slots.h"
 #include "ui/main_dialog.h"

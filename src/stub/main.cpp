@@ -17,7 +17,7 @@
 #include "platform/dos_services.h"
 #include "platform/shown_text.h"
 #include "startup/exit_codes.h"
-#include "startup/locator_record.h"
+#include "startup/own_locator_record.h"
 #include "startup/startup.h"
 #include "stub/backend_selection.h"
 #include "stub/command_line.h"

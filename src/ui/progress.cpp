@@ -4,8 +4,8 @@
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
 #include "startup/extractor_state.h"
+#include "startup/fatal_message.h"
 #include "startup/fixed_texts.h"
-#include "startup/startup.h"
 #include "startup/text_slots.h"
 #include "ui/main_dialog.h"
 

@@ -23,7 +23,7 @@
 #include "platform/memory.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
-#include "startup/locator_record.h"
+#include "startup/own_locator_record.h"
 #include "startup/text_slots.h"
 
 #include "recording_backend.h"

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "formats/zip_records.h"
-#include "hosts/posix/retry_interrupted.h"
 #include "messages.h"
+#include "posix/retry_interrupted.h"
 #include "progress.h"
 #include "refusal.h"
 #include "platform/shown_text.h"

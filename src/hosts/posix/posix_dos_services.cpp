@@ -60,7 +60,7 @@
 #include "hosts/posix/local_time.h"
 #include "hosts/posix/posix_host.h"
 #include "hosts/posix/write_behind.h"
-#include "hosts/posix/retry_interrupted.h"
+#include "posix/retry_interrupted.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "hosts/posix/retry_interrupted.h"
+#include "posix/retry_interrupted.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "hosts/posix/retry_interrupted.h"
+#include "posix/retry_interrupted.h"
 
 namespace {
 

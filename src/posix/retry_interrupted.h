@@ -1,6 +1,7 @@
 // A system call that a signal interrupts before it has done anything fails
-// with EINTR and is simply made again: the one retry loop of the host and
-// the build step.
+// with EINTR and is simply made again: the one retry loop of the POSIX host
+// and the build step. src/posix holds such header-only helpers for the POSIX
+// system calls, which the POSIX host and the tools may include.
 #pragma once
 
 #include <cerrno>

@@ -7,7 +7,6 @@
 
 #include "formats/utf8.h"
 #include "platform/charset_tables.h"
-#include "platform/win16.h"
 
 namespace {
 
@@ -124,7 +123,7 @@ void OemToAnsi(const char* source, char* destination) {
     MapString(OemToAnsiTable, source, destination);
 }
 
-void OemToAnsiBuff(const char* source, char* destination, UINT length) {
+void OemToAnsiBuff(const char* source, char* destination, uint16_t length) {
     if (mode == CharsetMode::Utf8) {
         std::memmove(destination, source, length);
         return;
@@ -132,7 +131,7 @@ void OemToAnsiBuff(const char* source, char* destination, UINT length) {
     MapBytes(OemToAnsiTable, source, destination, length);
 }
 
-void AnsiToOemBuff(const char* source, char* destination, UINT length) {
+void AnsiToOemBuff(const char* source, char* destination, uint16_t length) {
     if (mode == CharsetMode::Utf8) {
         std::memmove(destination, source, length);
         return;

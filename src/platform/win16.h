@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/charsets.h"
+
 // ---------------------------------------------------------------- basic types
 
 using BOOL = int16_t;
@@ -220,12 +222,8 @@ int wsprintf(char* buffer, size_t size, const char* format, ...);
 
 // ----------------------------------------------------------------- keyboard
 
-// The DOS set is code page 437, the Windows set code page 1252. Source and
-// destination may be the same buffer.
-void AnsiToOem(const char* source, char* destination);
-void OemToAnsi(const char* source, char* destination);
-void OemToAnsiBuff(const char* source, char* destination, UINT length);
-void AnsiToOemBuff(const char* source, char* destination, UINT length);
+// AnsiToOem, OemToAnsi, OemToAnsiBuff and AnsiToOemBuff: charsets.h, a
+// library of its own that the build step links too.
 
 // --------------------------------------------------------------------- user
 

@@ -12,7 +12,6 @@
 #include "messages.h"
 #include "platform/charsets.h"
 #include "platform/shown_text.h"
-#include "platform/win16.h"
 
 namespace {
 
@@ -29,8 +28,8 @@ bool IsSeparator(char c) {
 // The name as the stub opens it: through the Windows set and back.
 std::string RoundTrip(const std::string& dos) {
     std::string ansi(dos.size(), '\0'), back(dos.size(), '\0');
-    OemToAnsiBuff(dos.data(), ansi.data(), UINT(dos.size()));
-    AnsiToOemBuff(ansi.data(), back.data(), UINT(dos.size()));
+    OemToAnsiBuff(dos.data(), ansi.data(), static_cast<uint16_t>(dos.size()));
+    AnsiToOemBuff(ansi.data(), back.data(), static_cast<uint16_t>(dos.size()));
     return back;
 }
 

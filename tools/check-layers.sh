@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header of a layer it must not reach.
 # The layers, lowest first: formats (header-only) <- platform <- the core
-# (startup, archive, fileio, inflate, ui, data) and, beside it, each backend
-# (src/backends/NAME) and each host (src/hosts/NAME), which know the
-# platform and nothing of the core or of each other. Only the program's
-# entry (src/stub), the tests, the benchmarks and the fuzz targets may
-# include any of them. The tools know the formats, the platform's character
-# sets and the POSIX host's helpers.
+# and, beside it, each backend (src/backends/NAME) and each host
+# (src/hosts/NAME), which know the platform and nothing of the core or of
+# each other. Only the program's entry (src/stub), the tests, the
+# benchmarks and the fuzz targets may include any of them. src/posix holds
+# header-only helpers for the POSIX system calls, for the POSIX host and
+# the tools. The tools know the formats, those helpers, and of the
+# platform only its character sets and shown texts.
+#
+# Inside the core the rooms depend one way, highest first: startup -> ui ->
+# archive -> inflate -> fileio -> the shared state (the extractor state,
+# exit codes, text slots, fixed texts and FatalMessage, whose headers live
+# in startup/ for now). The includes that still go the other way are
+# listed below by file; any other fails.
+#
+# Every spelling of an include is read: "..." or <...>, indented, with
+# blanks after the #, or a path through ./ or ../.
 #
 #   tools/check-layers.sh [ROOT]
 set -euo pipefail
@@ -14,43 +24,118 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
 core="startup archive fileio inflate ui data"
+# The first path components that name our own headers; any other (<sys/...>,
+# <gtest/...>) is a system's or a library's.
+ours="formats posix platform $core backends hosts stub"
+
+# The shared state's headers, the core's bottom room.
+state_headers="startup/extractor_state.h startup/exit_codes.h startup/text_slots.h
+    startup/fixed_texts.h startup/fatal_message.h"
+
+# The includes that still go up inside the core: the decoder's and the walk's
+# writes pump the queue through the ui (CheckOutputWrite), the walk reads the
+# stub's own locator record, and the dialog starts the header's probe.
+upward_includes="
+    src/inflate/staging.cpp:ui/progress.h
+    src/archive/archive_walk.cpp:ui/progress.h
+    src/archive/entry_extraction.cpp:ui/progress.h
+    src/archive/archive_walk.cpp:startup/own_locator_record.h
+    src/ui/main_dialog.cpp:startup/header_check.h"
+
+# What the tools may include of the platform.
+tool_platform_headers="platform/charsets.h platform/shown_text.h"
 
 # The include roots (first path component, or two for backends and hosts)
 # that the files of a folder may use.
 allowed_for() {
     case $1 in
     src/formats/*) echo "formats" ;;
+    src/posix/*) echo "posix" ;;
     src/platform/*) echo "formats platform" ;;
     src/backends/*) echo "formats platform backends/$(echo "$1" | cut -d/ -f3)" ;;
+    src/hosts/posix/*) echo "formats platform hosts/posix posix" ;;
     src/hosts/*) echo "formats platform hosts/$(echo "$1" | cut -d/ -f3)" ;;
     src/stub/*) echo "*" ;;
     src/*) echo "formats platform $core" ;;
-    tools/*) echo "formats platform hosts/posix" ;;
+    tools/*) echo "formats posix" ;;
     *) echo "*" ;;
     esac
 }
 
+# The rank of a core room: a room may include its own and lower ones.
+rank_of() {
+    case $1 in
+    state | data) echo 0 ;;
+    fileio) echo 1 ;;
+    inflate) echo 2 ;;
+    archive) echo 3 ;;
+    ui) echo 4 ;;
+    startup) echo 5 ;;
+    esac
+}
+
+# The core room of a header (the state's headers are the state's).
+header_room() {
+    for header in $state_headers; do
+        [ "$1" = "$header" ] && echo state && return
+    done
+    echo "${1%%/*}"
+}
+
+contains() {
+    local item
+    for item in $2; do
+        [ "$1" = "$item" ] && return 0
+    done
+    return 1
+}
+
+# Every include of a file as LINE:TARGET, whatever its spelling.
+includes_of() {
+    grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"][^>"]+[>"]' "$1" |
+        sed -E 's/^([0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1:\2/' || true
+}
+
 status=0
+fail() {
+    echo "$1:$2: includes \"$3\" $4" >&2
+    status=1
+}
+
 while IFS= read -r file; do
     allowed=$(allowed_for "$file")
     [ "$allowed" = "*" ] && continue
+    room=$(echo "$file" | cut -d/ -f2)
     while IFS=: read -r line target; do
+        [ -n "$line" ] || continue
+        # A relative path is taken from the file's folder to src/.
+        case $target in
+        ./* | ../*) target=$(realpath -m --relative-to=src "$(dirname "$file")/$target") ;;
+        esac
         first=${target%%/*}
+        # A header beside the file ("refusal.h") has no folder: it is the
+        # file's own. A system's or a library's header is not ours.
+        [ "$first" = "$target" ] && continue
+        contains "$first" "$ours" || continue
         case $first in
         backends | hosts) key=$(echo "$target" | cut -d/ -f1-2) ;;
         *) key=$first ;;
         esac
-        # A header beside the file ("refusal.h") has no folder: it is the
-        # file's own.
-        [ "$key" = "$target" ] && continue
-        ok=0
-        for root_name in $allowed; do
-            [ "$key" = "$root_name" ] && ok=1
-        done
-        if [ $ok = 0 ]; then
-            echo "$file:$line: includes \"$target\" across a layer" >&2
-            status=1
+        if [[ $file == tools/* ]] && contains "$target" "$tool_platform_headers"; then
+            continue
         fi
-    done < <(grep -noE '^#include "[^"]+"' "$file" | sed -E 's/^([0-9]+):#include "([^"]+)"/\1:\2/')
+        if ! contains "$key" "$allowed"; then
+            fail "$file" "$line" "$target" "across a layer"
+            continue
+        fi
+        # Inside the core: never up, but for the includes listed.
+        if contains "$room" "$core" && contains "$first" "$core"; then
+            to=$(header_room "$target")
+            if [ "$(rank_of "$to")" -gt "$(rank_of "$room")" ] &&
+                ! contains "$file:$target" "$upward_includes"; then
+                fail "$file" "$line" "$target" "from a lower room of the core"
+            fi
+        fi
+    done < <(includes_of "$file")
 done < <(find src tools \( -name '*.cpp' -o -name '*.h' \) | sort)
 exit $status

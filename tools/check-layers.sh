@@ -43,7 +43,7 @@ upward_includes="
     src/ui/main_dialog.cpp:startup/header_check.h"
 
 # What the tools may include of the platform.
-tool_platform_headers="platform/charsets.h platform/shown_text.h"
+tool_platform_headers="platform/charsets.h platform/oem_conversions.h platform/shown_text.h"
 
 # The include roots (first path component, or two for backends and hosts)
 # that the files of a folder may use.

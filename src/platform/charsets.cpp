@@ -7,6 +7,7 @@
 
 #include "formats/utf8.h"
 #include "platform/charset_tables.h"
+#include "platform/oem_conversions.h"
 
 namespace {
 

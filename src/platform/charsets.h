@@ -1,12 +1,13 @@
 // Character sets: the DOS set (code page 437) and the Windows set (code
 // page 1252), and UTF-8 at the boundary to the host and the backends.
 //
-// The KEYBOARD conversions of win16.h are declared here, so that the build
-// step, which links this library alone, converts names exactly as the stub
-// does. A character that has no twin in the other set gets its best fit:
-// a hand-picked look-alike for line drawing, Greek letters and a few symbols,
-// else the base letter of an accented letter, else '?'. Characters below 20h
-// (NUL included) and the ASCII range stay as they are.
+// The KEYBOARD conversions of win16.h (oem_conversions.h) are in the same
+// library, which the build step links alone, so that it converts names
+// exactly as the stub does. A character that has no twin in the other set
+// gets its best fit: a hand-picked look-alike for line drawing, Greek
+// letters and a few symbols, else the base letter of an accented letter,
+// else '?'. Characters below 20h (NUL included) and the ASCII range stay as
+// they are.
 //
 // A file whose names need more than the DOS set runs in UTF-8 mode (the
 // settings block marks it): the DOS and the Windows set are then both
@@ -15,7 +16,6 @@
 // file never leaves the classic mode, which is where the process starts.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,13 +28,6 @@ CharsetMode CurrentCharsetMode();
 inline bool CharsetsAreUtf8() {
     return CurrentCharsetMode() == CharsetMode::Utf8;
 }
-
-// The DOS set is code page 437, the Windows set code page 1252. Source and
-// destination may be the same buffer; the length is 16 bits wide (UINT).
-void AnsiToOem(const char* source, char* destination);
-void OemToAnsi(const char* source, char* destination);
-void OemToAnsiBuff(const char* source, char* destination, uint16_t length);
-void AnsiToOemBuff(const char* source, char* destination, uint16_t length);
 
 // Each byte of the set as UTF-8. Lossless: every byte has a code point.
 std::string AnsiToUtf8(std::string_view ansi);

@@ -12,7 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/charsets.h"
+#include "platform/oem_conversions.h"
 
 // ---------------------------------------------------------------- basic types
 
@@ -222,8 +222,7 @@ int wsprintf(char* buffer, size_t size, const char* format, ...);
 
 // ----------------------------------------------------------------- keyboard
 
-// AnsiToOem, OemToAnsi, OemToAnsiBuff and AnsiToOemBuff: charsets.h, a
-// library of its own that the build step links too.
+// AnsiToOem, OemToAnsi, OemToAnsiBuff and AnsiToOemBuff: oem_conversions.h.
 
 // --------------------------------------------------------------------- user
 

@@ -11,6 +11,7 @@
 #include "formats/utf8.h"
 #include "messages.h"
 #include "platform/charsets.h"
+#include "platform/oem_conversions.h"
 #include "platform/shown_text.h"
 
 namespace {

@@ -404,6 +404,8 @@ TEST_P(FileLayer, NoLinkOnTheWayBelowTheUnzipFolder) {
 
     EXPECT_FALSE(create("linked/a.txt"));
     EXPECT_EQ(LastErrno, 2);
+    EXPECT_FALSE(create("../up.txt")) << "nor a way out";
+    EXPECT_FALSE(std::filesystem::exists(folder / "up.txt"));
     EXPECT_EQ(DirMake((out + "/linked/sub").c_str()), -1);
     EXPECT_EQ(LastErrno, 2);
 

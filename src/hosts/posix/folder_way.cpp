@@ -100,6 +100,10 @@ int FolderWay::FolderBelowRoot(std::string_view relative, bool& kept) {
             if (part.empty() || part == ".") {
                 continue;
             }
+            if (part == "..") {
+                errno = ENOTDIR;  // a way out of the unzip folder is no way
+                return -1;
+            }
             if (depth < steps_.size() && steps_[depth].name == part) {
                 fd = steps_[depth++].fd;
                 kept = true;

@@ -5,8 +5,9 @@
 // opened relative to its parent's descriptor and never through a link
 // (O_NOFOLLOW with O_DIRECTORY), so a link planted or swapped in on the way,
 // even in the middle of an unzip, makes the way fail (ENOTDIR) instead of
-// leading elsewhere. Paths outside the unzip folder (and every path before
-// an unzip has named one) have their folder opened whole.
+// leading elsewhere; so does a ".." among those folders. Paths outside the
+// unzip folder (and every path before an unzip has named one) have their
+// folder opened whole.
 //
 // Consecutive entries share folders, so the descriptors of the last way
 // are kept: the folders it shares with the next one are not opened again.

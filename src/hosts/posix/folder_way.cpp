@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -13,18 +14,22 @@ namespace {
 // to pass through it, as a path does.
 constexpr int FolderFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
+// Opens path (relative to the folder at, or as it is) as a folder; empty
+// with errno set when it cannot.
+FolderWay::Folder OpenFolder(int at, const char* path, int flags) {
+    const int fd = openat(at, path, FolderFlags | flags);
+    return fd < 0 ? nullptr : std::make_shared<const FolderWay::Descriptor>(fd);
+}
+
 }  // namespace
 
-FolderWay::~FolderWay() {
-    Anchor("");
+FolderWay::Descriptor::~Descriptor() {
+    close(fd_);
 }
 
 void FolderWay::Anchor(std::string_view hostFolder) {
     Forget();
-    if (rootFd_ >= 0) {
-        close(rootFd_);
-        rootFd_ = -1;
-    }
+    rootFolder_.reset();
     while (hostFolder.size() > 1 && hostFolder.back() == '/') {
         hostFolder.remove_suffix(1);
     }
@@ -55,7 +60,7 @@ bool FolderWay::Below(std::string_view hostPath) const {
     return BelowFrom(hostPath) != std::string_view::npos;
 }
 
-int FolderWay::FolderOf(std::string_view hostPath, std::string& name, bool& kept) {
+FolderWay::Folder FolderWay::FolderOf(std::string_view hostPath, std::string& name, bool& kept) {
     kept = false;
     const size_t slash = hostPath.find_last_of('/');
     name = hostPath.substr(slash == std::string_view::npos ? 0 : slash + 1);
@@ -70,27 +75,23 @@ int FolderWay::FolderOf(std::string_view hostPath, std::string& name, bool& kept
     return WholeFolder(folder, kept);
 }
 
-// The unzip folder, opened when it is first needed (it may be made by the
-// unzip's first entry) and kept until the next unzip.
-int FolderWay::RootFolder() {
-    if (rootFd_ < 0) {
-        rootFd_ = open(root_.c_str(), FolderFlags);
-    }
-    return rootFd_;
-}
-
 // relative: the folders below the root, separated by "/" (empty: the root
-// itself). The steps that the last way shares with this one are kept; the
-// others are opened one by one, each in the one before, never through a
-// link. A kept step that has gone since (a step opened in it answers
-// ENOENT) makes the way be opened afresh, once.
-int FolderWay::FolderBelowRoot(std::string_view relative, bool& kept) {
+// itself). The unzip folder is opened when it is first needed (it may be
+// made by the unzip's first entry) and kept until the next unzip. The steps
+// that the last way shares with this one are kept; the others are opened
+// one by one, each in the one before, never through a link. A kept step
+// that has gone since (a step opened in it answers ENOENT) makes the way
+// be opened afresh, once.
+FolderWay::Folder FolderWay::FolderBelowRoot(std::string_view relative, bool& kept) {
     for (bool afresh = false;; afresh = true) {
-        kept = rootFd_ >= 0;
-        int fd = RootFolder();
-        if (fd < 0) {
-            return -1;
+        kept = rootFolder_ != nullptr;
+        if (!rootFolder_) {
+            rootFolder_ = OpenFolder(AT_FDCWD, root_.c_str(), 0);
+            if (!rootFolder_) {
+                return nullptr;
+            }
         }
+        Folder folder = rootFolder_;
         size_t depth = 0;
         bool gone = false;
         for (std::string_view rest = relative; !rest.empty();) {
@@ -102,60 +103,47 @@ int FolderWay::FolderBelowRoot(std::string_view relative, bool& kept) {
             }
             if (part == "..") {
                 errno = ENOTDIR;  // a way out of the unzip folder is no way
-                return -1;
+                return nullptr;
             }
             if (depth < steps_.size() && steps_[depth].name == part) {
-                fd = steps_[depth++].fd;
+                folder = steps_[depth++].folder;
                 kept = true;
                 continue;
             }
-            CloseStepsFrom(depth);
-            const std::string step(part);
-            const int next = openat(fd, step.c_str(), FolderFlags | O_NOFOLLOW);
-            if (next < 0) {
+            steps_.resize(depth);
+            std::string step(part);
+            Folder next = OpenFolder(folder->Fd(), step.c_str(), O_NOFOLLOW);
+            if (!next) {
                 gone = errno == ENOENT && kept && !afresh;
                 if (!gone) {
-                    return -1;
+                    return nullptr;
                 }
                 break;
             }
-            steps_.push_back({step, next});
-            fd = next;
+            steps_.push_back({std::move(step), next});
+            folder = std::move(next);
             kept = false;
             ++depth;
         }
         if (!gone) {
-            CloseStepsFrom(depth);
-            return fd;
+            steps_.resize(depth);
+            return folder;
         }
-        CloseStepsFrom(0);
+        steps_.clear();
     }
 }
 
-int FolderWay::WholeFolder(std::string_view folder, bool& kept) {
-    if (wholeFd_ >= 0 && wholeName_ == folder) {
+FolderWay::Folder FolderWay::WholeFolder(std::string_view folder, bool& kept) {
+    if (wholeFolder_ && wholeName_ == folder) {
         kept = true;
-        return wholeFd_;
-    }
-    if (wholeFd_ >= 0) {
-        close(wholeFd_);
+        return wholeFolder_;
     }
     wholeName_ = folder;
-    wholeFd_ = open(wholeName_.c_str(), FolderFlags);
-    return wholeFd_;
-}
-
-void FolderWay::CloseStepsFrom(size_t first) {
-    while (steps_.size() > first) {
-        close(steps_.back().fd);
-        steps_.pop_back();
-    }
+    wholeFolder_ = OpenFolder(AT_FDCWD, wholeName_.c_str(), 0);
+    return wholeFolder_;
 }
 
 void FolderWay::Forget() {
-    CloseStepsFrom(0);
-    if (wholeFd_ >= 0) {
-        close(wholeFd_);
-        wholeFd_ = -1;
-    }
+    steps_.clear();
+    wholeFolder_.reset();
 }

@@ -15,48 +15,62 @@
 // for the way afresh (Forget).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class FolderWay {
 public:
+    // An open folder (O_PATH), closed when the last holder lets it go: a
+    // file written in it holds it for as long as it needs it, whatever
+    // the way does meanwhile.
+    class Descriptor {
+    public:
+        explicit Descriptor(int fd) : fd_(fd) {}
+        Descriptor(const Descriptor&) = delete;
+        Descriptor& operator=(const Descriptor&) = delete;
+        ~Descriptor();
+        int Fd() const { return fd_; }
+
+    private:
+        int fd_;
+    };
+    using Folder = std::shared_ptr<const Descriptor>;
+
     FolderWay() = default;
     FolderWay(const FolderWay&) = delete;
     FolderWay& operator=(const FolderWay&) = delete;
-    ~FolderWay();
 
     // An unzip begins with hostFolder as its unzip folder ("." for the
     // current folder; empty: none).
     void Anchor(std::string_view hostFolder);
 
-    // The descriptor of the folder that holds the last name of hostPath,
-    // and that name; the descriptor stays the way's. -1 with errno set when
-    // a folder on the way is missing (ENOENT), a link or no folder
-    // (ENOTDIR). kept tells whether the folder came from the last way.
-    int FolderOf(std::string_view hostPath, std::string& name, bool& kept);
+    // The folder that holds the last name of hostPath, and that name. Empty
+    // with errno set when a folder on the way is missing (ENOENT), a link
+    // or no folder (ENOTDIR). kept tells whether the folder came from the
+    // last way.
+    Folder FolderOf(std::string_view hostPath, std::string& name, bool& kept);
 
     // Whether hostPath lies below the unzip folder.
     bool Below(std::string_view hostPath) const;
 
-    // The kept descriptors are closed (the unzip folder's stays).
+    // The kept folders are let go (the unzip folder stays).
     void Forget();
 
 private:
     struct Step {
         std::string name;
-        int fd;
+        Folder folder;
     };
 
     size_t BelowFrom(std::string_view hostPath) const;
-    int RootFolder();
-    int FolderBelowRoot(std::string_view relative, bool& kept);
-    int WholeFolder(std::string_view folder, bool& kept);
-    void CloseStepsFrom(size_t first);
+    Folder FolderBelowRoot(std::string_view relative, bool& kept);
+    Folder WholeFolder(std::string_view folder, bool& kept);
 
-    std::string root_;       // the unzip folder, host form, no trailing "/"
-    int rootFd_ = -1;        // opened at the first need, for the whole unzip
+    std::string root_;         // the unzip folder, host form, no trailing "/"
+    Folder rootFolder_;        // opened at the first need, for the whole unzip
     std::vector<Step> steps_;  // the last way below the root, outermost first
-    std::string wholeName_;  // a folder outside the root, opened whole
-    int wholeFd_ = -1;
+    std::string wholeName_;    // a folder outside the root, opened whole
+    Folder wholeFolder_;
 };

@@ -196,7 +196,7 @@ public:
     ~PosixDosServices() override {
         for (OpenFile& file : files_) {
             if (file.fd >= 0) {
-                file.abandoned = file.abandoned || file.replacement.folder >= 0;
+                file.abandoned = file.abandoned || file.replacement.folder;
                 FinishFile(file);
             }
         }
@@ -230,8 +230,8 @@ public:
         }
         std::string name;
         bool kept;
-        const int folder = hostPath.empty() ? -1 : folders_.FolderOf(hostPath, name, kept);
-        if (folder < 0 || fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        const FolderWay::Folder folder = hostPath.empty() ? nullptr : folders_.FolderOf(hostPath, name, kept);
+        if (!folder || fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
             return false;
         }
         look_ = Look{hostPath, info};
@@ -249,9 +249,9 @@ private:
     };
 
     // A file written beside its target, to take the target's name at its
-    // close: the folder of both (its own descriptor) and the two names.
+    // close: the folder of both, held, and the two names.
     struct Replacement {
-        int folder = -1;
+        FolderWay::Folder folder;
         std::string temporary;
         std::string target;
     };
@@ -314,19 +314,18 @@ private:
     // (its bytes are not settled), and so does one that cannot be put in
     // place, so that the target stays as it was.
     int FinishFile(OpenFile& file) {
-        Replacement& replacement = file.replacement;
-        const bool discard = file.abandoned && replacement.folder >= 0;
+        const Replacement& replacement = file.replacement;
+        const bool discard = file.abandoned && replacement.folder;
         int error = discard || file.behind.Settle(file.fd) ? 0 : errno;
-        if (replacement.folder >= 0) {
+        if (replacement.folder) {
+            const int folder = replacement.folder->Fd();
             if (error == 0 && !discard &&
-                renameat(replacement.folder, replacement.temporary.c_str(), replacement.folder,
-                         replacement.target.c_str()) != 0) {
+                renameat(folder, replacement.temporary.c_str(), folder, replacement.target.c_str()) != 0) {
                 error = errno;
             }
             if (error != 0 || discard) {
-                unlinkat(replacement.folder, replacement.temporary.c_str(), 0);
+                unlinkat(folder, replacement.temporary.c_str(), 0);
             }
-            close(replacement.folder);
         }
         if (close(file.fd) != 0 && errno != EINTR && error == 0) {
             error = errno;
@@ -347,8 +346,8 @@ private:
         for (bool afresh = false;; afresh = true) {
             std::string name;
             bool kept;
-            const int folder = folders_.FolderOf(host, name, kept);
-            const int error = folder < 0 ? errno : attempt(folder, name);
+            const FolderWay::Folder folder = folders_.FolderOf(host, name, kept);
+            const int error = !folder ? errno : attempt(folder, name);
             if (error != ENOENT || !kept || afresh) {
                 return error;
             }
@@ -373,15 +372,15 @@ private:
     // The new file that replaces the entry name of folder: created beside
     // it under a temporary name, exclusively, with the handle's access and
     // mode. 0 (the handle in AX, CX 3) or an errno.
-    int OpenReplacement(DosRegisters& r, uint16_t handle, int folder, const std::string& name,
-                        uint8_t access, mode_t mode) {
+    int OpenReplacement(DosRegisters& r, uint16_t handle, const FolderWay::Folder& folder,
+                        const std::string& name, uint8_t access, mode_t mode) {
         static constexpr int Tries = 16;
         std::string temporary;
         int fd = -1;
         for (int attempt = 0; attempt < Tries && fd < 0; ++attempt) {
             temporary = TemporaryName();
-            fd = openat(folder, temporary.c_str(), AccessFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        mode);
+            fd = openat(folder->Fd(), temporary.c_str(),
+                        AccessFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
             if (fd < 0 && errno != EEXIST) {
                 return errno;
             }
@@ -389,23 +388,17 @@ private:
         if (fd < 0) {
             return EEXIST;
         }
-        const int own = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        if (own < 0) {
-            const int error = errno;
-            unlinkat(folder, temporary.c_str(), 0);
-            close(fd);
-            return error;
-        }
         Adopt(r, handle, fd, access, true);
-        files_[handle].replacement = Replacement{own, temporary, name};
+        files_[handle].replacement = Replacement{folder, temporary, name};
         r.cx = 3;
         return 0;
     }
 
     // An open for writing (or one that may create) of name in folder; see
     // OpenFileByName. 0 with the answer in r, or an errno.
-    int OpenInFolder(DosRegisters& r, uint16_t handle, int folder, const std::string& name, uint8_t access,
-                     bool create, uint16_t ifExists, mode_t mode, const struct stat* seen) {
+    int OpenInFolder(DosRegisters& r, uint16_t handle, const FolderWay::Folder& held, const std::string& name,
+                     uint8_t access, bool create, uint16_t ifExists, mode_t mode, const struct stat* seen) {
+        const int folder = held->Fd();
         const int flags = AccessFlags(access) | O_NOFOLLOW | O_CLOEXEC;
         struct stat info;
         if (seen) {
@@ -431,7 +424,7 @@ private:
             return EACCES;
         }
         if (ifExists == 2) {
-            return OpenReplacement(r, handle, folder, name, access, mode);
+            return OpenReplacement(r, handle, held, name, access, mode);
         }
         if (S_ISLNK(info.st_mode)) {
             return EACCES;
@@ -489,7 +482,7 @@ private:
         const Look look = std::move(look_);
         look_ = Look{};
         const struct stat* seen = create && ifExists == 2 && look.hostPath == host ? &look.info : nullptr;
-        const int error = InFolderOf(host, [&](int folder, const std::string& name) {
+        const int error = InFolderOf(host, [&](const FolderWay::Folder& folder, const std::string& name) {
             return OpenInFolder(r, handle, folder, name, access, create, ifExists, mode, seen);
         });
         if (error != 0) {
@@ -758,8 +751,8 @@ private:
             return;
         }
         if (folders_.Below(host)) {
-            error = InFolderOf(host, [](int folder, const std::string& name) {
-                return mkdirat(folder, name.c_str(), 0777) == 0 ? 0 : errno;
+            error = InFolderOf(host, [](const FolderWay::Folder& folder, const std::string& name) {
+                return mkdirat(folder->Fd(), name.c_str(), 0777) == 0 ? 0 : errno;
             });
         } else if (mkdir(host.c_str(), 0777) != 0) {
             error = errno;

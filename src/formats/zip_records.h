@@ -138,6 +138,7 @@ constexpr size_t CommentLength = SignatureSize + offsetof(ZipEndRecord, commentL
 // for the name, character set) the entry follows.
 constexpr uint8_t MadeOnMsDos = 0;
 constexpr uint8_t MadeOnUnix = 3;
+constexpr uint8_t MadeOnNtfs = 10;  // attributes as on MS-DOS
 
 // The Zip64 end record: signature, its own size (8 bytes), two versions,
 // the disk numbers, then four 8-byte numbers.
@@ -176,3 +177,6 @@ constexpr uint16_t MethodDeflated = 8;
 // many bytes.
 constexpr uint16_t Zip64ExtraId = 0x0001;
 constexpr uint16_t UnicodePathExtraId = 0x7075;  // Info-ZIP: version, name CRC-32, UTF-8 name
+// Android's alignment block: a 16-bit alignment, then zero bytes that make
+// the entry's data start at a multiple of it.
+constexpr uint16_t AlignmentExtraId = 0xD935;

@@ -16,6 +16,7 @@ SPEC is a list of entries, each an object with:
   damage    offset in the written data of a byte to flip
   time, date  DOS time and date (defaults 0x6000 = 12:00:00, 0x5A21 = 2025-01-01)
   compressed_size  the compressed size to write instead of the true one
+  local_extra, central_extra  the extra fields, as hex (default none)
   hole      instead of data: that many zero bytes of stored data, left as a
             hole in the output (a sparse file), with CRC-32 0 unless crc is
             given; for entries of 2 GiB and more that are passed over
@@ -56,16 +57,19 @@ def main():
         if "hole" in entry:
             crc = entry.get("crc", 0)
         sizes = (0, 0, 0) if entry.get("zero_sizes") else (crc, *lengths)
+        local_extra = bytes.fromhex(entry.get("local_extra", ""))
+        central_extra = bytes.fromhex(entry.get("central_extra", ""))
         offset = len(archive) + hole_bytes
         archive += struct.pack("<4sHHHHHIIIHH", b"PK\x03\x04", 20, flags, method, time, date,
-                               *sizes, len(name), 0) + name + stored
+                               *sizes, len(name), len(local_extra)) + name + local_extra + stored
         if "hole" in entry:
             holes.append((len(archive), entry["hole"]))
             hole_bytes += entry["hole"]
         if flags:
             archive += struct.pack("<4sIII", b"PK\x07\x08", crc, len(stored), len(data))
         central += struct.pack("<4sHHHHHHIIIHHHHHII", b"PK\x01\x02", 20, 20, flags, method, time, date,
-                               crc, *lengths, len(name), 0, 0, 0, 0, 0, offset & 0xFFFFFFFF) + name
+                               crc, *lengths, len(name), len(central_extra), 0, 0, 0, 0,
+                               offset & 0xFFFFFFFF) + name + central_extra
     end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, min(len(entries), 0xFFFF), min(len(entries), 0xFFFF),
                       len(central),
                       (len(archive) + hole_bytes) & 0xFFFFFFFF, 0)

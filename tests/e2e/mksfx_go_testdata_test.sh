@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The archives of Go's archive/zip test data (Debian's golang-1.19-src),
 # made by 7-Zip, Info-ZIP, macOS, WinRAR and WinZip: the UTF-8 ones become
-# self-extractors whose names unzip and bsdtar read as in the archive, and
-# which the stub unzips as unzip unzips the archive (names, bytes, empty
-# folders); a file and a folder of one name (dupdir.zip) are refused; a link
+# self-extractors that unzip -t accepts without a warning, whose names unzip
+# and bsdtar read as in the archive, and which the stub unzips as unzip
+# unzips the archive (names, bytes, empty folders); a file and a folder of one name (dupdir.zip) are refused; a link
 # entry is warned of.
 set -euo pipefail
 source "$(dirname "$0")/mksfx/common.sh"
@@ -16,10 +16,11 @@ for name in utf8-7zip utf8-infozip utf8-osx utf8-winrar utf8-winzip; do
     "$MKSFX" --stub "$FAKE_STUB" "$input" -o "$sfx" 2> "$W/stderr" || fail "$name: refused: $(cat "$W/stderr")"
     grep -qx "mksfx: the names need more than the DOS character set: the self-extractor runs with UTF-8 (its limits count bytes)" \
         "$W/stderr" || fail "$name: $(cat "$W/stderr")"
-    # unzip -t warns of some of these archives themselves (a local name it
-    # reads in another set); it must say of the output what it says of them.
-    diff <(unzip -t "$input" 2>&1 | tail -n +2 | sed "s|$input|ZIP|") <(unzip -t "$sfx" 2>&1 | tail -n +2 | sed "s|$sfx|ZIP|") \
-        > /dev/null || fail "$name: unzip -t says otherwise of the output"
+    # unzip -t warns of some of these archives themselves (the local name of
+    # a flagged entry made on MS-DOS, which it reads in the DOS set), never of
+    # the output.
+    unzip -t "$sfx" > "$W/unzip.txt" 2>&1 || fail "$name: unzip -t: $(cat "$W/unzip.txt")"
+    ! grep -qi 'warning\|mismatching' "$W/unzip.txt" || fail "$name: unzip -t warns: $(cat "$W/unzip.txt")"
     if [[ -n ${SFXSTUB:-} && -f $SFXSTUB ]]; then
         "$MKSFX" --stub "$SFXSTUB" "$input" -o "$sfx" 2> /dev/null
         rm -rf "$W/by_unzip" "$W/by_stub"

@@ -38,12 +38,14 @@ for input in "$TREE" "$W/utf8.zip"; do
     grep -qx 'café\.txt' "$W/bsdtar.txt" || fail "$input: bsdtar -tf: $(cat "$W/bsdtar.txt")"
 done
 
-# An empty folder and an empty archive: unzip finds an empty archive.
+# An empty folder and an empty archive: unzip and bsdtar find an empty
+# archive (the stub's real offset would make unzip call it corrupt).
 for input in "$W/empty_folder" "$W/empty.zip"; do
     "$MKSFX" --stub "$FAKE_STUB" "$input" -o "$W/empty.exe"
     rc=0
     unzip -t "$W/empty.exe" > "$W/unzip.txt" 2>&1 || rc=$?
     [[ $rc -le 1 ]] && grep -q 'zipfile is empty' "$W/unzip.txt" || fail "$input: unzip -t: $(cat "$W/unzip.txt")"
+    [[ -z $(bsdtar -tf "$W/empty.exe") ]] || fail "$input: bsdtar lists entries"
     "$MKSFX" --info "$W/empty.exe" > "$W/empty.txt"
     grep -qx 'entries: 0' "$W/empty.txt" || fail "$input: --info lists entries"
 done

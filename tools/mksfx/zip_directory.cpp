@@ -122,7 +122,7 @@ EndFields ReadEnd(const Reader& in, const uint8_t* end, uint64_t endAt) {
 // set to all ones, in the block's order: uncompressed size, compressed
 // size, local header offset. Each must fit in 32 bits.
 void ResolveZip64(const Reader& in, ZipEntry& entry, uint32_t& localOffset, bool diskIsMax) {
-    const std::optional<Bytes> block = FindExtraBlock(entry.extra, Zip64ExtraId);
+    const std::optional<Bytes> block = FindExtraRecord(entry.extra, Zip64ExtraId);
     entry.hasZip64Fields = block.has_value();
     if (!block) {
         if (entry.uncompressedSize == Max32 || entry.compressedSize == Max32 || localOffset == Max32) {
@@ -210,7 +210,7 @@ void ReadLocalHeader(const Reader& in, ZipEntry& entry, uint64_t centralStart) {
     entry.localDate = Get16(header + LocalHeaderAt::Date);
     entry.localExtra.resize(extraLength);
     in.file.ReadAt(at + LocalHeaderSize + nameLength, entry.localExtra);
-    entry.hasZip64Fields = entry.hasZip64Fields || FindExtraBlock(entry.localExtra, Zip64ExtraId).has_value();
+    entry.hasZip64Fields = entry.hasZip64Fields || FindExtraRecord(entry.localExtra, Zip64ExtraId).has_value();
 }
 
 // Each entry's local header and data must lie apart from every other's:
@@ -250,30 +250,6 @@ bool IsNonAsciiUtf8(Bytes bytes) {
 
 }  // namespace
 
-std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id) {
-    for (size_t at = 0; at + 4 <= extra.size(); at += 4 + Get16(&extra[at + 2])) {
-        const size_t size = Get16(&extra[at + 2]);
-        if (Get16(&extra[at]) == id && at + 4 + size <= extra.size()) {
-            return extra.subspan(at + 4, size);
-        }
-    }
-    return std::nullopt;
-}
-
-std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint16_t> ids) {
-    std::vector<uint8_t> kept;
-    size_t at = 0;
-    while (at + 4 <= extra.size()) {
-        size_t end = std::min(extra.size(), at + 4 + Get16(&extra[at + 2]));
-        if (std::find(ids.begin(), ids.end(), Get16(&extra[at])) == ids.end()) {
-            kept.insert(kept.end(), extra.begin() + ptrdiff_t(at), extra.begin() + ptrdiff_t(end));
-        }
-        at = end;
-    }
-    kept.insert(kept.end(), extra.begin() + ptrdiff_t(std::min(at, extra.size())), extra.end());
-    return kept;
-}
-
 // An Info-ZIP Unicode path block (id 7075h) holds version 1, the CRC-32 of
 // the header's name, then the name in UTF-8; a block whose CRC-32 does not
 // match the header's name is out of date and ignored, as the block's
@@ -285,7 +261,7 @@ std::optional<std::string> Utf8Name(const ZipEntry& entry, bool guessUtf8, NameR
     if (entry.flags & FlagUtf8Name) {
         return Text(entry.name);
     }
-    const std::optional<Bytes> block = FindExtraBlock(entry.extra, UnicodePathExtraId);
+    const std::optional<Bytes> block = FindExtraRecord(entry.extra, UnicodePathExtraId);
     if (block && block->size() >= 5 && (*block)[0] == 1 &&
         Get32(block->data() + 1) == crc32(0, entry.name.data(), static_cast<uInt>(entry.name.size()))) {
         return Text(block->subspan(5));

@@ -5,16 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "entry_fields.h"
+#include "extra_field.h"
 #include "file_io.h"
-
-using Bytes = std::span<const uint8_t>;
 
 // The fields from both headers (Zip64 fields resolved), and:
 struct ZipEntry : EntryFields {
@@ -47,14 +45,6 @@ struct ZipDirectory {
 // excepted). Throws Refusal naming `what` for anything that is not a sound
 // single-disk ZIP archive, entries whose data overlap included.
 ZipDirectory ReadZipDirectory(const InputFile& file, const std::string& what);
-
-// The data of the first extra-field block with this id, or nothing. An
-// extra field is a run of blocks, each a 16-bit id, a 16-bit size and that
-// many bytes of data.
-std::optional<Bytes> FindExtraBlock(Bytes extra, uint16_t id);
-
-// The extra field without its blocks of these ids.
-std::vector<uint8_t> WithoutExtraBlocks(Bytes extra, std::initializer_list<uint16_t> ids);
 
 // How an entry's name came to be read as UTF-8, if it was.
 enum class NameReading {

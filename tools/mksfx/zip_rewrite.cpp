@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "extra_field.h"
 #include "formats/zip_records.h"
 #include "messages.h"
 #include "platform/shown_text.h"
@@ -13,6 +14,11 @@ namespace {
 
 constexpr size_t CopyChunk = 1 << 20;
 constexpr uint16_t VersionDeflate = 20;  // what an entry needs without its Zip64 fields
+
+// Extra records that do not go into the self-extractor: the Zip64 sizes,
+// which it never needs, and the Unicode path, which the writer adds anew
+// where the name needs one.
+constexpr uint16_t NotKept[] = {Zip64ExtraId, UnicodePathExtraId};
 
 std::string MethodName(uint16_t method) {
     switch (method) {
@@ -127,9 +133,14 @@ void RewriteForStub(const ZipDirectory& directory, const std::vector<std::string
     for (size_t i = 0; i < directory.entries.size(); ++i) {
         const ZipEntry& entry = directory.entries[i];
         const EntryFields fields = StubFields(entry);
-        const std::initializer_list<uint16_t> dropped = {Zip64ExtraId, UnicodePathExtraId};
-        writer.BeginEntry(fields, names[i], WithoutExtraBlocks(entry.localExtra, dropped),
-                          WithoutExtraBlocks(entry.extra, dropped), entry.comment);
+        const ExtraField local = ParseExtraField(entry.localExtra);
+        const ExtraField central = ParseExtraField(entry.extra);
+        if (local.strayBytes + central.strayBytes != 0) {
+            Note(Quoted(DisplayName(entry)) + " has an extra field that ends in bytes which form no whole record: " +
+                 "they are left out");
+        }
+        writer.BeginEntry(fields, names[i], RebuiltExtraField(local, NotKept), RebuiltExtraField(central, NotKept),
+                          entry.comment);
         for (uint64_t done = 0; done < fields.compressedSize;) {
             chunk.resize(size_t(std::min<uint64_t>(CopyChunk, fields.compressedSize - done)));
             input.ReadAt(entry.dataOffset + done, chunk);

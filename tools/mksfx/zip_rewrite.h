@@ -25,8 +25,9 @@ std::vector<NameSource> EntryNames(const ZipDirectory& directory, bool guessUtf8
 // Writes the entries anew, with their data copied from `input`: local
 // headers with the central directory's CRC-32 and sizes, flag bits 3 and 11
 // cleared and the data descriptors dropped, folder entries without data,
-// the names given (in the DOS set), Zip64 and Unicode path blocks left out
-// of the extra fields. Comments stay as they are. Run CheckEntriesForStub
-// first.
+// the names given (in the DOS set), and extra fields rebuilt from their
+// whole records, without padding, Zip64 and Unicode path records (mksfx
+// notes bytes that form no record). Comments stay as they are. Run
+// CheckEntriesForStub first.
 void RewriteForStub(const ZipDirectory& directory, const std::vector<std::string>& names, const InputFile& input,
                     ZipWriter& writer);

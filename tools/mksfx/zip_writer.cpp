@@ -73,6 +73,9 @@ void ZipWriter::BeginEntry(const EntryFields& fields, const std::string& name, s
     if (utf8Names_) {
         fields_.flags |= FlagUtf8Name;
         fields_.localFlags |= FlagUtf8Name;
+        if ((fields.versionMadeBy >> 8) == MadeOnMsDos && !IsAscii(name)) {
+            fields_.versionMadeBy = uint16_t(MadeOnNtfs << 8 | (fields.versionMadeBy & 0xFF));
+        }
     } else if (!IsAscii(name)) {
         fields_.versionMadeBy = uint16_t(MadeOnMsDos << 8 | (fields.versionMadeBy & 0xFF));
         fields_.externalAttributes &= 0xFFFF;
@@ -141,10 +144,11 @@ void ZipWriter::EndEntry(uint16_t method, uint32_t crc, uint32_t compressedSize,
 // its size, which the end record gives in full (7z warns of the overflow).
 //
 // An archive without entries says that its central directory starts at 0,
-// as an empty ZIP file does: unzip then takes the stub for bytes before the
-// archive and the archive for an empty one, where an offset pointing at the
-// end record itself would make it look for a central directory there and
-// call the file corrupt.
+// as an empty ZIP file does (and zip, when it deletes an archive's last
+// entry behind a stub): unzip then takes the stub for bytes before the
+// archive, with a warning, and the archive for an empty one, where the real
+// offset, that of the end record itself, makes unzip and 7z look for a
+// central directory there and call the file corrupt.
 uint64_t ZipWriter::Finish(std::span<const uint8_t> comment) {
     const uint64_t centralOffset = out_.Position();
     const uint64_t endOffset = centralOffset + central_.size();

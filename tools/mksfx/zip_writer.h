@@ -9,7 +9,10 @@
 // external ones), and both headers carry an Info-ZIP Unicode path block
 // (7075h) with the name in UTF-8. In a UTF-8 file every entry carries the
 // UTF-8 flag (bit 11) in both headers and keeps its "version made by" and
-// attributes, Unix modes included.
+// attributes, Unix modes included, but for one case: unzip reads the local
+// name of an entry made on MS-DOS in the DOS set, flag or no flag, and then
+// finds that it differs from the central one, so a name beyond ASCII made on
+// MS-DOS is marked as made on NTFS, whose attributes are the same.
 #pragma once
 
 #include <cstdint>

@@ -36,8 +36,15 @@ int main(int argc, char** argv) {
     ProgressWatch progress(InstalledDosServices(), OwnLocatorRecord().headerLength);
     SetDosServices(&progress);
     if (argc > 1) {
+#ifdef _WIN32
+        // Windows' own form of the arguments: argv holds the code page's.
+        const std::vector<std::string> arguments = WindowsArguments();
+        return RunUnattended(ParseCommandLine(std::vector<std::string_view>(arguments.begin(), arguments.end())),
+                             program);
+#else
         return RunUnattended(ParseCommandLine(std::vector<std::string_view>(argv + 1, argv + argc)),
                              program);
+#endif
     }
     bool scriptRuns = true;
     Backend* backend = SelectBackend(scriptRuns);

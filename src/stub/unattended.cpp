@@ -14,6 +14,7 @@
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
+#include "platform/host_services.h"
 #include "platform/message_queue.h"
 #include "platform/shown_text.h"
 #include "startup/extractor_state.h"
@@ -335,7 +336,7 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
                      static_cast<int>(program.size()), program.data());
         return ExitBadUse;
     }
-    if (line.folder && Utf8ToAnsi(*line.folder).size() > static_cast<size_t>(FolderEditLimit)) {
+    if (line.folder && Utf8ToAnsi(HostCarriedPath(*line.folder)).size() > static_cast<size_t>(FolderEditLimit)) {
         std::fprintf(stderr, "%.*s: the folder name is longer than %d characters\n",
                      static_cast<int>(program.size()), program.data(), FolderEditLimit);
         return ExitBadUse;

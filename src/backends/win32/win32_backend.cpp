@@ -12,9 +12,13 @@
 // portable queue runs dry (PollInput, the abort pump's turn).
 #include "backends/win32/win32_backend.h"
 
+#include <map>
+#include <string>
+
 #include "backends/win32/native_dialog.h"
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
+#include "platform/host_services.h"
 #include "platform/message_queue.h"
 
 namespace {
@@ -73,7 +77,15 @@ public:
         }
         const int id = window.parent == nullptr ? 0 : window.id;
         switch (change) {
-        case WindowChange::Text: native::SetText(native_, id, AnsiToUtf8(window.text)); break;
+        case WindowChange::Text:
+            // The user's own typing stays as typed: the field holds its
+            // Windows-set form (an alias, say), the native control the text.
+            if (const auto typed = typed_.find(id); typed != typed_.end() && typed->second == window.text) {
+                break;
+            }
+            typed_.erase(id);
+            native::SetText(native_, id, AnsiToUtf8(window.text));
+            break;
         case WindowChange::Check: native::SetCheck(native_, id, window.checked); break;
         case WindowChange::Visible: native::SetVisible(native_, id, window.visible); break;
         case WindowChange::Enabled: native::SetEnabled(native_, id, window.enabled); break;
@@ -107,6 +119,7 @@ public:
         }
         native_ = nullptr;
         dialog_ = nullptr;
+        typed_.clear();
     }
 
     void ProcessExit(int) override {}
@@ -160,7 +173,8 @@ private:
             return;
         }
         if (Window* edit = FindControl(*dialog_, id)) {
-            UserReplaceText(*edit, Utf8ToAnsi(text));
+            typed_[id] = Utf8ToAnsi(HostCarriedPath(text));
+            UserReplaceText(*edit, typed_[id]);
         }
     }
 
@@ -172,6 +186,7 @@ private:
 
     Window* dialog_ = nullptr;
     native::DialogHandle native_ = nullptr;
+    std::map<int, std::string> typed_;  // by id: the field's text from the user's typing
 };
 
 }  // namespace

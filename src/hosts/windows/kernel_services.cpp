@@ -80,6 +80,14 @@ bool WindowsHost::HoldsEntryName(const char* name) {
     return WindowsHoldsEntryName(name);
 }
 
+std::string WindowsHost::CarriedPath(std::string_view utf8Path) {
+    return native::CarriedPath(std::string(utf8Path));
+}
+
+std::vector<std::string> WindowsArguments() {
+    return native::Arguments();
+}
+
 void WindowsHost::UnzipStarting(const char* unzipFolder) {
     HostDosUnzipStarting(unzipFolder);
 }

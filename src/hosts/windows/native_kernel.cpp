@@ -2,13 +2,13 @@
 #include "hosts/windows/native_kernel.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "hosts/windows/dos_form.h"
 #include "hosts/windows/wide_text.h"
-#include "platform/charsets.h"
 
 namespace {
 
@@ -73,7 +73,17 @@ std::string OwnFileName() {
         const DWORD length = GetModuleFileNameW(nullptr, buffer, size);
         return length == size ? size : length;  // cut short: ask for more
     });
-    return DosFormOfPath(path);
+    const std::string dos = DosFormOfPath(path);
+    if (dos.size() < MAX_PATH) {
+        return dos;
+    }
+    // Longer than the file layer's paths hold: the 8.3 aliases of every
+    // component, asked for in the form that lifts the limit on the path.
+    const std::wstring prefix = L"\\\\?\\";
+    const std::wstring aliases = GrowingPath([&](wchar_t* buffer, DWORD size) {
+        return GetShortPathNameW((prefix + path).c_str(), buffer, size);
+    });
+    return aliases.rfind(prefix, 0) == 0 ? DosFormOfPath(aliases.substr(prefix.size())) : dos;
 }
 
 std::string EnvironmentBlock() {
@@ -83,7 +93,13 @@ std::string EnvironmentBlock() {
             if (entry[0] == L'=') {
                 continue;  // Windows' own per-drive folders ("=C:=C:\...")
             }
-            block += OemFromWide(entry);
+            // A value the DOS set cannot hold is taken for a path (TEMP,
+            // say): its folders by their aliases, never by a best fit.
+            const std::wstring_view text(entry);
+            const size_t equals = text.find(L'=');
+            block += equals == std::wstring_view::npos || WideFitsOem(text)
+                         ? OemFromWide(text)
+                         : OemFromWide(text.substr(0, equals + 1)) + DosFormOfPath(std::wstring(text.substr(equals + 1)));
             block += '\0';
         }
         FreeEnvironmentStringsW(strings);
@@ -94,9 +110,9 @@ std::string EnvironmentBlock() {
 
 std::string WindowsDirectory() {
     if (const char* setting = std::getenv("SFX_WINDIR"); setting && *setting) {
-        return Utf8ToOem(setting);
+        return DosFormOfPath(WideFromUtf8(setting));
     }
-    return OemFromWide(GrowingPath([](wchar_t* buffer, DWORD size) {
+    return DosFormOfPath(GrowingPath([](wchar_t* buffer, DWORD size) {
         return GetWindowsDirectoryW(buffer, size);
     }));
 }
@@ -174,6 +190,22 @@ uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand) 
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return 33;
+}
+
+std::string CarriedPath(const std::string& utf8Path) {
+    return CarriedFormOfGivenPath(WideFromUtf8(utf8Path));
+}
+
+std::vector<std::string> Arguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    if (wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+        for (int i = 1; i < count; ++i) {
+            arguments.push_back(Utf8FromWide(words[i]));
+        }
+        LocalFree(words);
+    }
+    return arguments;
 }
 
 std::string CurrentDirectory() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace native {
 
@@ -14,10 +15,11 @@ namespace native {
 std::string OwnFileName();
 
 // The process environment in the DOS set: NUL-terminated strings, ended by
-// an empty one.
+// an empty one. A value the DOS set cannot hold has its folders' aliases.
 std::string EnvironmentBlock();
 
-// SFX_WINDIR when it is set, else Windows' own directory; DOS set.
+// SFX_WINDIR when it is set, else Windows' own directory; DOS set, with
+// the aliases of the folders it cannot hold.
 std::string WindowsDirectory();
 
 // Windows' error mode (SEM_ flags), the previous one returned.
@@ -42,5 +44,12 @@ uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand);
 
 // The current directory, UTF-8.
 std::string CurrentDirectory();
+
+// A path the user gave (UTF-8) as the character sets carry it: see
+// CarriedFormOfGivenPath.
+std::string CarriedPath(const std::string& utf8Path);
+
+// The arguments of the command line after the program's name, UTF-8.
+std::vector<std::string> Arguments();
 
 }  // namespace native

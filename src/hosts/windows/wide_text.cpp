@@ -30,3 +30,8 @@ std::string AnsiFromWide(std::wstring_view wide) {
 bool WideFitsOem(std::wstring_view wide) {
     return Utf8FitsOem(Utf8FromWide(wide));
 }
+
+bool WideFitsBothSets(std::wstring_view wide) {
+    const std::string utf8 = Utf8FromWide(wide);
+    return Utf8FitsAnsi(utf8) && Utf8FitsOem(utf8);
+}

@@ -21,5 +21,7 @@ std::string OemFromWide(std::wstring_view wide);
 std::wstring WideFromAnsi(std::string_view ansi);
 std::string AnsiFromWide(std::wstring_view wide);
 
-// Whether every character of the text has a twin in the DOS set.
+// Whether every character of the text has a twin in the DOS set; in both
+// sets (so that the Windows set's form converts to the DOS set unchanged).
 bool WideFitsOem(std::wstring_view wide);
+bool WideFitsBothSets(std::wstring_view wide);

@@ -3,6 +3,10 @@
 // (windows_dos_services.cpp) of the program on Windows.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "hosts/windows/windows_dos_services.h"
 #include "platform/host_services.h"
 
@@ -18,6 +22,7 @@ public:
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
     bool HoldsEntryName(const char* name) override;
+    std::string CarriedPath(std::string_view utf8Path) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
 };
@@ -25,3 +30,7 @@ public:
 // Installs the Windows host's kernel and DOS services, as the program does
 // at start-up.
 void InstallWindowsHost();
+
+// The program's arguments after its own name, in UTF-8, from Windows'
+// UTF-16 command line (the code page's form would lose what it lacks).
+std::vector<std::string> WindowsArguments();

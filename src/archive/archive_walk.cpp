@@ -2,11 +2,14 @@
 //
 // The archive is read strictly forward from HeaderLength, record by record:
 // a 4-byte signature, then the record's fixed part in one read, then its
-// name. Nothing is looked up through the central directory; everything an
-// entry needs comes from its local header. Every failure is a fatal message
-// that unwinds to the abort frame that ExtractAll sets.
+// name. Nothing is looked up through the central directory but the
+// entries' attributes, read before the walk (entry_attributes.h);
+// everything else an entry needs comes from its local header. Every
+// failure is a fatal message that unwinds to the abort frame that
+// ExtractAll sets.
 #include "archive/archive_walk.h"
 
+#include "archive/entry_attributes.h"
 #include "archive/entry_extraction.h"
 #include "fileio/file_layer.h"
 #include "formats/little_endian.h"
@@ -96,6 +99,7 @@ int16_t ExtractAll() {
         SetStockCursor(IDC_WAIT);
         ForgetKnownFolders();
         PlatformNotifyUnzipStarting(state.unzipFolder);
+        ReadEntryAttributes(OwnLocatorRecord().headerLength, OwnLocatorRecord().endRecordOffset);
         const int32_t start = static_cast<int32_t>(OwnLocatorRecord().headerLength);
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
             FatalMessage(TextSlot(IoFailed), ExitDamaged);
@@ -119,6 +123,7 @@ int16_t ExtractAll() {
             state.outHandle = 0;
         }
     }
+    ForgetEntryAttributes();
     SetStockCursor(IDC_ARROW);
     return code;
 }
@@ -144,6 +149,10 @@ void WalkArchive() {
 // One entry. A folder entry ends right after its extra field: nothing of it
 // is created, and neither data nor a data descriptor is skipped.
 void HandleLocalHeader() {
+    if (HasEntryAttributes()) {
+        const auto signatureEnd = static_cast<uint32_t>(FileSeek(state.selfHandle, 0, SeekFromHere));
+        NoteEntryPosition(signatureEnd - static_cast<uint32_t>(SignatureSize));
+    }
     LocalHeader& header = state.localHeader;
     ReadFixedPart(&header, sizeof header);
     const int kind = ReadLocalName(header.nameLength);

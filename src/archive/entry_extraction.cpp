@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "archive/entry_attributes.h"
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
 #include "inflate/inflate.h"
@@ -310,6 +311,7 @@ void ExtractEntry() {
     ++state.filesUnzipped;
     WriteLastStage();
     FileSetDateTime(state.outHandle, state.localHeader.date, state.localHeader.time);
+    ApplyEntryAttributes(state.outHandle);
     const int16_t closed = FileClose(state.outHandle);
     state.outHandle = 0;
     if (closed != 0) {

@@ -186,3 +186,15 @@ uint16_t FileSetDateTime(int16_t handle, uint16_t date, uint16_t time) {
     DOS3Call(r);
     return r.carry ? r.ax : 0;
 }
+
+// Leaves LastDosError and LastErrno alone; the result is 0 or the DOS error.
+uint16_t FileSetEntryAttributes(int16_t handle, uint8_t madeBy, uint32_t external) {
+    DosRegisters r;
+    r.ax = DosAx(DosFileDateTime, DosSetEntryAttributes);
+    r.bx = static_cast<uint16_t>(handle);
+    r.cx = madeBy;
+    r.dx = static_cast<uint16_t>(external >> 16);
+    r.si = static_cast<uint16_t>(external);
+    DOS3Call(r);
+    return r.carry ? r.ax : 0;
+}

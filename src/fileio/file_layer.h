@@ -29,6 +29,10 @@ int16_t DirMake(const char* path);
 int16_t DirChange(const char* path);
 void DriveSelect(const char* path);
 uint16_t FileSetDateTime(int16_t handle, uint16_t date, uint16_t time);
+// Hands the host an entry's attributes for the file open on handle, to be
+// applied as it is closed: the system that made the entry (the high byte of
+// "version made by") and its external attributes. 0, or the DOS error.
+uint16_t FileSetEntryAttributes(int16_t handle, uint8_t madeBy, uint32_t external);
 void PathLongForm(char* destination, const char* source);
 void PathShortForm(char* destination, const char* source);
 

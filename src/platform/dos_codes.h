@@ -23,6 +23,13 @@ constexpr uint8_t DosFileDateTime = 0x57;      // AL 01h: set, CX time, DX date
 constexpr uint8_t DosLongName = 0x71;          // AL the long-name service
 
 constexpr uint8_t DosSetDateTime = 0x01;       // AL of 57h
+// AL of 57h, a service of this system's own that DOS leaves unused: the
+// attributes a ZIP entry carries, for the file open on BX, applied as the
+// file is closed. CL the system that made the entry (the high byte of the
+// central directory's "version made by": 0 DOS, 3 Unix ...), DX:SI its
+// external attributes (high word: a Unix entry's mode; low byte: the DOS
+// attribute byte).
+constexpr uint8_t DosSetEntryAttributes = 0x80;
 
 // AX for a function and AL.
 constexpr uint16_t DosAx(uint8_t function, uint8_t al = 0) {

@@ -46,7 +46,13 @@ void DosProtocol::Call(DosRegisters& r) {
     case DosWrite: Write(r); break;
     case DosSeek: Seek(r); break;
     case DosFindFirst: FindFirstClassic(r); break;
-    case DosFileDateTime: SetDateTime(r); break;
+    case DosFileDateTime:
+        if ((r.ax & 0xFF) == DosSetEntryAttributes) {
+            SetEntryAttributes(r);
+        } else {
+            SetDateTime(r);
+        }
+        break;
     case DosLongName: LongName(r); break;
     default: Fail(r, ErrorInvalidFunction); break;
     }

@@ -100,6 +100,9 @@ protected:
     virtual void Write(DosRegisters& r) = 0;            // 40h
     virtual void Seek(DosRegisters& r) = 0;             // 42h
     virtual void SetDateTime(DosRegisters& r) = 0;      // 57h
+    // 5780h (dos_codes.h): by default the attributes are accepted and mean
+    // nothing to the files; a host that keeps them overrides this.
+    virtual void SetEntryAttributes(DosRegisters& r) { Succeed(r, 0); }
 
     // The first entry that matches a DOS-form path whose last component
     // may hold the wildcards * and ?, among those the attributes allow:

@@ -53,6 +53,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "formats/zip_records.h"
 #include "platform/dos_protocol.h"
 #include "hosts/posix/folder_way.h"
 #include "hosts/posix/host_paths.h"
@@ -274,6 +275,8 @@ private:
         WriteBehind behind;     // handles that write
         Replacement replacement;
         bool abandoned = false;  // the unzip gave the file up
+        bool hasMode = false;    // an entry's mode, given by 5780h, set at the close
+        mode_t mode = 0;
     };
     static constexpr size_t ReadAheadSize = 64 * 1024;
 
@@ -317,6 +320,9 @@ private:
         const Replacement& replacement = file.replacement;
         const bool discard = file.abandoned && replacement.folder;
         int error = discard || file.behind.Settle(file.fd) ? 0 : errno;
+        if (error == 0 && !discard && file.hasMode && fchmod(file.fd, file.mode) != 0) {
+            error = errno;
+        }
         if (replacement.folder) {
             const int folder = replacement.folder->Fd();
             if (error == 0 && !discard &&
@@ -736,6 +742,36 @@ private:
             return;
         }
         Succeed(r, 0);
+    }
+
+    // 5780h: BX handle, CL the system that made the entry, DX:SI its
+    // external attributes. An entry made on Unix gives the file its
+    // permission bits, with the umask applied as tar and unzip apply it, at
+    // the close; never setuid, setgid or sticky. A link's or a folder's
+    // mode, and an entry from elsewhere, leave the default.
+    void SetEntryAttributes(DosRegisters& r) override {
+        OpenFile* file = Lookup(r.bx);
+        if (!file || file->access == 0) {
+            Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
+            return;
+        }
+        const mode_t type = r.dx & S_IFMT;
+        const mode_t permissions = r.dx & 0777;
+        if ((r.cx & 0xFF) == MadeOnUnix && (type == 0 || type == S_IFREG) && permissions != 0) {
+            file->hasMode = true;
+            file->mode = permissions & ~ProcessUmask();
+        }
+        Succeed(r, 0);
+    }
+
+    // The umask, read once (reading it means setting it).
+    static mode_t ProcessUmask() {
+        static const mode_t mask = [] {
+            const mode_t current = umask(0);
+            umask(current);
+            return current;
+        }();
+        return mask;
     }
 
     // ----------------------------------------------------------- folders

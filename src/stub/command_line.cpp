@@ -33,7 +33,7 @@ bool TakeFlag(CommandLine& line, std::string_view option) {
         SetTask(line, CommandTask::List, option);
     } else if (option == "-t" || option == "--test") {
         SetTask(line, CommandTask::Test, option);
-    } else if (option == "-h" || option == "--help") {
+    } else if (option == "-h" || option == "--help" || option == "/?") {
         SetTask(line, CommandTask::Help, option);
     } else if (option == "-V" || option == "--version") {
         SetTask(line, CommandTask::Version, option);
@@ -92,11 +92,25 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
     return line;
 }
 
+bool NamesNoOption(const std::vector<std::string_view>& arguments) {
+    for (const std::string_view argument : arguments) {
+        if (argument.starts_with("-") || argument == "/?") {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string UsageText(std::string_view program) {
     const std::string name(program);
     std::string text = "Usage: " + name + " [options]\n"
+#ifdef _WIN32
+           "Run without options, it shows its dialog. With options, from a console\n"
+           "(cmd.exe, PowerShell), it unzips, lists or tests its files without a dialog:\n"
+#else
            "Run without options in a terminal, it shows its dialog. With options it\n"
            "unzips, lists or tests its files without a dialog:\n"
+#endif
            "  -d DIR, --folder DIR  unzip into DIR (default: the folder the dialog proposes)\n"
            "  -o                    replace existing files without asking (the default)\n"
            "  -n                    never replace an existing file\n"
@@ -104,7 +118,11 @@ std::string UsageText(std::string_view program) {
            "  -q, --quiet           print errors only\n"
            "  -l, --list            list the files: size, date, time, name\n"
            "  -t, --test            check every file's CRC-32, write nothing\n"
+#ifdef _WIN32
+           "  -h, --help, /?        show this text\n"
+#else
            "  -h, --help            show this text\n"
+#endif
            "  -V, --version         show the version\n"
            "Exit codes:\n";
     for (const ExitCodeMeaning& entry : ExitCodeMeanings) {

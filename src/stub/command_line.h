@@ -24,8 +24,15 @@ struct CommandLine {
 
 // The options after the program's name. Options may come in any order;
 // "-d DIR", "-dDIR", "--folder DIR" and "--folder=DIR" name the folder;
-// "--" ends the options. Anything else is bad use, told in error.
+// "--" ends the options; "/?" is --help. Anything else is bad use, told in
+// error.
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments);
 
-// The --help text for the program called program.
+// True when no argument is an option (none begins with "-", none is "/?"):
+// what Windows passes for files dropped on the program, or a shortcut's
+// parameter. The program takes no such arguments: on Windows it then shows
+// its dialog as if it had none.
+bool NamesNoOption(const std::vector<std::string_view>& arguments);
+
+// The --help text for the program called program ("/?" is --help too).
 std::string UsageText(std::string_view program);

@@ -315,31 +315,34 @@ private:
 
 }  // namespace
 
-int RunUnattended(const CommandLine& line, std::string_view program) {
+std::optional<DirectAnswer> AnswerWithoutRun(const CommandLine& line, std::string_view program) {
+    const std::string name(program);
     if (!line.error.empty()) {
-        std::fprintf(stderr, "%.*s: %s (see --help)\n", static_cast<int>(program.size()),
-                     program.data(), line.error.c_str());
-        return ExitBadUse;
+        return DirectAnswer{name + ": " + line.error + " (see --help)\n", true, ExitBadUse};
     }
     if (line.task == CommandTask::Help) {
-        std::fputs(UsageText(program).c_str(), stdout);
-        return ExitSuccess;
+        return DirectAnswer{UsageText(program), false, ExitSuccess};
     }
     if (line.task == CommandTask::Version) {
-        std::printf("Orvane Self-Extractor %s\n", SFX_VERSION);
-        return ExitSuccess;
+        return DirectAnswer{std::string("Orvane Self-Extractor ") + SFX_VERSION + "\n", false, ExitSuccess};
     }
     // The folder goes into the dialog's field, as typed there: one line that
     // the field holds whole.
     if (line.folder && line.folder->find_first_of("\r\n") != std::string::npos) {
-        std::fprintf(stderr, "%.*s: a folder name cannot hold a line break\n",
-                     static_cast<int>(program.size()), program.data());
-        return ExitBadUse;
+        return DirectAnswer{name + ": a folder name cannot hold a line break\n", true, ExitBadUse};
     }
     if (line.folder && Utf8ToAnsi(HostCarriedPath(*line.folder)).size() > static_cast<size_t>(FolderEditLimit)) {
-        std::fprintf(stderr, "%.*s: the folder name is longer than %d characters\n",
-                     static_cast<int>(program.size()), program.data(), FolderEditLimit);
-        return ExitBadUse;
+        return DirectAnswer{name + ": the folder name is longer than " + std::to_string(FolderEditLimit) +
+                                " characters\n",
+                            true, ExitBadUse};
+    }
+    return std::nullopt;
+}
+
+int RunUnattended(const CommandLine& line, std::string_view program) {
+    if (const std::optional<DirectAnswer> answer = AnswerWithoutRun(line, program)) {
+        std::fputs(answer->text.c_str(), answer->error ? stderr : stdout);
+        return answer->exitCode;
     }
     PlainLineBackend backend(line);
     SetActiveBackend(&backend);

@@ -5,9 +5,21 @@
 // output and every failure to standard error.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "stub/command_line.h"
+
+// What the command line answers without running the self-extractor: bad
+// use (its text an error), --help, --version. Nothing when line asks for a
+// run.
+struct DirectAnswer {
+    std::string text;  // UTF-8, ending in a line feed
+    bool error;
+    int exitCode;
+};
+std::optional<DirectAnswer> AnswerWithoutRun(const CommandLine& line, std::string_view program);
 
 // Runs the program as line asks and returns its exit code. program is the
 // name the usage text shows.

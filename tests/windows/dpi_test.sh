@@ -11,15 +11,9 @@ mkdir -p "$WORK_DIR"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 width=1024 height=768
 
-Xvfb -displayfd 3 -screen 0 ${width}x${height}x24 -nolisten tcp 3>"$WORK_DIR/display" 2>/dev/null &
-xvfb=$!
 WINE_HOME="$WORK_DIR/wine" . "$here/wine_env.sh"
-trap 'wine_stop; kill $xvfb 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-    [[ -s $WORK_DIR/display ]] && break
-    sleep 0.1
-done
-export DISPLAY=":$(head -n 1 "$WORK_DIR/display")"
+trap 'wine_stop; screen_stop' EXIT
+screen_start "$WORK_DIR"
 wine_prefix_init
 export E2E_TEMP='C:\TEMP'
 

@@ -43,6 +43,22 @@ wine_prefix_init() {
     "$WINESERVER" -w
 }
 
+# screen_start FOLDER: an Xvfb screen of 1024 by 768 pixels for the test,
+# DISPLAY set to it; screen_stop ends it.
+screen_start() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$1/display" 2>/dev/null &
+    screen_process=$!
+    for _ in $(seq 50); do
+        [[ -s $1/display ]] && break
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n 1 "$1/display")"
+}
+
+screen_stop() {
+    kill "$screen_process" 2>/dev/null || true
+}
+
 wine_stop() {
     "$WINESERVER" -k 2>/dev/null || true
 }

@@ -65,16 +65,19 @@ bool ReadLongName(uint16_t length) {
     return IsSeparator(last[0]);
 }
 
-// Reads a local header's name into entryPath. Returns 0 when the entry is a
-// folder (its name ends in a separator), 1 when it goes on to extraction,
-// and 2 when its name is too long to be read whole (entryPath then holds
-// its beginning).
-int ReadLocalName(uint16_t length) {
+// What a local header's name makes of its entry.
+struct EntryName {
+    bool folder;    // the name ends in a separator
+    bool tooLong;   // too long to be read whole (entryPath holds its beginning)
+};
+
+// Reads a local header's name into entryPath.
+EntryName ReadLocalName(uint16_t length) {
     if (length >= PathBufferSize) {
-        return ReadLongName(length) ? 0 : 2;
+        return {ReadLongName(length), true};
     }
     ReadEntryName(length, state.entryPath);
-    return length > 0 && IsSeparator(state.entryPath[length - 1]) ? 0 : 1;
+    return {length > 0 && IsSeparator(state.entryPath[length - 1]), false};
 }
 
 // The decision chain of entry extraction; true when the entry was
@@ -146,8 +149,10 @@ void WalkArchive() {
     }
 }
 
-// One entry. A folder entry ends right after its extra field: nothing of it
-// is created, and neither data nor a data descriptor is skipped.
+// One entry. A folder entry makes its folder and ends right after its extra
+// field: neither data nor a data descriptor is skipped, so one that carries
+// data is refused where its data are read as the next record (and makes
+// no folder).
 void HandleLocalHeader() {
     if (HasEntryAttributes()) {
         const auto signatureEnd = static_cast<uint32_t>(FileSeek(state.selfHandle, 0, SeekFromHere));
@@ -155,12 +160,20 @@ void HandleLocalHeader() {
     }
     LocalHeader& header = state.localHeader;
     ReadFixedPart(&header, sizeof header);
-    const int kind = ReadLocalName(header.nameLength);
+    const EntryName name = ReadLocalName(header.nameLength);
     SkipBytes(header.extraLength);
-    if (kind == 0) {
+    if (name.folder) {
+        if (header.compressedSize != 0) {
+            return;
+        }
+        if (name.tooLong) {
+            PassOverLongName();
+        } else {
+            MakeFolderEntry();
+        }
         return;
     }
-    if (kind == 2) {
+    if (name.tooLong) {
         PassOverLongName();
         SkipBytes(header.compressedSize);
     } else if (!ExtractOrPassOver()) {

@@ -181,6 +181,16 @@ uint16_t BuildTargetPath() {
     return leavesFolder ? 0 : 1;
 }
 
+// A folder entry (its name ends in a separator, it has no data): its folder
+// and those on the way to it are made, under the unzip-to folder, as a
+// file's are. It counts nowhere. A name BuildTargetPath passes over makes
+// nothing; a target too long ends the unzip as a file's does.
+void MakeFolderEntry() {
+    if (BuildTargetPath() == 1) {
+        CreateFolders();
+    }
+}
+
 // An entry whose name is too long to be read whole (entryPath holds its
 // first 261 characters): passed over in silence when that part has a ".."
 // component, as BuildTargetPath passes such names over; otherwise its target

@@ -5,6 +5,7 @@
 
 uint16_t BuildTargetPath();
 void PassOverLongName();
+void MakeFolderEntry();
 uint16_t InUseCheck();
 uint16_t CreateFolders();
 // Forgets the folders the last entry found or made (a new walk begins).

@@ -92,7 +92,13 @@ fits_host_not_path=$(printf 'z%.0s' {1..250})
 
 # --- records and names ------------------------------------------------------
 crafted_case empty-archive '[]'
-crafted_case folders-only '[{"name": "a/"}, {"name": "a/b/"}, {"name": "c\\"}]'
+# Folder entries make their folders (empty ones too) and count nowhere; one
+# that carries data is refused where its data are read as a record.
+crafted_case folders-only '[{"name": "a/"}, {"name": "a/b/"}, {"name": "c\\"}, {"name": "../up/"}]'
+[[ -d $WORK_DIR/folders-only/out/a/b && -d $WORK_DIR/folders-only/out/c && ! -e $WORK_DIR/folders-only/up ]] ||
+    fail "folders-only: the folders are not as their entries say"
+crafted_case folder-with-data '[{"name": "data/", "data": "not a folder"}, {"name": "after.txt", "data": "x"}]'
+[[ ! -e $WORK_DIR/folder-with-data/out/data ]] || fail "a folder entry with data made its folder"
 crafted_case folder-then-file '[{"name": "d/"}, {"name": "d/e/f.txt", "data": "in a folder"}]'
 crafted_case separators '[{"name": "/lead.txt", "data": "1"}, {"name": "\\back\\slash.txt", "data": "2"},
     {"name": "mixed/way\\both.txt", "data": "3"}]'
@@ -101,8 +107,9 @@ crafted_case two-dots '[{"name": "../escape.txt", "data": "x"}, {"name": "a/../.
 [[ ! -e $WORK_DIR/escape.txt && ! -e $WORK_DIR/two-dots/escape2.txt ]] || fail "a two-dot name left the folder"
 crafted_case zero-bytes '[{"name": "empty.txt", "data": ""}, {"name": "d/empty.deflated", "data": "", "method": 8},
     {"name": "old.txt", "data": "", "time": 0, "date": 33}]'
-crafted_case long-names "[{\"name\": \"$long_folder/\"},
-    {\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
+crafted_case long-names "[{\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
+# A folder entry whose target is too long ends the unzip as a file's does.
+crafted_case long-folder "[{\"name\": \"$long_folder/\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
 # A target too long for the paths has one outcome, whatever its length: the
 # message of a file that cannot be created, naming the path as far as it
 # fits, and the unzip ends. Names the walk cannot read whole (300), targets

@@ -149,7 +149,7 @@ TEST_F(ArchiveWalkTest, DamageAtARecordBoundaryEndsTheUnzip) {
 TEST_F(ArchiveWalkTest, NamesLongerThanAPath) {
     const Bytes passedOver = ArchiveBuilder()
                                  .Entry("../" + std::string(300, 'n'), "skipped data", Crc("skipped data"))
-                                 .Entry(std::string(4000, 'd') + "/", "", 0)
+                                 .Entry("../" + std::string(4000, 'd') + "/", "", 0)
                                  .Entry("after.txt", "after", Crc("after"))
                                  .WithEnd();
     EXPECT_EQ(Walk(passedOver), 0);
@@ -157,17 +157,21 @@ TEST_F(ArchiveWalkTest, NamesLongerThanAPath) {
     EXPECT_EQ(state.filesUnzipped, 1);
     EXPECT_EQ(ReadFile(folder + "/after.txt"), "after");
 
-    const Bytes tooLong = ArchiveBuilder()
-                              .Entry(std::string(300, 'n'), "never", Crc("never"))
-                              .Entry("later.txt", "later", Crc("later"))
-                              .WithEnd();
-    EXPECT_EQ(Walk(tooLong), AbortFail);
-    const std::string shown = OnlyBoxText();
-    EXPECT_EQ(shown.rfind("Can't create output file: ", 0), 0u) << shown;
-    EXPECT_EQ(shown.size(), std::strlen("Can't create output file: ") + PathBufferSize - 1) << "cut to a path";
-    EXPECT_NE(shown.find("nnnn"), std::string::npos);
-    struct stat info;
-    EXPECT_NE(stat((folder + "/later.txt").c_str(), &info), 0) << "the unzip ended";
+    // A file's or a folder's: the same outcome.
+    for (const std::string& name : {std::string(300, 'n'), std::string(4000, 'n') + "/"}) {
+        backend.boxes.clear();
+        const Bytes tooLong = ArchiveBuilder()
+                                  .Entry(name, "", Crc(""))
+                                  .Entry("later.txt", "later", Crc("later"))
+                                  .WithEnd();
+        EXPECT_EQ(Walk(tooLong), AbortFail);
+        const std::string shown = OnlyBoxText();
+        EXPECT_EQ(shown.rfind("Can't create output file: ", 0), 0u) << shown;
+        EXPECT_EQ(shown.size(), std::strlen("Can't create output file: ") + PathBufferSize - 1) << "cut to a path";
+        EXPECT_NE(shown.find("nnnn"), std::string::npos);
+        struct stat info;
+        EXPECT_NE(stat((folder + "/later.txt").c_str(), &info), 0) << "the unzip ended";
+    }
 }
 
 // Each record takes a signature read, a fixed-part read and a name read;

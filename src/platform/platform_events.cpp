@@ -4,6 +4,7 @@
 
 #include "platform/backend.h"
 #include "platform/host_services.h"
+#include "platform/written_files.h"
 
 void PlatformNotifyExec(const char* commandLine, const char* directory, UINT result) {
     ActiveBackend().ProgramStarted(commandLine != nullptr ? commandLine : "",
@@ -11,6 +12,7 @@ void PlatformNotifyExec(const char* commandLine, const char* directory, UINT res
 }
 
 void PlatformNotifyUnzipStarting(const char* unzipFolder) {
+    ForgetWrittenFiles();
     InstalledHostServices().UnzipStarting(unzipFolder != nullptr ? unzipFolder : "");
 }
 

@@ -11,7 +11,8 @@ void PlatformNotifyExec(const char* commandLine, const char* directory, UINT res
 
 // An unzip begins: the host gathers anew what it keeps for one unzip, so
 // that every entry of the unzip is checked against the same list of loaded
-// modules, and the next unzip against a fresh one. unzipFolder is the
+// modules, and the next unzip against a fresh one; the files that an
+// earlier unzip wrote are forgotten (written_files.h). unzipFolder is the
 // folder the user chose (DOS set; empty: the current folder), which the host
 // resolves once: below it, it follows no link.
 void PlatformNotifyUnzipStarting(const char* unzipFolder = "");

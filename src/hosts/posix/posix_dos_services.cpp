@@ -55,6 +55,7 @@
 
 #include "formats/zip_records.h"
 #include "platform/dos_protocol.h"
+#include "platform/written_files.h"
 #include "hosts/posix/folder_way.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/host_settings.h"
@@ -277,6 +278,7 @@ private:
         bool abandoned = false;  // the unzip gave the file up
         bool hasMode = false;    // an entry's mode, given by 5780h, set at the close
         mode_t mode = 0;
+        bool made = false;       // a new file, made by this open to be written
     };
     static constexpr size_t ReadAheadSize = 64 * 1024;
 
@@ -308,6 +310,7 @@ private:
         files_[handle].access = access;
         // A file this open made or emptied may be written behind.
         files_[handle].behind = WriteBehind(access != 0 && emptied);
+        files_[handle].made = access != 0 && emptied;
         Succeed(r, handle);
     }
 
@@ -538,18 +541,25 @@ private:
         r.cx = cx;
     }
 
-    // 3Eh: BX handle. The file is ended as FinishFile says.
+    // 3Eh: BX handle. The file is ended as FinishFile says. A new file
+    // that is put in place whole is remembered as written here, by its
+    // identity (written_files.h), which its rename over the target keeps.
     void Close(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file) {
             Fail(r, ErrorInvalidHandle);
             return;
         }
+        struct stat made;
+        const bool identified = file->made && !file->abandoned && fstat(file->fd, &made) == 0;
         const int error = FinishFile(*file);
         *file = OpenFile{};
         if (error != 0) {
             Fail(r, DosErrorFromErrno(error, ""));
             return;
+        }
+        if (identified) {
+            RememberWrittenFile({static_cast<uint64_t>(made.st_dev), static_cast<uint64_t>(made.st_ino)});
         }
         Succeed(r, 0);
     }

@@ -37,6 +37,7 @@
 #include <string_view>
 
 #include "hosts/windows/dos_form.h"
+#include "hosts/windows/file_identity.h"
 #include "hosts/windows/folder_way.h"
 #include "hosts/windows/wide_text.h"
 #include "platform/dos_protocol.h"
@@ -333,6 +334,7 @@ private:
         }
         files_[handle] = file;
         access_[handle] = access;
+        made_[handle] = access != 0 && disposition == CREATE_NEW;
         Succeed(r, handle);
         return true;
     }
@@ -490,13 +492,17 @@ private:
     }
 
     // 3Eh: BX handle. A new file that replaces one takes its name now; one
-    // given up is dropped, and the old file stays.
+    // given up is dropped, and the old file stays. A new file put in place
+    // whole is remembered as written here, by its identity (written_files.h),
+    // which its rename keeps.
     void Close(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if (file == INVALID_HANDLE_VALUE) {
             Fail(r, ErrorInvalidHandle);
             return;
         }
+        FileIdentity identity;
+        const bool identified = made_[r.bx] && !abandoned_[r.bx] && IdentityOfHandle(file, identity);
         files_[r.bx] = INVALID_HANDLE_VALUE;
         DWORD error = CloseHandle(file) ? 0 : GetLastError();
         if (!temporaries_[r.bx].empty()) {
@@ -513,6 +519,9 @@ private:
         if (error != 0) {
             Fail(r, DosErrorFromWindows(error));
             return;
+        }
+        if (identified) {
+            RememberWrittenFile(identity);
         }
         Succeed(r, 0);
     }
@@ -730,6 +739,7 @@ public:
 private:
     HANDLE files_[HandleSlots] = {};
     uint8_t access_[HandleSlots] = {};
+    bool made_[HandleSlots] = {};  // the open created the file, for writing
     // A new file that replaces another: the name it takes at its close,
     // the temporary name it has until then, and whether it was given up.
     std::wstring replaces_[HandleSlots];

@@ -1,0 +1,26 @@
+// The record of the files this process wrote (written_files.h).
+#include "platform/written_files.h"
+
+#include <set>
+#include <utility>
+
+namespace {
+
+std::set<std::pair<uint64_t, uint64_t>>& Written() {
+    static std::set<std::pair<uint64_t, uint64_t>> written;
+    return written;
+}
+
+}  // namespace
+
+void RememberWrittenFile(const FileIdentity& identity) {
+    Written().emplace(identity.volume, identity.file);
+}
+
+bool WrittenHere(const FileIdentity& identity) {
+    return Written().count({identity.volume, identity.file}) != 0;
+}
+
+void ForgetWrittenFiles() {
+    Written().clear();
+}

@@ -44,6 +44,11 @@ public:
     // where it names existing folders that the sets cannot hold, the host
     // gives their aliases, which it resolves again on the way in.
     virtual std::string CarriedPath(std::string_view utf8Path) { return std::string(utf8Path); }
+    // Waits for the program that the last successful Exec started to end
+    // and gives its exit code (on POSIX, 128 and the signal's number for a
+    // program that a signal ended, as a shell gives it). False, at once,
+    // when Exec started none, or it was waited for already.
+    virtual bool WaitForStartedProgram(int& /*exitCode*/) { return false; }
 };
 
 // The installed host's HoldsEntryName.

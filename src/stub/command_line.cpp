@@ -27,6 +27,8 @@ bool TakeFlag(CommandLine& line, std::string_view option) {
         SetOverwrite(line, OverwriteChoice::Never);
     } else if (option == "--no-run") {
         line.noRun = true;
+    } else if (option == "--no-wait") {
+        line.noWait = true;
     } else if (option == "-q" || option == "--quiet") {
         line.quiet = true;
     } else if (option == "-l" || option == "--list") {
@@ -115,6 +117,7 @@ std::string UsageText(std::string_view program) {
            "  -o                    replace existing files without asking (the default)\n"
            "  -n                    never replace an existing file\n"
            "  --no-run              do not run the command that follows the unzip\n"
+           "  --no-wait             start that command and exit, without waiting for it\n"
            "  -q, --quiet           print errors only\n"
            "  -l, --list            list the files: size, date, time, name\n"
            "  -t, --test            check every file's CRC-32, write nothing\n"
@@ -124,7 +127,7 @@ std::string UsageText(std::string_view program) {
            "  -h, --help            show this text\n"
 #endif
            "  -V, --version         show the version\n"
-           "Exit codes:\n";
+           "Exit codes (once the command that follows the unzip has run: its own):\n";
     for (const ExitCodeMeaning& entry : ExitCodeMeanings) {
         const std::string number = std::to_string(entry.code);
         text += std::string(4 - number.size(), ' ') + number + "  " + entry.meaning + "\n";

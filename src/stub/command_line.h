@@ -18,6 +18,7 @@ struct CommandLine {
     std::optional<std::string> folder;  // -d / --folder, as given (UTF-8)
     OverwriteChoice overwrite = OverwriteChoice::AsDialog;
     bool noRun = false;                 // --no-run
+    bool noWait = false;                // --no-wait: the command is started, not waited for
     bool quiet = false;                 // -q
     std::string error;                  // bad use: what was wrong, else empty
 };

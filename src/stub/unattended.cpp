@@ -353,12 +353,19 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
         previous = SetDosServices(&discarding);
     }
     CatchInterrupts();
-    const int code = RunSelfExtractor(1);
+    int code = RunSelfExtractor(1);
     backend.ProcessExit(code);
     if (previous != nullptr) {
         SetDosServices(previous);
     }
     SetActiveBackend(nullptr);
+    // The command that followed the unzip has the same standard streams, so
+    // its output passes through; unless --no-wait, its end is waited for
+    // and its exit code is the run's.
+    int commandCode = 0;
+    if (code == ExitSuccess && !line.noWait && InstalledHostServices().WaitForStartedProgram(commandCode)) {
+        code = commandCode;
+    }
     return code;
 }
 

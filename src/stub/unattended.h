@@ -2,7 +2,8 @@
 // dialog. The options become the dialog actions of a headless script (the
 // folder, the check boxes, Unzip), run by the headless backend; what a user
 // would have seen is printed as plain lines, information to standard
-// output and every failure to standard error.
+// output and every failure to standard error. The command that follows the
+// unzip is waited for (unless --no-wait), and its exit code is the run's.
 #pragma once
 
 #include <optional>

@@ -22,6 +22,7 @@ public:
     int ProfileString(const char* section, const char* key, const char* defaultValue,
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
+    bool WaitForStartedProgram(int& exitCode) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
     std::string CarriedPath(std::string_view utf8Path) override;

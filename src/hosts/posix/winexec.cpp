@@ -10,18 +10,31 @@
 // into host paths; other arguments are passed as they stand. No shell sees
 // the line: ";", "$(...)" and backquotes are ordinary characters.
 //
-// A program name without a separator is looked for in each folder of PATH
-// only, never in the current directory: that is the unzip-to folder, often a
-// shared temporary folder where anyone may have left a program by the name
-// of a common one. A name with a separator ("./setup.sh", "bin/install", an
-// absolute path) is taken as it stands, relative to the current directory:
-// that is how an archive's own program is run. An empty folder in PATH
-// stands for no folder. The child is not waited for.
+// Which file is started: the current directory is the unzip-to folder,
+// often a shared temporary folder, where anyone may have left a file by the
+// name of the archive's own program or of a common one. So a program is
+// taken from there only when this process wrote that very file
+// (written_files.h: the same device and inode, a plain file, the process's
+// user its owner), and then it is made executable (x where r is, less the
+// umask; no set-id bit), whatever modes its archive gave it:
+// - a bare name ("setup.sh") is that file in the current directory, else
+//   the first plain file of that name in the absolute folders of PATH
+//   (empty and relative folders of PATH stand for none);
+// - a relative name with a separator ("./setup.sh", "bin/install") must
+//   be such a file; any other file there is refused (access denied);
+// - an absolute name is taken as it stands.
+// The child gets the full path, the environment, and the standard streams;
+// SIGXFSZ, which the program may ignore, is back at its default in the
+// child. It is not waited for; WaitForStartedProgram waits for the last
+// one started.
 // Results: 33 and more on success; 2 file not found, 3 path not found, 5
 // access denied, 8 out of memory, 11 not an executable format.
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cctype>
 #include <cerrno>
@@ -32,12 +45,16 @@
 #include "platform/charsets.h"
 #include "hosts/posix/host_paths.h"
 #include "hosts/posix/posix_host.h"
+#include "posix/retry_interrupted.h"
 #include "platform/platform_events.h"
 #include "platform/win16.h"
+#include "platform/written_files.h"
 
 extern char** environ;
 
 namespace {
+
+pid_t started = -1;  // the last program started and not waited for
 
 constexpr UINT ExecFileNotFound = 2;
 constexpr UINT ExecPathNotFound = 3;
@@ -120,31 +137,77 @@ bool IsRegularFile(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The file to start for a program name, or empty with the error code.
-std::string FindProgram(const std::string& program, UINT& error) {
-    error = ExecFileNotFound;
-    if (program.find('/') != std::string::npos) {
-        if (IsRegularFile(program)) {
-            return program;
-        }
-        const std::string folder = program.substr(0, program.find_last_of('/'));
-        struct stat info;
-        if (!folder.empty() && stat(folder.c_str(), &info) != 0) {
-            error = ExecPathNotFound;
-        }
-        return "";
+// Whether the file at path (relative to the current directory) is a plain
+// file that this process wrote: not a link, owned by the process's user
+// (an inode that was freed and taken again by someone else's file is not
+// ours), of an identity that the DOS services remembered. info: its status.
+bool WrittenByThisProcess(const std::string& path, struct stat& info) {
+    return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+           WrittenHere({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+}
+
+// Makes a file of ours executable: x where r is, less the umask; the
+// set-id and sticky bits go.
+void MakeExecutable(const std::string& path, const struct stat& info) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = (info.st_mode & 0777) | (((info.st_mode & 0444) >> 2) & ~mask);
+    if (mode != (info.st_mode & 07777)) {
+        chmod(path.c_str(), mode);
     }
+}
+
+// The full path of a file named relative to the current directory.
+std::string FullPath(const std::string& relative) {
+    char directory[4096];
+    if (getcwd(directory, sizeof directory) == nullptr) {
+        return relative;
+    }
+    return std::string(directory) + (relative.rfind("./", 0) == 0 ? relative.substr(1) : "/" + relative);
+}
+
+// The folder of PATH where a bare name is found: the first absolute one
+// that holds a plain file of that name; empty when none does.
+std::string SearchPath(const std::string& program) {
     const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
+    const std::string folders = path ? path : "";
     size_t start = 0;
     while (start <= folders.size()) {
         const size_t colon = folders.find(':', start);
-        std::string folder = folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+        const std::string folder =
+            folders.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
         start = colon == std::string::npos ? folders.size() + 1 : colon + 1;
         const std::string candidate = folder + "/" + program;
-        if (!folder.empty() && IsRegularFile(candidate)) {
+        if (folder.starts_with('/') && IsRegularFile(candidate)) {
             return candidate;
         }
+    }
+    return "";
+}
+
+// The file to start for a program name (host form), or empty with the
+// error code.
+std::string FindProgram(const std::string& program, UINT& error) {
+    error = ExecFileNotFound;
+    struct stat info;
+    const bool bare = program.find('/') == std::string::npos;
+    if (!program.starts_with('/') && WrittenByThisProcess(program, info)) {
+        MakeExecutable(program, info);
+        return FullPath(program);
+    }
+    if (bare) {
+        return SearchPath(program);
+    }
+    if (IsRegularFile(program)) {
+        if (!program.starts_with('/')) {
+            error = ExecAccessDenied;  // somebody else's file in the current folder
+            return "";
+        }
+        return program;
+    }
+    const std::string folder = program.substr(0, program.find_last_of('/'));
+    if (!folder.empty() && stat(folder.c_str(), &info) != 0) {
+        error = ExecPathNotFound;
     }
     return "";
 }
@@ -182,11 +245,20 @@ UINT StartProgram(const char* commandLine) {
         arguments.push_back(word.data());
     }
     arguments.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child;
-    const int result = posix_spawn(&child, file.c_str(), nullptr, nullptr, arguments.data(), environ);
+    const int result = posix_spawn(&child, file.c_str(), nullptr, &attributes, arguments.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     if (result != 0) {
         return ExecErrorFromErrno(result);
     }
+    started = child;
     return static_cast<UINT>(33 + child % (0x10000 - 33));
 }
 
@@ -198,4 +270,18 @@ UINT PosixHost::Exec(const char* commandLine, UINT /*showCommand*/) {
     PlatformNotifyExec(commandLine ? commandLine : "", getcwd(directory, sizeof directory) ? directory : "",
                        result);
     return result;
+}
+
+bool PosixHost::WaitForStartedProgram(int& exitCode) {
+    if (started < 0) {
+        return false;
+    }
+    int status = 0;
+    const pid_t ended = RetryInterrupted([&] { return waitpid(started, &status, 0); });
+    started = -1;
+    if (ended < 0) {
+        return false;
+    }
+    exitCode = WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    return true;
 }

@@ -76,6 +76,15 @@ UINT WindowsHost::Exec(const char* commandLine, UINT showCommand) {
     return result;
 }
 
+bool WindowsHost::WaitForStartedProgram(int& exitCode) {
+    uint32_t code = 0;
+    if (!native::WaitForStartedProgram(code)) {
+        return false;
+    }
+    exitCode = static_cast<int>(code);
+    return true;
+}
+
 bool WindowsHost::HoldsEntryName(const char* name) {
     return WindowsHoldsEntryName(name);
 }

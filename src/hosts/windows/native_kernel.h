@@ -36,11 +36,22 @@ bool FileInUse(const std::string& dosPath);
 // when there is none.
 bool ProfileValue(const char* section, const char* key, std::string& ansiValue);
 
-// Starts the command line (Windows set) as CreateProcess does, with its
-// own search order less the current folder, without waiting: 33 on success, else the WinExec code
-// (2 file not found, 3 path not found, 5 access denied, 8 out of memory,
-// 11 not an executable).
+// Starts the command line (Windows set) with CreateProcess, handing it the
+// program's full path and the program's own standard streams, without
+// waiting: 33 on success, else the WinExec code (2 file not found, 3 path
+// not found, 5 access denied, 8 out of memory, 11 not an executable).
+// The program (".exe" completed where its name has no extension): from
+// the current folder, which is the unzip-to folder, only a file that this
+// unzip wrote (written_files.h), whether named bare or with a separator
+// (".\setup.exe"), and any other file there is refused; a bare name else
+// from the system folders and then the folders of PATH, never the folder
+// of the program's own file, never the current one; a path from a root
+// ("C:\X\Y.EXE", "\X\Y.EXE") as it stands.
 uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand);
+
+// Waits for the program that StartProgram started last to end; its exit
+// code. False when there is none, or it was waited for already.
+bool WaitForStartedProgram(uint32_t& exitCode);
 
 // The current directory, UTF-8.
 std::string CurrentDirectory();

@@ -21,6 +21,7 @@ public:
     int ProfileString(const char* section, const char* key, const char* defaultValue,
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
+    bool WaitForStartedProgram(int& exitCode) override;
     bool HoldsEntryName(const char* name) override;
     std::string CarriedPath(std::string_view utf8Path) override;
     void UnzipStarting(const char* unzipFolder) override;

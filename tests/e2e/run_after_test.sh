@@ -72,11 +72,18 @@ if ! on_windows; then
     [[ ! -x $WORK_DIR/own-dot/out/gate.sh ]] || fail "own-dot: a file the command does not name was made executable"
 fi
 
-# A program of that name planted in the unzip folder and kept (-n): a bare
-# name finds the one on PATH, ./name is refused.
+# A program of that name planted in the unzip folder (one that prints
+# "planted program ran"; on Windows one that prints nothing and exits 1) and
+# kept (-n): a bare name finds the one on PATH, ./name is refused. Replaced
+# (the default), the archive's own runs.
 planted() {  # planted FOLDER: the planted program in FOLDER/out, executable
     mkdir -p "$1/out"
-    cp "$WORK_DIR/bin/$setup" "$1/out/$setup"
+    if on_windows; then
+        cp "$WINDOWS_HELPERS/record-args.exe" "$1/out/$setup"
+    else
+        printf '#!/bin/sh\necho planted program ran\n' >"$1/out/$setup"
+        chmod 755 "$1/out/$setup"
+    fi
 }
 planted "$WORK_DIR/planted-bare"
 planted "$WORK_DIR/planted-dot"
@@ -85,6 +92,10 @@ CASE_ENV=("PATH=$WORK_DIR/bin:$PATH")
 cli planted-bare 7 "$WORK_DIR/bare.sfx" -q -n -d out
 cli planted-dot 70 "$WORK_DIR/dot.sfx" -q -n -d out
 CASE_ENV=()
+if ! on_windows; then
+    planted "$WORK_DIR/planted-replaced"
+    cli planted-replaced 7 "$WORK_DIR/dot.sfx" -q -d out
+fi
 cli not-started 70 "$WORK_DIR/missing.sfx" -q -d out
 
 # The wait: with OPEN there before the unzip, DONE is there when the run

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Unzips where someone else can write: a folder anyone may write to (mode
-# 1777) with a file planted by another user, and a folder that a racer
-# swaps for a link while a long unzip runs. The command line is used, as a
-# user would run it.
+# 1777) with a file planted by another user, named as the program to run
+# after the unzip, and a folder that a racer swaps for a link while a long
+# unzip runs. The command line is used, as a user would run it.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -36,7 +36,7 @@ if two_users; then
     chmod 755 "$shared_root"
     mkdir -p "$shared_root/src"
     printf '#!/bin/sh\necho the archive says hello\n' >"$shared_root/src/setup.sh"
-    make_sfx "$shared_root/setup.sfx" "$shared_root/src"
+    make_sfx "$shared_root/setup.sfx" "$shared_root/src" --run ./setup.sh
     chmod 755 "$shared_root/setup.sfx"
 
     # shared_case NAME OWNER [OPTIONS...]: a folder of mode 1777 owned by
@@ -63,7 +63,8 @@ if two_users; then
         [[ -z $(find "$dir/shared" -name '.sfx-*') ]] || fail "$name: a temporary was left"
     }
     # The victim's own shared folder: the planted file is replaced by a new
-    # one, the victim's, with the archive's bytes, by default and with -o.
+    # one, the victim's, with the archive's bytes, by default and with -o;
+    # that one runs after the unzip.
     for options in "" "-o"; do
         name=victims-folder${options:+-o}
         shared_case "$name" "$victim" $options
@@ -72,6 +73,7 @@ if two_users; then
         [[ $(stat -c %U "$dir/shared/setup.sh") == "$victim" ]] || fail "$name: setup.sh is not the victim's"
         cmp -s "$shared_root/src/setup.sh" "$dir/shared/setup.sh" || fail "$name: setup.sh is not the archive's"
         [[ $(stat -c %h "$dir/shared/setup.sh") == 1 ]] || fail "$name: setup.sh has another link"
+        [[ $(cat "$dir/output") == "the archive says hello" ]] || fail "$name: ran: $(cat "$dir/output")"
         echo "ok shared-folder $name"
     done
     # A shared folder that is neither user's (as /tmp is root's): the
@@ -83,9 +85,12 @@ if two_users; then
     [[ $(cat "$dir/shared/setup.sh") == planted && $(stat -c %U "$dir/shared/setup.sh") == "$planter" ]] ||
         fail "roots-folder: the planted file changed"
     echo "ok shared-folder roots-folder"
-    # -n keeps the planted file as it is, untouched.
+    # -n keeps the planted file as it is, untouched, and never runs it: it
+    # is not the file the unzip wrote.
     shared_case keep "$victim" -n
-    [[ $(cat "$shared_root/keep/code") == 0 && $(cat "$shared_root/keep/shared/setup.sh") == planted ]] ||
+    [[ $(cat "$shared_root/keep/code") == 70 && $(cat "$shared_root/keep/shared/setup.sh") == planted ]] ||
+        fail "keep: exit $(cat "$shared_root/keep/code"): $(cat "$shared_root/keep/output")"
+    [[ $(cat "$shared_root/keep/output") == "Error running command ./setup.sh" ]] ||
         fail "keep: $(cat "$shared_root/keep/output")"
     echo "ok shared-folder keep"
     rm -rf "$shared_root"

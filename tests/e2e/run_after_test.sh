@@ -92,10 +92,8 @@ CASE_ENV=("PATH=$WORK_DIR/bin:$PATH")
 cli planted-bare 7 "$WORK_DIR/bare.sfx" -q -n -d out
 cli planted-dot 70 "$WORK_DIR/dot.sfx" -q -n -d out
 CASE_ENV=()
-if ! on_windows; then
-    planted "$WORK_DIR/planted-replaced"
-    cli planted-replaced 7 "$WORK_DIR/dot.sfx" -q -d out
-fi
+planted "$WORK_DIR/planted-replaced"
+cli planted-replaced 7 "$WORK_DIR/dot.sfx" -q -d out
 cli not-started 70 "$WORK_DIR/missing.sfx" -q -d out
 
 # The wait: with OPEN there before the unzip, DONE is there when the run

@@ -23,8 +23,12 @@ unzip -t "$SFX" > "$WORK/unzip.txt" 2>&1 || failed "unzip -t: $(tail -n 3 "$WORK
 # Beside the entries' own lines, whose names may hold any word.
 warnings=$(grep -v '^ *testing: .*  OK$' "$WORK/unzip.txt" | grep -i -m2 'warning\|mismatch\|bad ') &&
     failed "unzip -t warns: $warnings"
-7z t "$SFX" > "$WORK/7z.txt" 2>&1 || failed "7z t: $(grep -i -m2 'error' "$WORK/7z.txt")"
-! grep -qi 'warning' "$WORK/7z.txt" || failed "7z t warns: $(grep -i -A2 -m1 'warning' "$WORK/7z.txt" | tr '\n' ' ')"
+# 7z looks for an archive only so far into a file: a sanitizer's stub
+# (beyond 4 MiB) hides it.
+if [[ $(stat -c %s "$SFXSTUB") -lt $((4 << 20)) ]]; then
+    7z t "$SFX" > "$WORK/7z.txt" 2>&1 || failed "7z t: $(grep -i -m2 'error' "$WORK/7z.txt")"
+    ! grep -qi 'warning' "$WORK/7z.txt" || failed "7z t warns: $(grep -i -A2 -m1 'warning' "$WORK/7z.txt" | tr '\n' ' ')"
+fi
 bsdtar -tf "$SFX" > "$WORK/bsdtar.txt" 2>&1 || failed "bsdtar -tf: $(tail -n 2 "$WORK/bsdtar.txt")"
 
 # What unzip makes of the input (exit 1 is a warning about the input

@@ -17,6 +17,7 @@
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
 #include "platform/host_services.h"
+#include "platform/platform_events.h"
 #include "startup/extractor_state.h"
 #include "startup/fatal_message.h"
 #include "startup/fixed_texts.h"
@@ -331,9 +332,11 @@ void ExtractEntry() {
 }
 
 // Opens the target through its Windows form (FileOpen derives the DOS form
-// again); an existing file is emptied.
+// again); an existing file is emptied. The host learns the size the local
+// header gives first, so that it can reserve the file's space at once.
 void CreateOutputFile() {
     OemToAnsi(state.entryPath, state.entryPathDisplay);
+    PlatformNotifyFileExpected(state.localHeader.uncompressedSize);
     state.outHandle = FileOpen(state.entryPathDisplay, OutputOpenFlags);
     if (state.outHandle == -1 && foldersTakenAsKnown) {
         // A folder taken as known may have gone since it was found.

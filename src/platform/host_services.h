@@ -35,6 +35,9 @@ public:
     // The unzip gives up the output file open on handle
     // (PlatformNotifyFileAbandoned); its close comes next.
     virtual void FileAbandoned(uint16_t /*handle*/) {}
+    // The next file created is to hold size bytes (PlatformNotifyFileExpected;
+    // 0: not known), a hint for reserving its space.
+    virtual void FileExpected(uint32_t /*size*/) {}
     // Whether the host can hold an entry's name (DOS set, as the archive
     // gives it) as plain files and folders under the unzip-to folder. An
     // entry it cannot hold is passed over, as one whose name leaves the

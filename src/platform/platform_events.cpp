@@ -19,3 +19,7 @@ void PlatformNotifyUnzipStarting(const char* unzipFolder) {
 void PlatformNotifyFileAbandoned(uint16_t handle) {
     InstalledHostServices().FileAbandoned(handle);
 }
+
+void PlatformNotifyFileExpected(uint32_t size) {
+    InstalledHostServices().FileExpected(size);
+}

@@ -21,3 +21,9 @@ void PlatformNotifyUnzipStarting(const char* unzipFolder = "");
 // to close the handle: a file that replaces an existing one is dropped at
 // that close, so the file that was there stays as it was.
 void PlatformNotifyFileAbandoned(uint16_t handle);
+
+// The file that the next create makes is to hold size bytes, as the
+// archive's local header says (0: not said). A hint only, which the host
+// may use to reserve the file's space at once: whatever the file then
+// holds, every write and the close give their true results.
+void PlatformNotifyFileExpected(uint32_t size);

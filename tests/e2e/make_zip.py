@@ -16,6 +16,8 @@ SPEC is a list of entries, each an object with:
   damage    offset in the written data of a byte to flip
   time, date  DOS time and date (defaults 0x6000 = 12:00:00, 0x5A21 = 2025-01-01)
   compressed_size  the compressed size to write instead of the true one
+  local_size  the uncompressed size to write in the local header instead of
+            the true one (the central directory keeps the true one)
   local_extra, central_extra  the extra fields, as hex (default none)
   hole      instead of data: that many zero bytes of stored data, left as a
             hole in the output (a sparse file), with CRC-32 0 unless crc is
@@ -56,7 +58,7 @@ def main():
         lengths = (entry.get("compressed_size", lengths[0]), lengths[1])
         if "hole" in entry:
             crc = entry.get("crc", 0)
-        sizes = (0, 0, 0) if entry.get("zero_sizes") else (crc, *lengths)
+        sizes = (0, 0, 0) if entry.get("zero_sizes") else (crc, lengths[0], entry.get("local_size", lengths[1]))
         local_extra = bytes.fromhex(entry.get("local_extra", ""))
         central_extra = bytes.fromhex(entry.get("central_extra", ""))
         offset = len(archive) + hole_bytes

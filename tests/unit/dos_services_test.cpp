@@ -21,6 +21,7 @@
 #include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
 #include "platform/charsets.h"
+#include "platform/platform_events.h"
 #include "dos_register_calls.h"
 #include "scratch_folder.h"
 
@@ -175,8 +176,11 @@ TEST(DosServices, FullDiskShowsAsShortWrite) {
 
 // Writes data in pieces of 2 KiB to a new file through the services, as
 // the extraction writes them, one piece past the first short one; returns
-// what each write answered.
-std::vector<uint16_t> WritePieces(const std::string& path, const std::vector<uint8_t>& data) {
+// what each write answered. The file is announced as expected to hold
+// expected bytes (0: not known), as the extraction announces an entry.
+std::vector<uint16_t> WritePieces(const std::string& path, const std::vector<uint8_t>& data,
+                                  uint32_t expected = 0) {
+    PlatformNotifyFileExpected(expected);
     DosRegisters r = PathCall(0x716C, path, 0, 0x12);
     EXPECT_FALSE(r.carry);
     const uint16_t handle = r.ax;
@@ -208,17 +212,25 @@ std::vector<uint8_t> Noise(size_t size) {
     return data;
 }
 
+// The sizes a header may give a file of size bytes: none, the true one,
+// one too small (the file grows past it) and one too large (it ends short).
+std::vector<uint32_t> Expectations(size_t size) {
+    return {0, static_cast<uint32_t>(size), static_cast<uint32_t>(size / 30), static_cast<uint32_t>(size * 2)};
+}
+
 // Pieces held back by the write-behind still answer as direct writes, at
 // a file size limit (the program ignores SIGXFSZ) wherever it lies: at the
 // end of the pieces written straight through, inside the first
 // reservation, at a reservation's end, in a later one, in one of the
-// larger reservations of a long file. Every piece before
+// larger reservations of a long file; and whatever size the file was
+// expected to reach. Every piece before
 // it is whole, the one that meets it is short, the next takes nothing, and
 // the file holds exactly the bytes the answers counted.
 TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
     const std::vector<uint8_t> data = Noise(3 * 1024 * 1024);
+    for (const uint32_t expected : Expectations(data.size()))
     for (const rlim_t limit : {8192, 12000, 16384, 40000, 200000, 2500000}) {
-        SCOPED_TRACE(limit);
+        SCOPED_TRACE("limit " + std::to_string(limit) + ", expected " + std::to_string(expected));
         ScratchFolder folder;
         const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
         struct rlimit old;
@@ -226,7 +238,7 @@ TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
         struct rlimit limited = old;
         limited.rlim_cur = limit;
         setrlimit(RLIMIT_FSIZE, &limited);
-        const std::vector<uint16_t> answers = WritePieces(folder / "limited", data);
+        const std::vector<uint16_t> answers = WritePieces(folder / "limited", data, expected);
         setrlimit(RLIMIT_FSIZE, &old);
         signal(SIGXFSZ, oldHandler);
 
@@ -245,16 +257,19 @@ TEST(DosServices, HeldBackWritesAnswerAsDirectWrites) {
 // A full disk: the answers are those that plain writes of the same pieces
 // get on the same file system (a tmpfs of the same size; root only), for
 // disks that fill up inside the first reservation, in a later one, after
-// many, and in the larger reservations of a long file. Once closed, the file holds the same bytes and takes the same
+// many, and in the larger reservations of a long file, whatever size the
+// file was expected to reach. Once closed, the file holds the same bytes and takes the same
 // space as the plain one, also when it ends inside a reservation with room
-// to spare: no reserved space is left behind.
+// to spare (a header's size too large): no reserved space is left behind.
 TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
     struct Case {
         const char* disk;
         size_t pieces;
     };
-    for (const Case& c : {Case{"20k", 1024}, Case{"100k", 1024}, Case{"1m", 1024}, Case{"1m", 21}, Case{"4m", 4096}}) {
-        SCOPED_TRACE(std::string(c.disk) + ", pieces " + std::to_string(c.pieces));
+    for (const Case& c : {Case{"20k", 1024}, Case{"100k", 1024}, Case{"1m", 1024}, Case{"1m", 21}, Case{"4m", 4096}})
+    for (const uint32_t expected : Expectations(c.pieces * 2048)) {
+        SCOPED_TRACE(std::string(c.disk) + ", pieces " + std::to_string(c.pieces) + ", expected " +
+                     std::to_string(expected));
         const std::vector<uint8_t> data = Noise(c.pieces * 2048);
         ScratchFolder folder;
         std::filesystem::create_directory(folder / "plain");
@@ -273,7 +288,7 @@ TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
             plain.push_back(static_cast<uint16_t>(put < 0 ? 0 : put));
         }
         close(fd);
-        const std::vector<uint16_t> answers = WritePieces(folder / "services/file", data);
+        const std::vector<uint16_t> answers = WritePieces(folder / "services/file", data, expected);
         struct stat plainInfo, servicesInfo;
         ASSERT_EQ(stat((folder / "plain/file").c_str(), &plainInfo), 0);
         ASSERT_EQ(stat((folder / "services/file").c_str(), &servicesInfo), 0);
@@ -284,6 +299,34 @@ TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
         EXPECT_EQ(servicesInfo.st_size, plainInfo.st_size);
         EXPECT_EQ(servicesInfo.st_blocks, plainInfo.st_blocks) << "the space taken";
         EXPECT_TRUE(IsStartOf(written, data));
+    }
+}
+
+// A file expected to reach its true size has its length from the first
+// piece on, so the close has nothing to cut back; one whose header said
+// too little or too much, or nothing, ends at its true length all the
+// same, a short last piece included, for a file just under and just over
+// the size that is held from the start.
+TEST(DosServices, ExpectedSizeIsReservedAtOnce) {
+    for (const size_t size : {size_t{8191}, size_t{8192}, size_t{300 * 1024 + 7}})
+    for (const uint32_t expected : Expectations(size)) {
+        SCOPED_TRACE("size " + std::to_string(size) + ", expected " + std::to_string(expected));
+        ScratchFolder folder;
+        const std::vector<uint8_t> data = Noise(size);
+        PlatformNotifyFileExpected(expected);
+        const DosRegisters r = PathCall(0x716C, folder / "file", 0, 0x12);
+        ASSERT_FALSE(r.carry);
+        for (size_t at = 0; at < size; at += 2048) {
+            const auto piece = static_cast<uint16_t>(std::min<size_t>(2048, size - at));
+            ASSERT_EQ(HandleCall(0x4000, r.ax, piece, const_cast<uint8_t*>(&data[at])).ax, piece);
+        }
+        struct stat info;
+        ASSERT_EQ(stat((folder / "file").c_str(), &info), 0);
+        if (expected == size && size >= 8192) {
+            EXPECT_EQ(info.st_size, static_cast<off_t>(size)) << "the length before the close";
+        }
+        ASSERT_FALSE(HandleCall(0x3E00, r.ax).carry);
+        EXPECT_EQ(ScratchFolder::ReadFile(folder / "file"), std::string(data.begin(), data.end()));
     }
 }
 

@@ -115,6 +115,10 @@ void PosixHost::FileAbandoned(uint16_t handle) {
     AbandonHostFile(handle);
 }
 
+void PosixHost::FileExpected(uint32_t size) {
+    ExpectHostFile(size);
+}
+
 const std::string* ModuleSpelling(HMODULE module) {
     return spellings.SpellingOf(module);
 }

@@ -218,6 +218,12 @@ public:
         }
     }
 
+    // The next file a writing open creates or empties is to hold size
+    // bytes (0: not known).
+    void Expect(uint32_t size) {
+        expected_ = size;
+    }
+
     // What lstat(2) says of hostPath, its folders reached as a write
     // reaches them: false with errno set. In a folder that this unzip made
     // there is nothing to look at but what the unzip wrote there (new
@@ -308,9 +314,12 @@ private:
         files_[handle] = OpenFile{};
         files_[handle].fd = fd;
         files_[handle].access = access;
-        // A file this open made or emptied may be written behind.
-        files_[handle].behind = WriteBehind(access != 0 && emptied);
+        // A file this open made or emptied may be written behind, into the
+        // space of the size it is expected to hold. The expectation is for
+        // this open only: an open that fails leaves it to the next attempt.
+        files_[handle].behind = WriteBehind(access != 0 && emptied, expected_);
         files_[handle].made = access != 0 && emptied;
+        expected_ = 0;
         Succeed(r, handle);
     }
 
@@ -862,6 +871,7 @@ private:
     std::unordered_set<std::string> madeFolders_;  // by this unzip, host paths
     Look look_;
     uint64_t nameSeed_ = 0;  // the temporary names' sequence
+    uint32_t expected_ = 0;  // the next created file's size, 0: not known
 };
 
 PosixDosServices& Services() {
@@ -881,6 +891,10 @@ void AnchorHostFolders(const std::string& hostFolder) {
 
 void AbandonHostFile(uint16_t handle) {
     Services().Abandon(handle);
+}
+
+void ExpectHostFile(uint32_t size) {
+    Services().Expect(size);
 }
 
 bool TargetStatus(const std::string& hostPath, struct stat& info) {

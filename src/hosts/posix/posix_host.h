@@ -25,6 +25,7 @@ public:
     bool WaitForStartedProgram(int& exitCode) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
+    void FileExpected(uint32_t size) override;
     std::string CarriedPath(std::string_view utf8Path) override;
 };
 
@@ -38,6 +39,9 @@ void AnchorHostFolders(const std::string& hostFolder);
 // The unzip gives up the file open on a DOS handle: its close keeps the
 // file that was there (posix_dos_services.cpp).
 void AbandonHostFile(uint16_t handle);
+// The next file a writing open creates or empties is to hold size bytes (0:
+// not known): its write-behind reserves that space (posix_dos_services.cpp).
+void ExpectHostFile(uint32_t size);
 // What lstat(2) says of hostPath, its folders reached as a write reaches
 // them; false with errno set. For the in-use check, whose look the target's
 // creation then takes; a target in a folder this unzip made is not looked

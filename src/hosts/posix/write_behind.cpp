@@ -17,6 +17,7 @@ constexpr size_t BufferSize = 64 * 1024;
 constexpr off_t WrittenThroughFirst = 8 * 1024;
 constexpr off_t SmallestReservation = 8 * 1024;
 constexpr off_t LargestReservation = 1024 * 1024;
+constexpr off_t LargestExpectedReservation = 64 * 1024 * 1024;
 
 #ifndef XFS_SUPER_MAGIC
 constexpr long XFS_SUPER_MAGIC = 0x58465342;
@@ -60,15 +61,17 @@ ssize_t WriteBehind::WriteThrough(int fd, const uint8_t* bytes, size_t count) {
 }
 
 // Makes sure that the count bytes from position_ on lie in the reserved
-// space, reserving more ahead of it: as much as has been written, from 8
+// space, reserving more ahead of it. Where the file's size is known and
+// the bytes lie within it, up to that size, in steps of at most 64 MiB (a
+// header that claims far more than the entry holds takes no more space
+// than that for a while). Otherwise as much as has been written, from 8
 // KiB up to a buffer's worth, and past eight buffers' worth an eighth of
-// what has been written, up to 1 MiB. Most files end soon after their 8th
-// KiB, and the space a reservation takes past the file's end costs twice
-// (the pages are made, then given back by the settle's cut), so the
-// reservations grow with the file instead of running far ahead of it; a
-// long file still needs few of them, and what its last one takes past the
-// end stays an eighth of the file at most. Held bytes always lie in the
-// reserved space, just below position_.
+// what has been written, up to 1 MiB: the space a reservation takes past
+// the file's end costs twice (the pages are made, then given back by the
+// settle's cut), so the reservations grow with the file instead of running
+// far ahead of it; a long file still needs few of them, and what its last
+// one takes past the end stays an eighth of the file at most. Held bytes
+// always lie in the reserved space, just below position_.
 bool WriteBehind::Reserve(int fd, size_t count) {
     const off_t end = position_ + static_cast<off_t>(count);
     if (position_ >= reservedStart_ && end <= reservedEnd_) {
@@ -77,9 +80,14 @@ bool WriteBehind::Reserve(int fd, size_t count) {
     if (held_ == 0 && (position_ < reservedStart_ || position_ > reservedEnd_)) {
         reservedStart_ = reservedEnd_ = position_;
     }
-    const off_t grown = std::max<off_t>(std::min<off_t>(length_, BufferSize), length_ / 8);
-    const off_t ahead = std::clamp<off_t>(grown, SmallestReservation, LargestReservation);
-    const off_t size = std::max(ahead, end - reservedEnd_);
+    off_t size;
+    if (end <= expected_) {
+        size = std::min(expected_ - reservedEnd_, std::max(LargestExpectedReservation, end - reservedEnd_));
+    } else {
+        const off_t grown = std::max<off_t>(std::min<off_t>(length_, BufferSize), length_ / 8);
+        const off_t ahead = std::clamp<off_t>(grown, SmallestReservation, LargestReservation);
+        size = std::max(ahead, end - reservedEnd_);
+    }
     if (RetryInterrupted([&] { return fallocate(fd, 0, reservedEnd_, size); }) != 0) {
         return false;
     }
@@ -108,13 +116,16 @@ bool WriteBehind::Flush(int fd) {
 
 // A piece is held when the handle may write behind, has written its first
 // bytes through, and the space for the piece is reserved; once a
-// reservation fails, every piece goes through.
+// reservation fails, every piece goes through. A file expected to reach 8
+// KiB is held from its first byte on: its reservation saves more calls
+// than it costs.
 ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
-    if (allowed_ && position_ >= WrittenThroughFirst && !checkedFileSystem_) {
+    const off_t throughFirst = expected_ >= WrittenThroughFirst ? 0 : WrittenThroughFirst;
+    if (allowed_ && position_ >= throughFirst && !checkedFileSystem_) {
         checkedFileSystem_ = true;
         allowed_ = KeepsReservations(fd);
     }
-    if (!allowed_ || position_ < WrittenThroughFirst || count > BufferSize) {
+    if (!allowed_ || position_ < throughFirst || count > BufferSize) {
         return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;
     }
     if (held_ + count > BufferSize && !Flush(fd)) {

@@ -6,9 +6,18 @@
 // a quota, the file size limit). Where the space cannot be reserved, the
 // pieces go straight to the file from then on, and meet the failure
 // themselves. Only a file that this open created or emptied is written
-// behind, on a file system whose reservations are kept (tmpfs, ext4, XFS),
-// and only from its 8th KiB on: most files are smaller than that, and a
-// reservation and the trimming of its unused end cost two more calls.
+// behind, on a file system whose reservations are kept (tmpfs, ext4, XFS).
+//
+// Where the size the file is to have is known (the archive's header gives
+// it), a file of 8 KiB or more is held from its first piece on, and that
+// piece reserves the space up to the known size: a file that ends there
+// has its length already and is never cut back (on a disk mounted with
+// discard, a cut waits for the blocks to be freed and discarded). The size
+// is a hint, not a promise: a file that grows past it reserves more as one
+// of unknown size does, and one that ends short of it is cut to its true
+// length. A file of unknown size is held from its 8th KiB on (most files
+// are smaller than that), its reservations growing with it and their
+// unused end cut back at the settle.
 //
 // Every other operation on the handle settles it first (Settle): the held
 // bytes are written and the file is cut back to its true length, so that
@@ -25,9 +34,10 @@
 class WriteBehind {
 public:
     // A handle on a file of length 0 (created or emptied by its open) may
-    // be written behind; any other writes through.
+    // be written behind, expected to reach that length (0: not known); any
+    // other writes through.
     WriteBehind() = default;
-    explicit WriteBehind(bool emptied) : allowed_(emptied) {}
+    explicit WriteBehind(bool emptied, off_t expected = 0) : allowed_(emptied), expected_(expected) {}
 
     // Writes count bytes at the handle's position, as write(2) would: the
     // bytes taken, which are fewer than count only at a full disk, the
@@ -52,6 +62,7 @@ private:
     bool Flush(int fd);
 
     bool allowed_ = false;
+    off_t expected_ = 0;       // the length the file is to reach, 0: not known
     bool checkedFileSystem_ = false;
     bool cutPending_ = false;  // a failed reservation: cut at the next settle
     std::unique_ptr<uint8_t[]> buffer_;

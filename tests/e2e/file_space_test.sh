@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The space of an unzipped file is reserved once, up to the size its local
+# header gives, so that a file which ends there is never cut back (strace
+# counts the fallocate and ftruncate calls); a header whose size is too
+# small or too large still gives the file its true length and bytes.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+if on_windows || ! command -v strace >/dev/null; then
+    echo "skip: needs strace and the POSIX host"
+    exit 0
+fi
+
+# calls SFX: unzips SFX into a fresh out/ under strace; prints how many
+# fallocate and ftruncate calls it made.
+calls() {
+    rm -rf "$WORK_DIR/out"
+    strace -f -qq -e trace=fallocate,ftruncate -o "$WORK_DIR/strace.log" \
+        env -u SFX_SCRIPT "$1" -q --no-run -d "$WORK_DIR/out" </dev/null >/dev/null ||
+        fail "$1 failed"
+    echo "$(grep -c '^[0-9]* *fallocate(' "$WORK_DIR/strace.log" || true)" \
+        "$(grep -c '^[0-9]* *ftruncate(' "$WORK_DIR/strace.log" || true)"
+}
+
+# Sizes around the 8 KiB from which a file is held, one over a buffer, one
+# of 3 MiB; stored and deflated. Three entries of 8 KiB or more: three
+# reservations, no cut.
+cat >"$WORK_DIR/sizes.json" <<'JSON'
+[{"name": "small.bin", "size": 3000},
+ {"name": "under.bin", "size": 8191, "method": 8},
+ {"name": "at.bin", "size": 8192},
+ {"name": "over.bin", "size": 70001, "method": 8},
+ {"name": "big.bin", "size": 3145728, "method": 8}]
+JSON
+python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/sizes.zip" "$WORK_DIR/sizes.json"
+craft_sfx "$WORK_DIR/sizes.sfx" "$WORK_DIR/sizes.zip"
+counts=$(calls "$WORK_DIR/sizes.sfx")
+[[ $counts == "3 0" ]] || fail "true sizes: fallocate, ftruncate calls: $counts, expected 3 0"
+(cd "$WORK_DIR" && rm -rf peer && mkdir peer && cd peer && unzip -q ../sizes.zip)
+expect_same_tree "$WORK_DIR/peer" "$WORK_DIR/out"
+echo "ok true sizes"
+
+# The same entries, their local headers saying too little, too much, or
+# nothing beyond the file's first bytes: every file as it is.
+python3 - "$WORK_DIR/sizes.json" "$WORK_DIR/lies.json" <<'PY'
+import json, sys
+entries = json.load(open(sys.argv[1]))
+for i, entry in enumerate(entries):
+    entry["local_size"] = [entry["size"] // 3, entry["size"] * 5 + 100000, 1][i % 3]
+json.dump(entries, open(sys.argv[2], "w"))
+PY
+python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/lies.zip" "$WORK_DIR/lies.json"
+craft_sfx "$WORK_DIR/lies.sfx" "$WORK_DIR/lies.zip"
+calls "$WORK_DIR/lies.sfx" >/dev/null
+expect_same_tree "$WORK_DIR/peer" "$WORK_DIR/out"
+echo "ok sizes that are wrong"

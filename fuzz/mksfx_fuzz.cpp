@@ -1,6 +1,7 @@
 // mksfx on arbitrary bytes taken as a ZIP archive: it either refuses, or
 // writes a self-extractor that its own --info accepts and whose archive the
-// stub's walk reads from start to end. No input may crash it or end it
+// stub's walk reads from start to end, whose extra fields are whole records
+// and nothing else, so that no reader misreads one. No input may crash it or end it
 // with anything but a refusal, and the heap it takes at its peak is bounded
 // by a small multiple of the input's size plus a constant (any single
 // allocation also by -malloc_limit_mb, fuzz/run-short.sh).
@@ -27,6 +28,7 @@
 #include "sfx_info.h"
 #include "startup/text_slots.h"
 #include "stub_harness.h"
+#include "zip_directory.h"
 
 namespace {
 
@@ -97,6 +99,29 @@ void CheckHeapPeak(int64_t atStart, size_t inputSize) {
     }
 }
 
+// Whether an extra field is a run of whole records (a 16-bit id, a 16-bit
+// size, that many bytes), its last one ending where the field ends.
+bool WholeRecords(Bytes extra) {
+    size_t at = 0;
+    while (at < extra.size()) {
+        if (at + 4 > extra.size() || at + 4 + Get16(&extra[at + 2]) > extra.size()) {
+            return false;
+        }
+        at += 4 + Get16(&extra[at + 2]);
+    }
+    return true;
+}
+
+void CheckExtraFields(const std::string& sfx) {
+    const InputFile file(sfx);
+    const ZipDirectory directory = ReadZipDirectory(file, sfx);
+    for (const ZipEntry& entry : directory.entries) {
+        if (!WholeRecords(entry.extra) || !WholeRecords(entry.localExtra)) {
+            Finding("an extra field of the self-extractor mksfx wrote is not whole records");
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -111,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.input = scratch.zip;
     request.output = scratch.sfx;
     request.stub = scratch.stub;
-    request.settings = {"C:\\OUT", "SETUP.EXE", "Welcome"};
+    request.settings = {"C:\\OUT", "SETUP.EXE", "Welcome", ""};
     try {
         MakeSelfExtractor(request);
     } catch (const Refusal&) {
@@ -125,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (PrintSfxInfo(scratch.sfx) != 0) {
         Finding("--info does not accept the self-extractor mksfx wrote");
     }
+    CheckExtraFields(scratch.sfx);
 
     std::ifstream in(scratch.sfx, std::ios::binary);
     StubRun run;

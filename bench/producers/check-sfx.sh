@@ -33,16 +33,14 @@ bsdtar -tf "$SFX" > "$WORK/bsdtar.txt" 2>&1 || failed "bsdtar -tf: $(tail -n 2 "
 
 # What unzip makes of the input (exit 1 is a warning about the input
 # itself), against what the stub makes of the self-extractor. The stub
-# makes no links (mksfx warned of them: a file holds the link's target) and,
-# as yet, no empty folders: both are taken so from unzip's tree. Where unzip
-# misreads a name of the input (flagged UTF-8 but made on MS-DOS), bsdtar's
-# tree of it is the reference.
+# makes no links (mksfx warned of them): a file holds the link's target, and
+# unzip's links are taken so. Where unzip misreads a name of the input
+# (flagged UTF-8 but made on MS-DOS), bsdtar's tree of it is the reference.
 comparable() {
     local link
     while IFS= read -r -d '' link; do
         target=$(readlink "$link") && rm "$link" && printf '%s' "$target" > "$link"
     done < <(find "$1" -type l -print0)
-    find "$1" -mindepth 1 -type d -empty -delete
 }
 code=0
 unzip -qq "$INPUT" -d "$WORK/by_unzip" > "$WORK/unzip_x.txt" 2>&1 || code=$?

@@ -27,11 +27,11 @@ start_unzip() {
     tmux_keys Enter
 }
 
-# expect_aborted WHAT: exit code 80, nothing after big2.dat written, the
-# terminal restored.
+# expect_aborted WHAT [LAST]: exit code 80, nothing after file LAST (2 by
+# default) written, the terminal restored.
 expect_aborted() {
     expect_equal "$1: exit status" 80 "$(tmux_wait_exit)"
-    for i in 3 4 5; do
+    for ((i = ${2:-2} + 1; i <= 5; ++i)); do
         [[ ! -e $WORK_DIR/out/big$i.dat ]] || fail "$1: big$i.dat was written after the abort"
     done
     tmux_expect_restored "$WORK_DIR"
@@ -50,14 +50,24 @@ tmux_wait "Abort unzip operation?"
 kill -HUP "$(cat "$WORK_DIR/pid.txt")"
 expect_aborted "SIGHUP at the abort question"
 
+# The process is stopped while it unzips (the screen it drew last says so,
+# once the terminal has taken all of it) and signalled; the file named on
+# the screen, or the next one (its name is painted at the next run of the
+# pump), is the last one that may exist.
 start_unzip
-tmux_wait "Unzipping big"
 pid=$(cat "$WORK_DIR/pid.txt")
+for ((tries = 0; tries < 300; ++tries)); do
+    screen=$(tmux_screen)
+    [[ $screen == *"Unzipping big"* || $screen == *"unzipped successfully"* ]] && break
+    sleep 0.05
+done
 kill -STOP "$pid"
-if tmux_screen | grep -qF "[busy]"; then
+sleep 0.3
+screen=$(tmux_screen)
+if [[ $screen =~ Unzipping\ big([1-5])\.dat && $screen != *"unzipped successfully"* ]]; then
     kill -TERM "$pid"
     kill -CONT "$pid"
-    expect_aborted "SIGTERM while files are written"
+    expect_aborted "SIGTERM while files are written" $((BASH_REMATCH[1] + 1))
 else
     kill -CONT "$pid"
     echo "skip SIGTERM while files are written: the unzip had ended"

@@ -65,6 +65,18 @@ linked.txt: outside
 planter.txt: planted" "$(contents "$dir/elsewhere")"
 echo "ok files where entries go are replaced"
 
+# --- an entry that fails keeps the old file --------------------------------
+dir="$WORK_DIR/failed"
+mkdir -p "$dir/out"
+printf 'old' >"$dir/out/cut.txt"
+echo '[{"name": "cut.txt", "size": 3000}]' >"$dir/entries.json"
+python3 "$E2E_DIR/make_zip.py" "$dir/whole.zip" "$dir/entries.json"
+head -c 1000 "$dir/whole.zip" >"$dir/archive.zip"  # the data cut short
+craft_sfx "$dir/test.sfx" "$dir/archive.zip" --no-probe
+printf 'set 106 out\npress 1\n' | (cd "$dir" && EXPECT_EXIT=51 run_sfx "$dir/test.sfx" "$dir/transcript.jsonl")
+expect_lines "an entry cut short" "cut.txt: old" "$(contents "$dir/out")"
+echo "ok an entry that fails keeps the old file"
+
 # --- links to folders on the way --------------------------------------------
 for way in sub deep/sub; do
     dir="$WORK_DIR/folder-link-${way//\//-}"

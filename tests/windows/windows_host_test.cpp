@@ -191,6 +191,51 @@ TEST(WindowsHost, AFileGivenUpNeverDestroysTheOldOne) {
               2) << "no temporary left";
 }
 
+// An entry's DOS attribute byte (5780h, SI) gives a new file read-only and
+// hidden at its close, after its date and time, whether it replaced a file
+// or not; the archive bit and the rest leave the default.
+TEST(WindowsHost, EntryAttributesComeAfterTheDate) {
+    Scratch folder;
+    Scratch::Write(folder / "replaced.txt", "old");
+    for (const char* name : {"new.txt", "replaced.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string path = folder / name;
+        DosRegisters r = PathCall(0x716C, path, 0, 0x12);
+        ASSERT_FALSE(r.carry);
+        const uint16_t handle = r.ax;
+        r = DosRegisters{};
+        r.ax = 0x5701;
+        r.bx = handle;
+        r.cx = 12 << 11;                          // 12:00:00
+        r.dx = (45 << 9) | (6 << 5) | 15;         // 2025-06-15
+        EXPECT_FALSE(Call(r).carry);
+        r = DosRegisters{};
+        r.ax = 0x5780;
+        r.bx = handle;
+        r.si = 0x23;  // archive, hidden, read-only
+        EXPECT_FALSE(Call(r).carry);
+        EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+
+        uint8_t record[318] = {};
+        DosRegisters find;
+        find.ax = 0x714E;
+        find.cx = 0x16;
+        find.si = 1;
+        find.dsDx = const_cast<char*>(path.c_str());
+        find.esDi = record;
+        find = Call(find);
+        ASSERT_FALSE(find.carry);
+        EXPECT_EQ(record[0] & 0x03, 0x03) << "read-only and hidden";
+        EXPECT_EQ(record[6 + 16] | record[7 + 16] << 8, (45 << 9) | (6 << 5) | 15) << "the date stays";
+        DosRegisters close;
+        close.ax = 0x71A1;
+        close.bx = find.ax;
+        Call(close);
+        EXPECT_EQ(PathCall(0x716C, path, 0, 0x12).ax, 5) << "a read-only file is not replaced";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    }
+}
+
 TEST(WindowsHost, DateAndTimeAreLocalAndFoundAgain) {
     Scratch folder;
     DosRegisters r = PathCall(0x716C, folder / "dated", 0, 0x12);

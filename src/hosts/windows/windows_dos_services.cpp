@@ -380,6 +380,7 @@ private:
         if (mayCreate) {
             DWORD error = 0;
             if (OpenHandle(r, path, access, share, CREATE_NEW, attributes, &error)) {
+                names_[r.ax] = path;
                 r.cx = 2;
                 return;
             }
@@ -408,7 +409,7 @@ private:
             const std::wstring temporary = TemporaryBeside(path, attempt);
             error = 0;
             if (OpenHandle(r, temporary, access, share, CREATE_NEW, attributes, &error)) {
-                replaces_[r.ax] = path;
+                names_[r.ax] = path;
                 temporaries_[r.ax] = temporary;
                 r.cx = 3;
                 return;
@@ -426,6 +427,7 @@ private:
             return;
         }
         if (OpenHandle(r, path, access, share, CREATE_NEW, attributes)) {
+            names_[r.ax] = path;
             r.cx = 3;
         }
     }
@@ -494,7 +496,7 @@ private:
     // 3Eh: BX handle. A new file that replaces one takes its name now; one
     // given up is dropped, and the old file stays. A new file put in place
     // whole is remembered as written here, by its identity (written_files.h),
-    // which its rename keeps.
+    // which its rename keeps, and gets the entry's attributes (5780h).
     void Close(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if (file == INVALID_HANDLE_VALUE) {
@@ -507,14 +509,23 @@ private:
         DWORD error = CloseHandle(file) ? 0 : GetLastError();
         if (!temporaries_[r.bx].empty()) {
             if (error == 0 && !abandoned_[r.bx]) {
-                error = PutInPlace(temporaries_[r.bx], replaces_[r.bx]);
+                error = PutInPlace(temporaries_[r.bx], names_[r.bx]);
             }
             if (error != 0 || abandoned_[r.bx]) {
                 DeleteFileW(temporaries_[r.bx].c_str());
             }
             temporaries_[r.bx].clear();
-            replaces_[r.bx].clear();
         }
+        if (error == 0 && !abandoned_[r.bx] && entryAttributes_[r.bx] != 0) {
+            // The file is there whatever comes of its attributes, as
+            // unzip leaves it.
+            const DWORD now = GetFileAttributesW(names_[r.bx].c_str());
+            if (now != INVALID_FILE_ATTRIBUTES) {
+                SetFileAttributesW(names_[r.bx].c_str(), (now & ~FILE_ATTRIBUTE_NORMAL) | entryAttributes_[r.bx]);
+            }
+        }
+        names_[r.bx].clear();
+        entryAttributes_[r.bx] = 0;
         abandoned_[r.bx] = false;
         if (error != 0) {
             Fail(r, DosErrorFromWindows(error));
@@ -647,6 +658,23 @@ private:
         Succeed(r, 0);
     }
 
+    // 5780h: BX handle, CL the system that made the entry, DX:SI its
+    // external attributes. The read-only and hidden bits of the DOS
+    // attribute byte (SI's low byte) are given to a new file at its close,
+    // after its date and time, as unzip gives them on Windows; the rest
+    // leave the default.
+    void SetEntryAttributes(DosRegisters& r) override {
+        uint8_t access = 0;
+        const HANDLE file = Lookup(r.bx, &access);
+        if (file == INVALID_HANDLE_VALUE || access == 0) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+            return;
+        }
+        entryAttributes_[r.bx] = ((r.si & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : 0) |
+                                 ((r.si & AttributeHidden) ? FILE_ATTRIBUTE_HIDDEN : 0);
+        Succeed(r, 0);
+    }
+
     // ----------------------------------------------------------- folders
 
     // 39h and 7139h: DS:DX path. An existing name answers access denied.
@@ -740,11 +768,13 @@ private:
     HANDLE files_[HandleSlots] = {};
     uint8_t access_[HandleSlots] = {};
     bool made_[HandleSlots] = {};  // the open created the file, for writing
-    // A new file that replaces another: the name it takes at its close,
-    // the temporary name it has until then, and whether it was given up.
-    std::wstring replaces_[HandleSlots];
+    // A new file: its name (which one that replaces another takes at its
+    // close), the temporary name it has until then, whether it was given
+    // up, and the attributes it gets at its close.
+    std::wstring names_[HandleSlots];
     std::wstring temporaries_[HandleSlots];
     bool abandoned_[HandleSlots] = {};
+    DWORD entryAttributes_[HandleSlots] = {};
     FolderWay way_;
 };
 

@@ -14,12 +14,14 @@ namespace {
 constexpr int MaxCodeLength = 16;
 constexpr int MaxCodes = 288;
 
-// The widest block one local allocation can hold. Only an incomplete set
-// asks for more: a block is never wider than the root, a root wider than
-// the 9 bits any caller asks for has a shortest code longer than 9 bits,
-// and no set of at most 288 such codes is complete.
+// The widest block one local allocation can hold with entries of 16 bytes
+// (a 64-bit build's; a 32-bit build's are 8 and keep the same bound, so that
+// every build refuses the same sets). Only an incomplete set asks for more:
+// a block is never wider than the root, a root wider than the 9 bits any
+// caller asks for has a shortest code longer than 9 bits, and no set of at
+// most 288 such codes is complete.
 constexpr int MaxTableBits = 11;
-static_assert(((1u << (MaxTableBits + 1)) + 1) * sizeof(HuffmanEntry) > 0xFFFF);
+static_assert(((1u << (MaxTableBits + 1)) + 1) * 16 > 0xFFFF);
 static_assert(((1u << MaxTableBits) + 1) * sizeof(HuffmanEntry) <= 0xFFFF);
 
 // Allocates one block of 2^bits + 1 entries, chains it behind the block

@@ -45,6 +45,8 @@ const char UsageText[] =
     "  --windows           the Windows stub: sfxstub.exe beside mksfx, else that of\n"
     "                      the Windows build beside this one (../Windows), else the\n"
     "                      installed ../lib/orvane/sfxstub.exe\n"
+    "  --windows32         the 32-bit Windows stub: sfxstub32.exe, looked for as\n"
+    "                      --windows looks (the Windows build being ../Windows32)\n"
     "  --no-probe          do not let the self-extractor check its ZIP end record\n"
     "  --info FILE         show the settings, offsets and entries of a self-extractor\n"
     "                      and whether its header checks out\n"
@@ -64,6 +66,7 @@ const char UsageText[] =
     "  2  bad use: an unknown option, a missing or extra argument\n";
 
 const char WindowsStubName[] = "sfxstub.exe";
+const char Windows32StubName[] = "sfxstub32.exe";
 
 int UsageError(const std::string& text) {
     std::fprintf(stderr, "mksfx: %s\nTry 'mksfx --help' for more information.\n", text.c_str());
@@ -85,8 +88,9 @@ int Refuse(const std::string& text) {
 }
 
 // The stub named name beside this program's own executable (the build
-// folder), else (the Windows stub) in the Windows build beside this build
-// (build/Windows for build/Release), else where an install puts it:
+// folder), else (a Windows stub) in the Windows build beside this build
+// (build/Windows or build/Windows32 for build/Release), else where an
+// install puts it:
 // lib/orvane/ of the prefix whose bin/ holds mksfx.
 std::string DefaultStubPath(const std::string& name) {
     char self[4096];
@@ -99,6 +103,8 @@ std::string DefaultStubPath(const std::string& name) {
     std::vector<std::string> candidates = {folder + name};
     if (name == WindowsStubName) {
         candidates.push_back(folder + "../Windows/" + name);
+    } else if (name == Windows32StubName) {
+        candidates.push_back(folder + "../Windows32/" + name);
     }
     for (const std::string& candidate : candidates) {
         if (access(candidate.c_str(), F_OK) == 0) {
@@ -109,7 +115,7 @@ std::string DefaultStubPath(const std::string& name) {
 }
 
 enum Option {
-    OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptNoProbe, OptInfo, OptCharset, OptNames
+    OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptWindows32, OptNoProbe, OptInfo, OptCharset, OptNames
 };
 
 const option LongOptions[] = {
@@ -120,6 +126,7 @@ const option LongOptions[] = {
     {"level", required_argument, nullptr, OptLevel},
     {"stub", required_argument, nullptr, OptStub},
     {"windows", no_argument, nullptr, OptWindows},
+    {"windows32", no_argument, nullptr, OptWindows32},
     {"no-probe", no_argument, nullptr, OptNoProbe},
     {"info", required_argument, nullptr, OptInfo},
     {"charset", required_argument, nullptr, OptCharset},
@@ -171,6 +178,7 @@ int Run(int argc, char** argv) {
             break;
         case OptStub: request.stub = optarg; break;
         case OptWindows: request.stub = DefaultStubPath(WindowsStubName); break;
+        case OptWindows32: request.stub = DefaultStubPath(Windows32StubName); break;
         case OptNoProbe: request.probeEndRecord = false; break;
         case OptInfo: infoPath = optarg; break;
         case OptCharset:

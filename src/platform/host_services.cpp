@@ -93,3 +93,7 @@ bool HostHoldsEntryName(const char* name) {
 std::string HostCarriedPath(std::string_view utf8Path) {
     return InstalledHostServices().CarriedPath(utf8Path);
 }
+
+bool HostMakePrivateFolder(char* folder, int size) {
+    return InstalledHostServices().MakePrivateFolder(folder, size);
+}

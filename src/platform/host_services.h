@@ -52,12 +52,31 @@ public:
     // program that a signal ended, as a shell gives it). False, at once,
     // when Exec started none, or it was waited for already.
     virtual bool WaitForStartedProgram(int& /*exitCode*/) { return false; }
+    // An installer's folder: makes a new folder of the program's own under
+    // the temporary folder (TEMP, else the system's), private to the user
+    // (mode 0700 on POSIX) and never one that was there, and gives its path
+    // (DOS set) in folder. False when it cannot: folder then names where it
+    // tried.
+    virtual bool MakePrivateFolder(char* folder, int size) {
+        if (size > 0) {
+            folder[0] = '\0';
+        }
+        return false;
+    }
+    // Removes the folder that MakePrivateFolder made and everything below
+    // it, never following a link (a link is removed, not what it names);
+    // nothing when that folder is no longer the one it made. False when
+    // something could not be removed.
+    virtual bool RemovePrivateFolder() { return true; }
 };
 
 // The installed host's HoldsEntryName.
 bool HostHoldsEntryName(const char* name);
 // The installed host's CarriedPath.
 std::string HostCarriedPath(std::string_view utf8Path);
+
+// The installed host's MakePrivateFolder.
+bool HostMakePrivateFolder(char* folder, int size);
 
 // Installs host (not owned; nullptr: the null host) and returns the one
 // installed before.

@@ -42,6 +42,7 @@ struct ExtractorState {
     char* textBlock;                        // TextBlockSize bytes
     char messageText[MessageTextSize];
     ExitCode exitCode;                      // what the process will exit with
+    bool isInstaller;                       // marked "installer": a private folder, run, wait, clean up
 };
 
 extern ExtractorState state;

@@ -37,8 +37,9 @@ const char* TakeString(const char*& next, const char* end, size_t limit) {
 // The settings block lies between SettingsOffset and HeaderLength and holds
 // one raw deflate stream of four NUL-terminated strings: the unzip-to folder
 // and the run-after command (both DOS set), the file's marks
-// (settings_marks.h; "utf8" makes both sets UTF-8, a classic file leaves the
-// string empty), and the startup message (Windows set, shown as stored).
+// (settings_marks.h; "utf8" makes both sets UTF-8, "installer" makes the
+// file an installer; a classic file leaves the string empty), and the
+// startup message (Windows set, shown as stored).
 // Each string must fit its field, and the block and its decoded strings
 // must fit 1000 bytes; anything else is a damaged header. Bytes after the
 // stream are ignored.
@@ -77,6 +78,7 @@ void LoadSettings() {
         FindOwnPath();
     }
 
+    state.isInstaller = HasSettingsMark(marks, SettingsMarkInstaller);
     lstrcpyn(state.unzipFolder, folder, PathBufferSize);
     lstrcpyn(state.runCommand, command, CommandBufferSize);
     if (*message == '\0') {

@@ -29,6 +29,8 @@ bool TakeFlag(CommandLine& line, std::string_view option) {
         line.noRun = true;
     } else if (option == "--no-wait") {
         line.noWait = true;
+    } else if (option == "--keep") {
+        line.keep = true;
     } else if (option == "-q" || option == "--quiet") {
         line.quiet = true;
     } else if (option == "-l" || option == "--list") {
@@ -118,6 +120,7 @@ std::string UsageText(std::string_view program) {
            "  -n                    never replace an existing file\n"
            "  --no-run              do not run the command that follows the unzip\n"
            "  --no-wait             start that command and exit, without waiting for it\n"
+           "  --keep                an installer: keep the folder it unzipped into\n"
            "  -q, --quiet           print errors only\n"
            "  -l, --list            list the files: size, date, time, name\n"
            "  -t, --test            check every file's CRC-32, write nothing\n"

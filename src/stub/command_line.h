@@ -19,6 +19,7 @@ struct CommandLine {
     OverwriteChoice overwrite = OverwriteChoice::AsDialog;
     bool noRun = false;                 // --no-run
     bool noWait = false;                // --no-wait: the command is started, not waited for
+    bool keep = false;                  // --keep: an installer's folder is kept
     bool quiet = false;                 // -q
     std::string error;                  // bad use: what was wrong, else empty
 };

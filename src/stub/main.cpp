@@ -24,6 +24,7 @@
 #include "startup/startup.h"
 #include "stub/backend_selection.h"
 #include "stub/command_line.h"
+#include "stub/installer.h"
 #include "stub/progress_watch.h"
 #include "stub/unattended.h"
 #include "stub/windows_console.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
         backend->ProcessExit(ExitBadUse);
         return ExitBadUse;
     }
-    int code = RunSelfExtractor(1);
+    const int code = FinishInstaller(RunSelfExtractor(1), false, true);
     backend->ProcessExit(code);
     return code;
 }

@@ -20,6 +20,7 @@
 #include "startup/extractor_state.h"
 #include "startup/startup.h"
 #include "stub/discarding_services.h"
+#include "stub/installer.h"
 #include "stub/shown_folder.h"
 #include "ui/main_dialog.h"
 
@@ -352,6 +353,13 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     if (line.task == CommandTask::List || line.task == CommandTask::Test) {
         previous = SetDosServices(&discarding);
     }
+    // An installer's dialog fixes its folder and command; the options choose
+    // them instead: -d a folder the user keeps, a listing none and no run.
+    if (previous != nullptr) {
+        ChooseInstallerFolder(".", false);
+    } else {
+        ChooseInstallerFolder(line.folder ? Utf8ToAnsi(*line.folder).c_str() : "", !line.noRun);
+    }
     CatchInterrupts();
     int code = RunSelfExtractor(1);
     backend.ProcessExit(code);
@@ -362,6 +370,11 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     // The command that followed the unzip has the same standard streams, so
     // its output passes through; unless --no-wait, its end is waited for
     // and its exit code is the run's.
+    // An installer removes its folder once the command has ended, unless the
+    // user keeps it (--keep, or -d's folder).
+    if (state.isInstaller) {
+        return FinishInstaller(code, line.keep || line.folder.has_value(), !line.noWait);
+    }
     int commandCode = 0;
     if (code == ExitSuccess && !line.noWait && InstalledHostServices().WaitForStartedProgram(commandCode)) {
         code = commandCode;

@@ -6,6 +6,7 @@
 #include "archive/archive_walk.h"
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
+#include "platform/host_services.h"
 #include "startup/extractor_state.h"
 #include "startup/fixed_texts.h"
 #include "startup/header_check.h"
@@ -103,16 +104,52 @@ void OfferRunAfter(HWND dialog) {
     SetDlgItemText(dialog, IdRunCheck, caption);
 }
 
+// What the front end chose for an installer (ChooseInstallerFolder).
+char chosenInstallerFolder[PathBufferSize];
+bool installerRunsCommand = true;
+
+// An installer proposes the new folder it has just made (or the one that
+// its front end chose), whose name the field shows and which cannot be
+// changed; a folder that cannot be made ends the dialog with its message.
+void ProposeInstallFolder(HWND dialog) {
+    bool made = true;
+    if (chosenInstallerFolder[0] != 0) {
+        lstrcpy(state.unzipFolder, chosenInstallerFolder);
+    } else {
+        made = HostMakePrivateFolder(state.unzipFolder, sizeof state.unzipFolder);
+        OemToAnsi(state.unzipFolder, state.unzipFolder);
+    }
+    if (!made) {
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(FolderCreateFailed), state.unzipFolder);
+        state.exitCode = ExitNotCreated;
+        MessageBox(dialog, state.messageText, ProgramTitle, MB_OK | MB_ICONHAND);
+        EndDialog(dialog, 1);
+        return;
+    }
+    SetDlgItemText(dialog, IdFolderEdit, state.unzipFolder);
+    EnableWindow(GetDlgItem(dialog, IdFolderEdit), 0);
+}
+
 BOOL OnInitDialog(HWND dialog) {
     CentreDialog(dialog);
     MakeOwnPathLong();
     ShowOwnName(dialog);
     SendDlgItemMessage(dialog, IdFolderEdit, EM_LIMITTEXT, FolderEditLimit, 0);
-    ProposeFolder();
-    SetDlgItemText(dialog, IdFolderEdit, state.unzipFolder);
+    if (state.isInstaller) {
+        ProposeInstallFolder(dialog);
+    } else {
+        ProposeFolder();
+        SetDlgItemText(dialog, IdFolderEdit, state.unzipFolder);
+    }
     state.dialogWindow = dialog;
     SendDlgItemMessage(dialog, IdOverwriteCheck, BM_SETCHECK, 1, 0);
     OfferRunAfter(dialog);
+    if (state.isInstaller) {
+        // The command is what an installer is for: it runs, whatever is
+        // clicked, unless the front end chose otherwise for its user.
+        SendDlgItemMessage(dialog, IdRunCheck, BM_SETCHECK, installerRunsCommand ? 1 : 0, 0);
+        EnableWindow(GetDlgItem(dialog, IdRunCheck), 0);
+    }
     return 1;  // the dialog manager gives the focus to the first control
 }
 
@@ -196,6 +233,11 @@ BOOL OnCommand(HWND dialog, WPARAM id) {
 }
 
 }  // namespace
+
+void ChooseInstallerFolder(const char* folder, bool runCommand) {
+    lstrcpyn(chosenInstallerFolder, folder, sizeof chosenInstallerFolder);
+    installerRunsCommand = runCommand;
+}
 
 BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {

@@ -19,3 +19,11 @@ constexpr int IdRunUtility = 113;
 constexpr int FolderEditLimit = 260;
 
 BOOL MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// An installer's dialog fixes its folder and its command, so a front end
+// that drives the dialog for its user (the unattended command line) says
+// beforehand what it needs instead: the folder to unzip into in place of a
+// private one (Windows set; a folder the user keeps, or "." for a listing),
+// and whether the command runs. Nothing given: a private folder, and the
+// command runs.
+void ChooseInstallerFolder(const char* folder, bool runCommand);

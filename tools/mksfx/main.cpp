@@ -32,6 +32,9 @@ const char UsageText[] =
     "  --folder DIR        the folder proposed for unzipping (at most 260 bytes)\n"
     "  --run COMMAND       the command offered to run after unzipping (at most 99)\n"
     "  --message TEXT      a message shown when the self-extractor starts (at most 513)\n"
+    "  --installer         with --run: an installer, which unzips into a new private\n"
+    "                      folder of its own, runs the command there, waits for it\n"
+    "                      and removes the folder\n"
     "  --charset SET       the character set of the names and settings: dos (the\n"
     "                      DOS set; refuse what it cannot hold) or utf8; default:\n"
     "                      dos when everything fits it, else utf8. Limits count\n"
@@ -115,7 +118,8 @@ std::string DefaultStubPath(const std::string& name) {
 }
 
 enum Option {
-    OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptWindows32, OptNoProbe, OptInfo, OptCharset, OptNames
+    OptFolder = 256, OptRun, OptMessage, OptLevel, OptStub, OptWindows, OptWindows32, OptNoProbe, OptInfo, OptCharset,
+    OptNames, OptInstaller
 };
 
 const option LongOptions[] = {
@@ -131,6 +135,7 @@ const option LongOptions[] = {
     {"info", required_argument, nullptr, OptInfo},
     {"charset", required_argument, nullptr, OptCharset},
     {"names", required_argument, nullptr, OptNames},
+    {"installer", no_argument, nullptr, OptInstaller},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -193,6 +198,7 @@ int Run(int argc, char** argv) {
             }
             request.guessUtf8Names = std::string(optarg) == "utf8";
             break;
+        case OptInstaller: request.installer = true; break;
         case 'q': quiet = true; break;
         case 'h': std::fputs(UsageText, stdout); return 0;
         case 'V': std::printf("mksfx %s\n", MKSFX_VERSION); return 0;
@@ -216,6 +222,12 @@ int Run(int argc, char** argv) {
     request.input = argv[optind];
     if (request.stub.empty()) {
         request.stub = DefaultStubPath("sfxstub");
+    }
+    if (request.installer && request.settings.command.empty()) {
+        return UsageError("--installer needs the command to run (--run COMMAND)");
+    }
+    if (request.installer && !request.settings.folder.empty()) {
+        return UsageError("--installer unzips into a new folder of its own; --folder does not go with it");
     }
     WarnOfUnexpandedFolder(request.settings.folder);
     request.showProgress = !quiet;

@@ -124,6 +124,22 @@ bool ChooseUtf8(const SfxRequest& request, const std::vector<NameSource>& names)
     return forNames || forSettings;
 }
 
+// The third string: the marks the file needs, in a fixed order; none for a
+// classic file.
+std::string MarksFor(bool utf8, bool installer) {
+    std::string marks;
+    for (auto [needed, mark] : {std::pair{utf8, SettingsMarkUtf8}, std::pair{installer, SettingsMarkInstaller}}) {
+        if (!needed) {
+            continue;
+        }
+        if (!marks.empty()) {
+            marks.push_back(SettingsMarkSeparator);
+        }
+        marks.append(mark);
+    }
+    return marks;
+}
+
 ArchiveSource ReadSource(const SfxRequest& request, bool windowsStub) {
     ArchiveSource source;
     source.settings = request.settings;
@@ -139,9 +155,7 @@ ArchiveSource ReadSource(const SfxRequest& request, bool windowsStub) {
         names = EntryNames(source.directory, request.guessUtf8Names);
     }
     rules.utf8File = ChooseUtf8(request, names);
-    if (rules.utf8File) {
-        source.settings.marks = std::string(SettingsMarkUtf8);
-    }
+    source.settings.marks = MarksFor(rules.utf8File, request.installer);
     source.names = StubNames(names, rules, request.input);
     return source;
 }

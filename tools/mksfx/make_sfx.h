@@ -23,6 +23,7 @@ struct SfxRequest {
     bool probeEndRecord = true;
     int level = DefaultLevel;  // for a folder's files
     Charset charset = Charset::Chosen;
+    bool installer = false;    // unzip into a fresh private folder, run, wait, clean up
     bool showProgress = true;  // on a terminal
     bool guessUtf8Names = true;  // a ZIP's unflagged names that are well-formed UTF-8 are read so
 };

@@ -1,5 +1,5 @@
 // The POSIX host: the kernel services (kernel_services.cpp, module_list.cpp,
-// profile.cpp, winexec.cpp) and the DOS services (posix_dos_services.cpp)
+// profile.cpp, winexec.cpp, private_folder.cpp) and the DOS services (posix_dos_services.cpp)
 // of the program on Linux and other POSIX systems.
 #pragma once
 
@@ -27,6 +27,8 @@ public:
     void FileAbandoned(uint16_t handle) override;
     void FileExpected(uint32_t size) override;
     std::string CarriedPath(std::string_view utf8Path) override;
+    bool MakePrivateFolder(char* folder, int size) override;
+    bool RemovePrivateFolder() override;
 };
 
 // The host's DOS services, one for the process.

@@ -105,6 +105,20 @@ void WindowsHost::FileAbandoned(uint16_t handle) {
     HostDosFileAbandoned(handle);
 }
 
+bool WindowsHost::MakePrivateFolder(char* folder, int size) {
+    std::string dosPath;
+    const bool made = native::MakePrivateFolder(dosPath);
+    if (CopyBounded(dosPath, folder, size) == 0 && made) {
+        native::RemovePrivateFolder();  // a name too long for the program is no folder for it
+        return false;
+    }
+    return made;
+}
+
+bool WindowsHost::RemovePrivateFolder() {
+    return native::RemovePrivateFolder();
+}
+
 void InstallWindowsHost() {
     static WindowsHost host;
     SetHostServices(&host);

@@ -52,6 +52,12 @@ uint16_t StartProgram(const std::string& ansiCommandLine, uint16_t showCommand);
 // Waits for the program that StartProgram started last to end; its exit
 // code. False when there is none, or it was waited for already.
 bool WaitForStartedProgram(uint32_t& exitCode);
+// An installer's private folder (private_folder.cpp): makes a new folder
+// under the user's temporary folder and gives its path in the DOS set, or
+// false with where it tried; removes it with everything below it, never
+// following a link, and only while it is the folder that was made.
+bool MakePrivateFolder(std::string& dosPath);
+bool RemovePrivateFolder();
 
 // The current directory, UTF-8.
 std::string CurrentDirectory();

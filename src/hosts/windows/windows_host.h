@@ -26,6 +26,8 @@ public:
     std::string CarriedPath(std::string_view utf8Path) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
+    bool MakePrivateFolder(char* folder, int size) override;
+    bool RemovePrivateFolder() override;
 };
 
 // Installs the Windows host's kernel and DOS services, as the program does

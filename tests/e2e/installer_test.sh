@@ -11,6 +11,35 @@ set -euo pipefail
 e2e_setup
 W=$WORK_DIR
 mkdir -p "$TEMP" "$W/outside/folder"
+
+# On Windows the setup is the tests' report program, which prints where it
+# ran and exits with the code it is given: the folder is made, the setup
+# runs there, its code comes back, and the folder is gone; --keep keeps it;
+# the dialog's Close removes the new, empty one.
+if on_windows; then
+    mkdir -p "$W/wsrc"
+    cp "$WINDOWS_HELPERS/report.exe" "$W/wsrc/setup.exe"
+    echo "the archive's data" >"$W/wsrc/data.txt"
+    make_sfx "$W/inst.exe" "$W/wsrc" --installer --run "setup.exe 7"
+    for keep in "" --keep; do
+        code=0
+        out=$("${SFX_RUN[@]}" "$W/inst.exe" -q $keep </dev/null 2>&1) || code=$?
+        expect_exit "the installer ${keep:-without --keep}" 7 "$code"
+        [[ $out == *"program of sfx-install-"*" ran in sfx-install-"*" with: 7"* ]] ||
+            fail "the setup did not run in the installer's folder: $out"
+        if [[ -n $keep ]]; then
+            [[ -f $(echo "$TEMP"/sfx-install-*/data.txt) ]] || fail "--keep: the folder is not kept: $(ls -A "$TEMP")"
+            rm -rf "$TEMP"/sfx-install-*
+        fi
+        [[ -z $(ls -A "$TEMP") ]] || fail "left under TEMP: $(ls -A "$TEMP")"
+    done
+    run_sfx "$W/inst.exe" "$W/close.jsonl" <<'SCRIPT'
+press 2
+SCRIPT
+    [[ -z $(ls -A "$TEMP") ]] || fail "the dialog's Close left: $(ls -A "$TEMP")"
+    echo "installer: all passed"
+    exit 0
+fi
 echo "keep me" >"$W/outside/target.txt"
 echo "keep me too" >"$W/outside/folder/inside.txt"
 

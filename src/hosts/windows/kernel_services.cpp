@@ -116,6 +116,7 @@ bool WindowsHost::MakePrivateFolder(char* folder, int size) {
 }
 
 bool WindowsHost::RemovePrivateFolder() {
+    HostDosLetGoOfFolders();
     return native::RemovePrivateFolder();
 }
 

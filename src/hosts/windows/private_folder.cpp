@@ -1,6 +1,5 @@
 // An installer's private folder on the Windows host: a new folder with a
-// name of its own under the user's temporary folder (GetTempPathW, which
-// reads TMP and TEMP), made with CreateDirectoryW, which fails on a name
+// name of its own under TEMP, else the user's temporary folder, made with CreateDirectoryW, which fails on a name
 // that is there, so it is never a folder that was; and its removal with
 // everything below it afterwards.
 //
@@ -81,13 +80,21 @@ bool EmptyFolder(const std::wstring& path) {
 namespace native {
 
 bool MakePrivateFolder(std::string& dosPath) {
+    // TEMP first, as the dialog proposes it; else what Windows takes for
+    // the user's temporary folder (TMP, TEMP, the profile).
     wchar_t base[MAX_PATH + 1];
-    const DWORD length = GetTempPathW(MAX_PATH + 1, base);
-    if (length == 0 || length > MAX_PATH) {
+    DWORD length = GetEnvironmentVariableW(L"TEMP", base, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        length = GetTempPathW(MAX_PATH + 1, base);
+    }
+    if (length == 0 || length >= MAX_PATH) {
         dosPath = "C:\\";
         return false;
     }
-    const std::wstring folder(base, length);  // ends in a backslash
+    std::wstring folder(base, length);
+    if (folder.back() != L'\\') {
+        folder += L'\\';
+    }
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         wchar_t name[32];
         const unsigned long long tag =
@@ -122,8 +129,24 @@ bool RemovePrivateFolder() {
     if (!IdentityOf(folder.path, identity) || !(identity == folder.identity)) {
         return false;
     }
-    const bool emptied = EmptyFolder(folder.path);
-    return RemoveDirectoryW(folder.path.c_str()) != 0 && emptied;
+    // The command ran from the folder, and Windows removes no folder that
+    // is a current folder: the program steps out to its parent first.
+    SetCurrentDirectoryW(folder.path.substr(0, folder.path.find_last_of(L'\\')).c_str());
+    // A program that has ended may still hold the folder for a moment (its
+    // current folder is let go of after its end is signalled): the removal
+    // is tried again for up to two seconds while the folder is in use.
+    bool emptied = EmptyFolder(folder.path);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (RemoveDirectoryW(folder.path.c_str())) {
+            return emptied;
+        }
+        if (GetLastError() != ERROR_SHARING_VIOLATION && GetLastError() != ERROR_DIR_NOT_EMPTY) {
+            return false;
+        }
+        Sleep(100);
+        emptied = EmptyFolder(folder.path);
+    }
+    return false;
 }
 
 }  // namespace native

@@ -757,6 +757,7 @@ private:
 
 public:
     void UnzipStarting(const char* dosFolder) { way_.Start(WideFromOem(dosFolder)); }
+    void LetGoOfFolders() { way_.LetGo(); }
 
     void FileAbandoned(uint16_t handle) {
         if (Lookup(handle) != INVALID_HANDLE_VALUE) {
@@ -791,6 +792,10 @@ DosServices& HostDosServices() {
 
 void HostDosUnzipStarting(const char* dosFolder) {
     Services().UnzipStarting(dosFolder);
+}
+
+void HostDosLetGoOfFolders() {
+    Services().LetGoOfFolders();
 }
 
 void HostDosFileAbandoned(uint16_t handle) {

@@ -12,6 +12,10 @@ DosServices& HostDosServices();
 // below it, no link on the way is followed.
 void HostDosUnzipStarting(const char* dosFolder);
 
+// The folders on the way, which an unzip holds so that none is swapped for
+// a link, are let go of: a folder to be removed must not be held.
+void HostDosLetGoOfFolders();
+
 // The unzip gives up the file open on the DOS handle: when it was to
 // replace a file, it is dropped at its close and the old file stays.
 void HostDosFileAbandoned(uint16_t handle);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "formats/dos_path.h"
+
 namespace {
 
 std::string ParentOf(const std::string& path) {
@@ -38,14 +40,14 @@ std::string CanonicalDosPath(const char* dosPath, const std::string& currentFold
         return {};
     }
     std::string joined;
-    if (path[0] != '\\' && path[0] != '/') {
+    if (!IsSeparator(path[0])) {
         joined = currentFolder + "/";
     }
     joined += path;
     std::vector<std::string> parts;
     size_t start = 0;
     for (size_t i = 0; i <= joined.size(); ++i) {
-        if (i < joined.size() && joined[i] != '\\' && joined[i] != '/') {
+        if (i < joined.size() && !IsSeparator(joined[i])) {
             continue;
         }
         const std::string part = joined.substr(start, i - start);

@@ -12,6 +12,7 @@
 #include "archive/entry_attributes.h"
 #include "archive/entry_extraction.h"
 #include "fileio/file_layer.h"
+#include "formats/dos_path.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "platform/abort_frame.h"
@@ -47,10 +48,6 @@ void SkipBytes(uint32_t count) {
         FileSeek(state.selfHandle, static_cast<int32_t>(piece), SeekFromHere);
         count -= piece;
     } while (count > 0);
-}
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
 }
 
 // A name that does not fit entryPath (261 characters): its first 261

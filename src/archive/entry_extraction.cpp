@@ -13,6 +13,7 @@
 #include "archive/entry_attributes.h"
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
+#include "formats/dos_path.h"
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
@@ -27,10 +28,6 @@
 namespace {
 
 constexpr uint16_t OutputOpenFlags = OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite;  // 0x8302
-
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
-}
 
 // True when some component of name, between separators or the ends, is
 // exactly "..": such a name would leave the unzip-to folder.

@@ -3,12 +3,14 @@
 
 #include <cstring>
 
+#include "formats/dos_path.h"
+
 // The scan runs from the last character back to the second: the first
 // character is never a separator for this purpose, so "\NAME" is its own
 // base name, and "DIR\" has an empty one.
 const char* PathBaseName(const char* path) {
     for (size_t i = std::strlen(path); i-- > 1;) {
-        if (path[i] == '\\' || path[i] == '/') {
+        if (IsSeparator(path[i])) {
             return path + i + 1;
         }
     }

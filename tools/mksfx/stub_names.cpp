@@ -8,6 +8,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "formats/dos_path.h"
 #include "formats/utf8.h"
 #include "messages.h"
 #include "platform/charsets.h"
@@ -21,10 +22,6 @@ namespace {
 // the self-extractor proposes none (the user's TEMP, as short as this).
 constexpr size_t LongestTarget = 259;
 const std::string AssumedFolder = "C:\\TEMP";
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
 
 // The name as the stub opens it: through the Windows set and back.
 std::string RoundTrip(const std::string& dos) {

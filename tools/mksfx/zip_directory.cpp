@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "byte_order.h"
+#include "formats/dos_path.h"
 #include "formats/utf8.h"
 #include "formats/zip_records.h"
 #include "platform/charsets.h"
@@ -353,7 +354,7 @@ std::string ForwardWalkProblem(const InputFile& file, uint64_t at) {
         if (nameEnd > at + fixed && nameEnd <= file.Size()) {
             uint8_t last;
             file.ReadAt(nameEnd - 1, std::span(&last, 1));
-            folder = last == '/' || last == '\\';
+            folder = IsSeparator(static_cast<char>(last));
         }
         at = nameEnd + Get16(record + LocalHeaderAt::ExtraLength);
         if (!folder) {

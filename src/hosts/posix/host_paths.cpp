@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <vector>
 
+#include "formats/dos_path.h"
 #include "platform/charsets.h"
 
 namespace {
@@ -109,26 +109,9 @@ std::string ResolveAliases(const std::string& hostPath) {
     }
 }
 
-bool HasDrive(std::string_view dosPath) {
-    return dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]));
-}
-
 // True when every name of the path (drive left out) is one DOS accepts.
 bool NamesAreValid(std::string_view dosPath, DosNames names) {
-    if (HasDrive(dosPath)) {
-        dosPath.remove_prefix(2);
-    }
-    const char* const start = dosPath.data();
-    const char* const end = start + dosPath.size();
-    // Wildcards are allowed from here on: nowhere, or in the last name.
-    const char* const wildcardsFrom = names == PlainNames ? end : start + dosPath.find_last_of("\\/") + 1;
-    for (const char* at = start; at < end; ++at) {
-        const char c = *at;
-        if (c == ':' || ((c == '*' || c == '?') && at < wildcardsFrom)) {
-            return false;
-        }
-    }
-    return true;
+    return NamesKeepRule(dosPath, names != PlainNames);
 }
 
 // Turns a DOS-form path whose names are UTF-8 into the host form, in
@@ -156,9 +139,10 @@ AsciiForm AsciiHostForm(std::string_view dosPath, DosNames names, std::string& h
         dosPath.remove_prefix(2);
     }
     host.resize(dosPath.size());
-    const char* from = dosPath.data();
+    const char* const start = dosPath.data();
+    const char* from = start;
     const char* const end = from + dosPath.size();
-    const char* const wildcardsFrom = names == PlainNames ? end : from + dosPath.find_last_of("\\/") + 1;
+    const size_t wildcardsFrom = WildcardsFrom(dosPath, names != PlainNames);
     for (char* to = host.data(); from < end; ++from, ++to) {
         const auto c = static_cast<unsigned char>(*from);
         if (c == '\\') {
@@ -170,7 +154,7 @@ AsciiForm AsciiHostForm(std::string_view dosPath, DosNames names, std::string& h
             if (c >= 0x80) {
                 return AsciiForm::NotAscii;
             }
-            if (c == ':' || ((c == '*' || c == '?') && from < wildcardsFrom)) {
+            if (BreaksNameRule(static_cast<char>(c), static_cast<size_t>(from - start), wildcardsFrom)) {
                 return AsciiForm::Refused;
             }
         }

@@ -36,6 +36,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/dos_path.h"
 #include "hosts/windows/dos_form.h"
 #include "hosts/windows/file_identity.h"
 #include "hosts/windows/folder_way.h"
@@ -77,24 +78,10 @@ bool LongNamesWithdrawn() {
     return setting && std::strcmp(setting, "0") == 0;
 }
 
-// Whether a DOS-form path names a file or folder as DOS would: no "?" or
-// "*" in its names (but in a search's last name) and no ":" beyond a
-// leading drive. Windows would take such a name for a pattern, a device or
-// a stream of a file.
-bool NamesSomething(std::string_view path, bool search) {
-    const size_t drive = path.size() >= 2 && path[1] == ':' ? 2 : 0;
-    if (path.find(':', drive) != std::string_view::npos) {
-        return false;
-    }
-    const size_t wildcard = path.find_first_of("?*");
-    return wildcard == std::string_view::npos ||
-           (search && path.find_first_of("\\/", wildcard) == std::string_view::npos);
-}
-
 // The wide form of a DOS-form path; empty (which every service answers with
 // "path not found") when there is none or it names nothing.
 std::wstring WidePath(const void* dosPath, bool search = false) {
-    if (!dosPath || !NamesSomething(static_cast<const char*>(dosPath), search)) {
+    if (!dosPath || !NamesKeepRule(static_cast<const char*>(dosPath), search)) {
         return {};
     }
     return WideFromOem(static_cast<const char*>(dosPath));

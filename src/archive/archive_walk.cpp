@@ -81,11 +81,11 @@ EntryName ReadLocalName(uint16_t length) {
 // extracted (the file then stands right after its data), false when it is
 // passed over.
 bool ExtractOrPassOver() {
-    if (BuildTargetPath() == 0 || InUseCheck() == 1) {
+    if (BuildTargetPath() == EntryPassedOver || InUseCheck() == TargetInUse) {
         return false;
     }
     CreateFolders();
-    if (ConfirmOverwrite() == 0) {
+    if (ConfirmOverwrite() == EntryPassedOver) {
         return false;
     }
     ExtractEntry();

@@ -165,7 +165,7 @@ uint16_t BuildTargetPath() {
         char joined[PathBufferSize];
         if (!JoinFolderAndName(joined)) {
             if (leavesFolder) {
-                return 0;
+                return EntryPassedOver;
             }
             ReportTargetTooLong(joined);
         }
@@ -176,7 +176,7 @@ uint16_t BuildTargetPath() {
             *c = '\\';
         }
     }
-    return leavesFolder ? 0 : 1;
+    return leavesFolder ? EntryPassedOver : EntryGoesOn;
 }
 
 // A folder entry (its name ends in a separator, it has no data): its folder
@@ -206,7 +206,7 @@ void PassOverLongName() {
 // user lets it be passed over; such a file is never written over in place.
 uint16_t InUseCheck() {
     if (!state.isWin31 && !state.isWin95) {
-        return 0;
+        return TargetFree;
     }
     char moduleName[PathBufferSize] = {};
     const HMODULE module = GetModuleHandle(state.entryPath);
@@ -214,7 +214,7 @@ uint16_t InUseCheck() {
         GetModuleFileName(module, moduleName, PathBufferSize - 1);
     }
     if (lstrcmpi(moduleName, state.entryPath) != 0) {
-        return 0;
+        return TargetFree;
     }
     OemToAnsi(state.entryPath, state.entryPathDisplay);
     char question[MessageTextSize];
@@ -222,7 +222,7 @@ uint16_t InUseCheck() {
     if (MessageBox(state.dialogWindow, question, ProgramTitle, MB_OKCANCEL) != IDOK) {
         Throw(AbortCancel);
     }
-    return 1;
+    return TargetInUse;
 }
 
 namespace {
@@ -273,14 +273,14 @@ uint16_t CreateFolders() {
     }
     end[end > copy ? -1 : 0] = 0;
     lstrcpy(knownFolder, copy);
-    return 1;
+    return EntryGoesOn;
 }
 
 // 1 to write the file, 0 to pass the entry over and leave the existing file
 // untouched.
 uint16_t ConfirmOverwrite() {
     if (state.overwriteSilently || PathExists(state.entryPath) != 0) {
-        return 1;
+        return EntryGoesOn;
     }
     OemToAnsi(state.entryPath, state.entryPathDisplay);
     char question[MessageTextSize];
@@ -289,7 +289,7 @@ uint16_t ConfirmOverwrite() {
     if (answer == IDCANCEL) {
         Throw(AbortCancel);
     }
-    return answer == IDYES ? 1 : 0;
+    return answer == IDYES ? EntryGoesOn : EntryPassedOver;
 }
 
 // Creates the file, copies or decodes the data into it, gives it the DOS

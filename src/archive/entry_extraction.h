@@ -3,6 +3,14 @@
 
 #include <cstdint>
 
+// The answers of the steps of the decision chain. BuildTargetPath,
+// CreateFolders and ConfirmOverwrite answer whether the entry goes on;
+// InUseCheck answers whether its target is in use, the other way round.
+constexpr uint16_t EntryPassedOver = 0;
+constexpr uint16_t EntryGoesOn = 1;
+constexpr uint16_t TargetFree = 0;
+constexpr uint16_t TargetInUse = 1;
+
 uint16_t BuildTargetPath();
 void PassOverLongName();
 void MakeFolderEntry();

@@ -82,9 +82,9 @@ TEST_F(EntryExtractionTest, CreateFoldersMakesEachMissingFolderOnce) {
     const std::string base = ::testing::TempDir() + "create_folders_" + std::to_string(getpid());
     mkdir(base.c_str(), 0755);
     SetEntry(("C:" + base).c_str(), "A/B/C.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     RecordingDosServices dos;
-    EXPECT_EQ(CreateFolders(), 1);
+    EXPECT_EQ(CreateFolders(), EntryGoesOn);
 
     std::vector<std::string> made;
     for (const auto& call : dos.calls) {
@@ -121,21 +121,21 @@ TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
     };
     ForgetKnownFolders();
     SetEntry(("C:" + base).c_str(), "A/B/ONE.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     {
         RecordingDosServices dos;
         CreateFolders();
         EXPECT_GT(folderCalls(dos), 0u);
     }
     SetEntry(("C:" + base).c_str(), "A/B/TWO.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     {
         RecordingDosServices dos;
         CreateFolders();
         EXPECT_EQ(folderCalls(dos), 0u) << "the same folder";
     }
     SetEntry(("C:" + base).c_str(), "A/C/THREE.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     {
         RecordingDosServices dos;
         CreateFolders();
@@ -148,7 +148,7 @@ TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
     // created, its folder made again.
     rmdir((base + "/A/C").c_str());
     SetEntry(("C:" + base).c_str(), "A/C/FOUR.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     CreateFolders();
     CreateOutputFile();
     EXPECT_GE(state.outHandle, 5);
@@ -172,7 +172,7 @@ TEST_F(EntryExtractionTest, AFolderThatCannotBeMadeEndsTheUnzip) {
     };
     const std::string folder = "C:" + ::testing::TempDir() + "no_such_parent_" + std::to_string(getpid());
     SetEntry(folder.c_str(), "X/Y.TXT");
-    ASSERT_EQ(BuildTargetPath(), 1);
+    ASSERT_EQ(BuildTargetPath(), EntryGoesOn);
     EXPECT_EQ(Catch([] { CreateFolders(); }), AbortFail);
     ASSERT_EQ(backend.boxes.size(), 1u);
     std::string shown = folder;

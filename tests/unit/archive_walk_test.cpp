@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -225,6 +226,27 @@ TEST_F(ArchiveWalkTest, AnUnwindLeavesNoOutputFileOpen) {
     EXPECT_EQ(OnlyBoxText(), "ZIP damaged: file " + std::string(state.entryPathDisplay) + ": Bad CRC " +
                                  "352441c2 (should be 12345678).  Possible cause: file transfer error.");
     EXPECT_EQ(ReadFile(folder + "/A.TXT"), "abc") << "the damaged file stays on disk";
+}
+
+// A seek to the archive's start that fails ends the unzip before any record
+// is read: the file may stand anywhere, and nothing read there is trusted.
+TEST_F(ArchiveWalkTest, AFailedSeekToTheArchiveEndsTheUnzip) {
+    RecordingDosServices dos;
+    dos.script = [&](DosRegisters& r) {
+        if (r.ax != DosAx(DosSeek) || r.bx != static_cast<uint16_t>(state.selfHandle) || r.cx != 0 ||
+            r.dx != HeaderBytes) {
+            return false;
+        }
+        r.ax = ErrorSeek;
+        r.carry = true;
+        return true;
+    };
+    state.exitCode = ExitSuccess;
+    EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).WithEnd()), AbortFail);
+    dos.script = nullptr;
+    EXPECT_EQ(OnlyBoxText(), TextSlot(IoFailed));
+    EXPECT_EQ(state.exitCode, ExitDamaged);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/A.TXT"));
 }
 
 // A close that fails (a new file that cannot take its name, say) is a file

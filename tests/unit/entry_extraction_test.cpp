@@ -9,6 +9,7 @@
 
 #include "archive/entry_extraction.h"
 #include "fileio/file_layer.h"
+#include "platform/host_services.h"
 #include "recording_dos_services.h"
 #include "startup_fixture.h"
 
@@ -62,6 +63,48 @@ TEST_F(EntryExtractionTest, BuildTargetPathJoinsFolderAndName) {
         EXPECT_EQ(BuildTargetPath(), c.result) << c.folder << " + " << c.name;
         EXPECT_EQ(std::string(state.entryPath), c.target) << c.folder << " + " << c.name;
     }
+    EXPECT_TRUE(backend.boxes.empty());
+}
+
+// A host that cannot hold one entry name (as Windows cannot hold a
+// device's), and answers everything else as the host behind it.
+class RefusingHost final : public HostServices {
+public:
+    explicit RefusingHost(std::string refused)
+        : refused_(std::move(refused)), behind_(InstalledHostServices()), previous_(SetHostServices(this)) {}
+    ~RefusingHost() override { SetHostServices(previous_); }
+    RefusingHost(const RefusingHost&) = delete;
+    RefusingHost& operator=(const RefusingHost&) = delete;
+
+    DWORD Version() override { return behind_.Version(); }
+    UINT SetErrorMode(UINT mode) override { return behind_.SetErrorMode(mode); }
+    int ModuleFileName(HMODULE module, char* fileName, int size) override {
+        return behind_.ModuleFileName(module, fileName, size);
+    }
+    HMODULE ModuleHandle(const char* moduleName) override { return behind_.ModuleHandle(moduleName); }
+    const char* DosEnvironment() override { return behind_.DosEnvironment(); }
+    UINT WindowsDirectory(char* buffer, UINT size) override { return behind_.WindowsDirectory(buffer, size); }
+    int ProfileString(const char* section, const char* key, const char* defaultValue, char* returned,
+                      int size) override {
+        return behind_.ProfileString(section, key, defaultValue, returned, size);
+    }
+    UINT Exec(const char* commandLine, UINT showCommand) override { return behind_.Exec(commandLine, showCommand); }
+    bool HoldsEntryName(const char* name) override { return refused_ != name; }
+
+private:
+    std::string refused_;
+    HostServices& behind_;
+    HostServices* previous_;
+};
+
+// A name the host cannot hold is passed over in silence, as one that leaves
+// the folder is, however short its target.
+TEST_F(EntryExtractionTest, ANameTheHostCannotHoldIsPassedOver) {
+    RefusingHost host("A/NUL.TXT");
+    SetEntry("C:\\OUT", "A/NUL.TXT");
+    EXPECT_EQ(BuildTargetPath(), EntryPassedOver);
+    SetEntry("C:\\OUT", "A/B.TXT");
+    EXPECT_EQ(BuildTargetPath(), EntryGoesOn);
     EXPECT_TRUE(backend.boxes.empty());
 }
 

@@ -365,6 +365,16 @@ TEST_P(FileLayer, AnExistingTargetIsReplacedByANewFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "out"), {}), 4) << "no temporary";
 }
 
+// A link is never opened to be written in place: the open is refused as
+// access denied, and what the link points to stays as it was.
+TEST_P(FileLayer, ALinkIsNotOpenedToBeWrittenInPlace) {
+    ScratchFolder::WriteFile(folder / "x.txt", "outside");
+    std::filesystem::create_symlink("x.txt", folder / "link.txt");
+    EXPECT_EQ(FileOpen((folder / "link.txt").c_str(), OpenReadWrite), -1);
+    EXPECT_EQ(LastErrno, 13);
+    EXPECT_EQ(ScratchFolder::ReadFile(folder / "x.txt"), "outside");
+}
+
 // A file that the unzip gives up (an abort, a failed write) never destroys
 // the file that was there: its replacement goes at the close. A new file
 // stays as far as it was written, as a damaged one does.

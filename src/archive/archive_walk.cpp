@@ -85,7 +85,7 @@ bool ExtractOrPassOver() {
         return false;
     }
     CreateFolders();
-    if (ConfirmOverwrite() == EntryPassedOver) {
+    if (TargetNotUnzippedYet() == EntryPassedOver || ConfirmOverwrite() == EntryPassedOver) {
         return false;
     }
     ExtractEntry();

@@ -184,7 +184,7 @@ uint16_t BuildTargetPath() {
 // file's are. It counts nowhere. A name BuildTargetPath passes over makes
 // nothing; a target too long ends the unzip as a file's does.
 void MakeFolderEntry() {
-    if (BuildTargetPath() == 1) {
+    if (BuildTargetPath() == EntryGoesOn) {
         CreateFolders();
     }
 }
@@ -274,6 +274,24 @@ uint16_t CreateFolders() {
     end[end > copy ? -1 : 0] = 0;
     lstrcpy(knownFolder, copy);
     return EntryGoesOn;
+}
+
+// EntryPassedOver when the target is a file that this unzip has written
+// already: a message names it (no question: nothing is lost). The count of
+// such entries follows the count of files, and the unzip ends with its own
+// exit code unless something worse happens.
+uint16_t TargetNotUnzippedYet() {
+    if (!HostWroteInThisUnzip(state.entryPath)) {
+        return EntryGoesOn;
+    }
+    ++state.entriesPassedOver;
+    if (state.exitCode == ExitSuccess) {
+        state.exitCode = ExitPassedOver;
+    }
+    OemToAnsi(state.entryPath, state.entryPathDisplay);
+    wsprintf(state.messageText, sizeof state.messageText, AlreadyUnzippedText, state.entryPathDisplay);
+    MessageBox(state.dialogWindow, state.messageText, ProgramTitle, MB_OK);
+    return EntryPassedOver;
 }
 
 // 1 to write the file, 0 to pass the entry over and leave the existing file

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // The answers of the steps of the decision chain. BuildTargetPath,
-// CreateFolders and ConfirmOverwrite answer whether the entry goes on;
+// CreateFolders, TargetNotUnzippedYet and ConfirmOverwrite answer whether
+// the entry goes on;
 // InUseCheck answers whether its target is in use, the other way round.
 constexpr uint16_t EntryPassedOver = 0;
 constexpr uint16_t EntryGoesOn = 1;
@@ -18,6 +19,7 @@ uint16_t InUseCheck();
 uint16_t CreateFolders();
 // Forgets the folders the last entry found or made (a new walk begins).
 void ForgetKnownFolders();
+uint16_t TargetNotUnzippedYet();
 uint16_t ConfirmOverwrite();
 void ExtractEntry();
 void CreateOutputFile();

@@ -97,3 +97,7 @@ std::string HostCarriedPath(std::string_view utf8Path) {
 bool HostMakePrivateFolder(char* folder, int size) {
     return InstalledHostServices().MakePrivateFolder(folder, size);
 }
+
+bool HostWroteInThisUnzip(const char* dosPath) {
+    return InstalledHostServices().WroteInThisUnzip(dosPath);
+}

@@ -68,10 +68,16 @@ public:
     // nothing when that folder is no longer the one it made. False when
     // something could not be removed.
     virtual bool RemovePrivateFolder() { return true; }
+    // Whether the target (a DOS-form path) is a file that this unzip has
+    // written already: a later entry whose name lands on it (the same name
+    // twice, or names the host's files take for one) is passed over.
+    virtual bool WroteInThisUnzip(const char* /*dosPath*/) { return false; }
 };
 
 // The installed host's HoldsEntryName.
 bool HostHoldsEntryName(const char* name);
+// The installed host's WroteInThisUnzip.
+bool HostWroteInThisUnzip(const char* dosPath);
 // The installed host's CarriedPath.
 std::string HostCarriedPath(std::string_view utf8Path);
 

@@ -21,6 +21,10 @@ bool WrittenHere(const FileIdentity& identity) {
     return Written().count({identity.volume, identity.file}) != 0;
 }
 
+bool AnyFileWritten() {
+    return !Written().empty();
+}
+
 void ForgetWrittenFiles() {
     Written().clear();
 }

@@ -22,6 +22,10 @@ void RememberWrittenFile(const FileIdentity& identity);
 // Whether the file of this identity is one that the host wrote.
 bool WrittenHere(const FileIdentity& identity);
 
+// Whether any file is recorded (before the first, no file need be looked
+// at to know it was not written here).
+bool AnyFileWritten();
+
 // An unzip begins (PlatformNotifyUnzipStarting): the files of an earlier
 // one are forgotten. Inode numbers are taken again once a file is gone.
 void ForgetWrittenFiles();

@@ -11,6 +11,7 @@
 
 enum ExitCode : uint16_t {
     ExitSuccess = 0,        // the unzip completed, or the dialog was closed without a failure
+    ExitPassedOver = 1,     // the unzip completed, but entries whose names land on a file it wrote were passed over
     ExitBadCrc = 2,         // an entry's data do not match its CRC-32
     ExitDamaged = 3,        // header corrupt, ZIP headers invalid, the archive not where it was
     ExitNoMemory = 4,       // a buffer could not be allocated
@@ -31,6 +32,7 @@ struct ExitCodeMeaning {
 
 inline constexpr ExitCodeMeaning ExitCodeMeanings[] = {
     {ExitSuccess, "done"},
+    {ExitPassedOver, "done, some entries passed over"},
     {ExitBadCrc, "bad CRC"},
     {ExitDamaged, "damaged file"},
     {ExitNoMemory, "out of memory"},

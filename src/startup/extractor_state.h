@@ -35,6 +35,7 @@ struct ExtractorState {
     char runCommand[CommandBufferSize];
     char* startupMessage;                   // 514-byte block, or nullptr
     uint32_t filesUnzipped;                 // 32 bits: an archive can hold more than 65535 entries
+    uint32_t entriesPassedOver;             // entries whose target this unzip had written already
     char entryPath[PathBufferSize];         // DOS set
     char entryPathDisplay[PathBufferSize];  // Windows set
     LocalHeader localHeader;

@@ -166,6 +166,7 @@ void MakeCloseDefault(HWND dialog) {
 void UnzipAndReport(HWND dialog) {
     SetDlgItemText(dialog, IdStatusLine, "");
     state.filesUnzipped = 0;
+    state.entriesPassedOver = 0;
     const int16_t code = ExtractAll();
     SetDlgItemText(dialog, IdStatusLine, "");
     if (code != 0) {
@@ -175,6 +176,11 @@ void UnzipAndReport(HWND dialog) {
     }
     char text[WorkBufferSize];
     wsprintf(text, sizeof text, TextSlot(UnzipDone), static_cast<int>(state.filesUnzipped));
+    if (state.entriesPassedOver > 0) {
+        char count[WorkBufferSize];
+        lstrcpy(count, text);
+        wsprintf(text, sizeof text, PassedOverCountFormat, count, static_cast<int>(state.entriesPassedOver));
+    }
     SetDlgItemText(dialog, IdStatusLine, text);
     MessageBox(dialog, text, ProgramTitle, MB_OK);
     if (SendDlgItemMessage(dialog, IdRunCheck, BM_GETCHECK, 0, 0) != 0) {

@@ -111,6 +111,10 @@ void PosixHost::UnzipStarting(const char* unzipFolder) {
     AnchorHostFolders(*unzipFolder != 0 ? HostPathFromDos(unzipFolder) : std::string("."));
 }
 
+bool PosixHost::WroteInThisUnzip(const char* dosPath) {
+    return WrittenByThisUnzip(HostPathFromDos(dosPath));
+}
+
 void PosixHost::FileAbandoned(uint16_t handle) {
     AbandonHostFile(handle);
 }

@@ -246,6 +246,22 @@ public:
         return true;
     }
 
+    // Whether hostPath, reached as a write reaches it, is a file that this
+    // unzip wrote (written_files.h: by its identity, so that any name the
+    // file system takes for that file is found). Nothing is looked at
+    // before the first file is written.
+    bool WroteInThisUnzip(const std::string& hostPath) {
+        if (!AnyFileWritten() || hostPath.empty()) {
+            return false;
+        }
+        std::string name;
+        bool kept;
+        const FolderWay::Folder folder = folders_.FolderOf(hostPath, name, kept);
+        struct stat info;
+        return folder && fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               WrittenHere({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+    }
+
 private:
     // The in-use check's look at a target that is there, which its
     // creation takes instead of a create-new open that would fail and a
@@ -899,4 +915,8 @@ void ExpectHostFile(uint32_t size) {
 
 bool TargetStatus(const std::string& hostPath, struct stat& info) {
     return Services().TargetStatus(hostPath, info);
+}
+
+bool WrittenByThisUnzip(const std::string& hostPath) {
+    return Services().WroteInThisUnzip(hostPath);
 }

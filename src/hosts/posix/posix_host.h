@@ -29,6 +29,7 @@ public:
     std::string CarriedPath(std::string_view utf8Path) override;
     bool MakePrivateFolder(char* folder, int size) override;
     bool RemovePrivateFolder() override;
+    bool WroteInThisUnzip(const char* dosPath) override;
 };
 
 // The host's DOS services, one for the process.
@@ -44,6 +45,8 @@ void AbandonHostFile(uint16_t handle);
 // The next file a writing open creates or empties is to hold size bytes (0:
 // not known): its write-behind reserves that space (posix_dos_services.cpp).
 void ExpectHostFile(uint32_t size);
+// Whether hostPath is a file that this unzip wrote (posix_dos_services.cpp).
+bool WrittenByThisUnzip(const std::string& hostPath);
 // What lstat(2) says of hostPath, its folders reached as a write reaches
 // them; false with errno set. For the in-use check, whose look the target's
 // creation then takes; a target in a folder this unzip made is not looked

@@ -109,12 +109,14 @@ crafted_case zero-bytes '[{"name": "empty.txt", "data": ""}, {"name": "d/empty.d
     {"name": "old.txt", "data": "", "time": 0, "date": 33}]'
 # Names that land on one file: a later entry never replaces what this unzip
 # wrote; it is named and passed over, the count says so, and the exit code
-# is not 0. A second unzip writes the files again. (The Windows host does
-# not tell yet which files this unzip wrote.)
-on_windows || crafted_case same-name '[{"name": "twice.txt", "data": "first"}, {"name": "d/x.txt", "data": "one"},
+# is not 0. A second unzip writes the files again.
+crafted_case same-name '[{"name": "twice.txt", "data": "first"}, {"name": "d/x.txt", "data": "one"},
     {"name": "twice.txt", "data": "second"}, {"name": "d\\x.txt", "data": "two"}, {"name": "other.txt", "data": "3"}]'
-on_windows || crafted_case same-name-again '[{"name": "twice.txt", "data": "first"}, {"name": "twice.txt", "data": "second"}]' \
+crafted_case same-name-again '[{"name": "twice.txt", "data": "first"}, {"name": "twice.txt", "data": "second"}]' \
     'set 106 out' 'press 1'
+# Two names, one file where the file system folds case (Windows): the
+# second is passed over there; elsewhere both are written.
+crafted_case case-fold '[{"name": "A.TXT", "data": "upper"}, {"name": "a.txt", "data": "lower"}]'
 crafted_case long-names "[{\"name\": \"$fits_host_not_path\", \"data\": \"b\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"
 # A folder entry whose target is too long ends the unzip as a file's does.
 crafted_case long-folder "[{\"name\": \"$long_folder/\"}, {\"name\": \"after.txt\", \"data\": \"c\"}]"

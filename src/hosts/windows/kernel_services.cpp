@@ -93,6 +93,10 @@ std::string WindowsHost::CarriedPath(std::string_view utf8Path) {
     return native::CarriedPath(std::string(utf8Path));
 }
 
+bool WindowsHost::WroteInThisUnzip(const char* dosPath) {
+    return native::WroteInThisUnzip(dosPath);
+}
+
 std::vector<std::string> WindowsArguments() {
     return native::Arguments();
 }

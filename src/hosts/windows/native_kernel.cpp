@@ -348,6 +348,10 @@ std::string CarriedPath(const std::string& utf8Path) {
     return CarriedFormOfGivenPath(WideFromUtf8(utf8Path));
 }
 
+bool WroteInThisUnzip(const std::string& dosPath) {
+    return AnyFileWritten() && WrittenByThisUnzip(WideFromOem(dosPath));
+}
+
 std::vector<std::string> Arguments() {
     std::vector<std::string> arguments;
     int count = 0;

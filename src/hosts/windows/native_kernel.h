@@ -66,6 +66,10 @@ std::string CurrentDirectory();
 // CarriedFormOfGivenPath.
 std::string CarriedPath(const std::string& utf8Path);
 
+// Whether a DOS-set path names a plain file that this unzip wrote
+// (written_files.h), under any name Windows takes for it.
+bool WroteInThisUnzip(const std::string& dosPath);
+
 // The arguments of the command line after the program's name, UTF-8.
 std::vector<std::string> Arguments();
 

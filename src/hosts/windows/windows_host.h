@@ -24,6 +24,7 @@ public:
     bool WaitForStartedProgram(int& exitCode) override;
     bool HoldsEntryName(const char* name) override;
     std::string CarriedPath(std::string_view utf8Path) override;
+    bool WroteInThisUnzip(const char* dosPath) override;
     void UnzipStarting(const char* unzipFolder) override;
     void FileAbandoned(uint16_t handle) override;
     bool MakePrivateFolder(char* folder, int size) override;

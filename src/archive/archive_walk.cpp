@@ -124,6 +124,7 @@ int16_t ExtractAll() {
         }
     }
     ForgetEntryAttributes();
+    PlatformNotifyUnzipEnded();
     SetStockCursor(IDC_ARROW);
     return code;
 }

@@ -32,6 +32,8 @@ public:
     // once per unzip (the loaded modules, say) is gathered anew, and the
     // unzip folder (DOS set, empty for the current one) is resolved.
     virtual void UnzipStarting(const char* /*unzipFolder*/) {}
+    // The unzip is over (PlatformNotifyUnzipEnded).
+    virtual void UnzipEnded() {}
     // The unzip gives up the output file open on handle
     // (PlatformNotifyFileAbandoned); its close comes next.
     virtual void FileAbandoned(uint16_t /*handle*/) {}

@@ -16,6 +16,10 @@ void PlatformNotifyUnzipStarting(const char* unzipFolder) {
     InstalledHostServices().UnzipStarting(unzipFolder != nullptr ? unzipFolder : "");
 }
 
+void PlatformNotifyUnzipEnded() {
+    InstalledHostServices().UnzipEnded();
+}
+
 void PlatformNotifyFileAbandoned(uint16_t handle) {
     InstalledHostServices().FileAbandoned(handle);
 }

@@ -17,6 +17,10 @@ void PlatformNotifyExec(const char* commandLine, const char* directory, UINT res
 // resolves once: below it, it follows no link.
 void PlatformNotifyUnzipStarting(const char* unzipFolder = "");
 
+// The unzip is over, however it ended: the host lets go of what it held
+// for it (the folders it kept from being swapped, say).
+void PlatformNotifyUnzipEnded();
+
 // The unzip stopped inside a file (a write failure, an abort) and is about
 // to close the handle: a file that replaces an existing one is dropped at
 // that close, so the file that was there stays as it was.

@@ -236,6 +236,24 @@ TEST(WindowsHost, EntryAttributesComeAfterTheDate) {
     }
 }
 
+// Below the unzip folder, the folders on the way to a file written are held
+// while the unzip runs, so that none can be swapped for a link, and let go
+// when it is over.
+TEST(WindowsHost, FoldersOnTheWayAreHeldWhileTheUnzipRuns) {
+    Scratch folder;
+    std::filesystem::create_directories(folder / "out\\sub");
+    HostDosUnzipStarting((folder / "out").c_str());
+    const DosRegisters r = PathCall(0x716C, folder / "out\\sub\\file.txt", 0, 0x12);
+    ASSERT_FALSE(r.carry);
+    EXPECT_FALSE(HandleCall(0x3E00, r.ax).carry);
+    std::error_code error;
+    std::filesystem::rename(folder / "out\\sub", folder / "out\\moved", error);
+    EXPECT_TRUE(error) << "a folder on the way is moved during the unzip";
+    HostDosLetGoOfFolders();
+    std::filesystem::rename(folder / "out\\sub", folder / "out\\moved", error);
+    EXPECT_FALSE(error) << error.message();
+}
+
 TEST(WindowsHost, DateAndTimeAreLocalAndFoundAgain) {
     Scratch folder;
     DosRegisters r = PathCall(0x716C, folder / "dated", 0, 0x12);

@@ -73,8 +73,10 @@ bool FolderWay::Plain(const std::wstring& path) {
         }
         // Held without FILE_SHARE_DELETE: the folder can be neither renamed
         // nor removed while it is held, so what was checked is what is used.
-        const HANDLE handle = CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                          nullptr, OPEN_EXISTING,
+        // (A handle that may only read attributes takes no part in sharing:
+        // this one may list the folder.)
+        const HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return true;  // not there (or no folder): its creation says so

@@ -25,8 +25,8 @@ public:
     // begins.
     void Start(const std::wstring& folder);
 
-    // Lets go of the held folders (the unzip is over: the program it runs
-    // may move them); the base stays.
+    // Lets go of the held folders (the unzip is over: the user and the
+    // program it runs may move them); the base stays.
     void LetGo() { LetGoFrom(0); }
 
     // Whether no folder between the base and the last component of path is

@@ -105,6 +105,10 @@ void WindowsHost::UnzipStarting(const char* unzipFolder) {
     HostDosUnzipStarting(unzipFolder);
 }
 
+void WindowsHost::UnzipEnded() {
+    HostDosLetGoOfFolders();
+}
+
 void WindowsHost::FileAbandoned(uint16_t handle) {
     HostDosFileAbandoned(handle);
 }

@@ -677,9 +677,7 @@ private:
     }
 
     // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
-    // The unzip is over by then: its folders are let go.
     void ChangeDirectory(DosRegisters& r) override {
-        way_.LetGo();
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty() || !SetCurrentDirectoryW(path.c_str())) {
             const uint16_t error = path.empty() ? ErrorPathNotFound : LastDosErrorCode();

@@ -26,6 +26,7 @@ public:
     std::string CarriedPath(std::string_view utf8Path) override;
     bool WroteInThisUnzip(const char* dosPath) override;
     void UnzipStarting(const char* unzipFolder) override;
+    void UnzipEnded() override;
     void FileAbandoned(uint16_t handle) override;
     bool MakePrivateFolder(char* folder, int size) override;
     bool RemovePrivateFolder() override;

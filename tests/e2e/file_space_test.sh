@@ -15,8 +15,10 @@ fi
 # fallocate and ftruncate calls it made.
 calls() {
     rm -rf "$WORK_DIR/out"
+    # LeakSanitizer cannot run under ptrace: a sanitizer build's leak check
+    # is left out here (the other tests run it).
     strace -f -qq -e trace=fallocate,ftruncate -o "$WORK_DIR/strace.log" \
-        env -u SFX_SCRIPT "$1" -q --no-run -d "$WORK_DIR/out" </dev/null >/dev/null ||
+        env -u SFX_SCRIPT ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "$1" -q --no-run -d "$WORK_DIR/out" </dev/null >/dev/null ||
         fail "$1 failed"
     echo "$(grep -c '^[0-9]* *fallocate(' "$WORK_DIR/strace.log" || true)" \
         "$(grep -c '^[0-9]* *ftruncate(' "$WORK_DIR/strace.log" || true)"

@@ -48,4 +48,12 @@ mksfx "$work/src" -o "$work/a.sfx" >/dev/null || fail "mksfx"
 "$work/a.sfx" -t >/dev/null || fail "the self-extractor's test"
 "$work/a.sfx" -q -d "$work/out" || fail "the self-extractor's unzip"
 cmp "$work/src/sub/file.txt" "$work/out/sub/file.txt" || fail "unzipped file differs"
+# The Windows stubs, when the package build could cross-build them.
+for entry in "x86_64|sfxstub.exe|--windows" "i686|sfxstub32.exe|--windows32"; do
+    IFS='|' read -r processor stub option <<<"$entry"
+    command -v "$processor-w64-mingw32-g++-posix" >/dev/null || continue
+    [[ -f /usr/lib/orvane/$stub ]] || fail "no $stub in /usr/lib/orvane"
+    mksfx "$option" "$work/src" -o "$work/$stub" >/dev/null || fail "mksfx $option"
+    mksfx --info "$work/$stub" | grep -qx 'header check: ok' || fail "mksfx $option: the header fails"
+done
 echo "deb package: all passed"

@@ -31,6 +31,9 @@ public:
     int ProfileString(const char* section, const char* key, const char* defaultValue,
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
+    void UnzipStarting(const char* unzipFolder) override;
+    bool WroteInThisUnzip(const char* dosPath) override;
+    bool MakePrivateFolder(char* folder, int size) override;
 };
 
 DWORD FuzzHost::Version() {
@@ -82,6 +85,34 @@ UINT FuzzHost::Exec(const char* commandLine, UINT) {
     ++fuzzHost.programsStarted;
     PlatformNotifyExec(commandLine ? commandLine : "", "/", 33);
     return 33;
+}
+
+// Each unzip remembers the files it writes afresh.
+void FuzzHost::UnzipStarting(const char*) {
+    if (fuzzHost.files != nullptr) {
+        fuzzHost.files->ForgetWritten();
+    }
+}
+
+bool FuzzHost::WroteInThisUnzip(const char* dosPath) {
+    return fuzzHost.files != nullptr &&
+           fuzzHost.files->Wrote(CanonicalDosPath(dosPath, fuzzHost.currentFolder()));
+}
+
+// An installer's folder: a new one under C:\TEMP, as the hosts make it.
+bool FuzzHost::MakePrivateFolder(char* folder, int size) {
+    if (fuzzHost.files == nullptr) {
+        return HostServices::MakePrivateFolder(folder, size);
+    }
+    for (int n = 0;; ++n) {
+        const std::string path = "C:\\TEMP\\SFX" + std::to_string(n);
+        if (fuzzHost.files->Tree().count(CanonicalDosPath(path.c_str(), "/")) == 0) {
+            fuzzHost.files->AddFolder(path.c_str());
+            ++fuzzHost.privateFolders;
+            fuzzHost.privateFolder = path;
+            return CopyBounded(path, folder, size) != 0;
+        }
+    }
 }
 
 }  // namespace

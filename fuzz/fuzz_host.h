@@ -14,6 +14,8 @@ struct FuzzHostSettings {
     DWORD version = 0x5F03;             // GetVersion
     MemoryDosServices* files = nullptr;  // the file services under the harness's confinement
     int programsStarted = 0;             // WinExec calls
+    int privateFolders = 0;              // installer folders made
+    std::string privateFolder;           // the last one (DOS form)
 
     std::string currentFolder() const { return files ? files->CurrentFolder() : "/"; }
 };

@@ -84,6 +84,7 @@ void MemoryDosServices::Clear() {
     currentFolder_ = "/";
     handles_.assign(HandleSlots, Handle{});
     ResetProtocol();
+    written_.clear();
     reads = seeks = bytesRead = 0;
 }
 
@@ -137,6 +138,8 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
         return false;
     }
     Node* node = Find(path);
+    // A writing open that creates or empties the file makes it anew.
+    const bool madeAnew = access != 0 && (node == nullptr || truncate);
     if (node == nullptr) {
         if (const uint16_t error = ParentError(path)) {
             Fail(r, error);
@@ -152,6 +155,9 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
         return false;
     } else if (truncate) {
         node->data.clear();
+    }
+    if (madeAnew) {
+        written_.insert(path);
     }
     handles_[handle] = Handle{true, path, access, 0};
     Succeed(r, handle);

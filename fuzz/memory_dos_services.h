@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,11 @@ public:
     const std::string& CurrentFolder() const { return currentFolder_; }
     // Handles and searches still open.
     size_t OpenHandles() const;
+    // Whether a writing open has created or emptied the file at path
+    // (canonical) since the last ForgetWritten: the files a host remembers
+    // as written by this unzip.
+    bool Wrote(const std::string& path) const { return written_.count(path) != 0; }
+    void ForgetWritten() { written_.clear(); }
     size_t OpenSearches() const { return SearchesOpen(); }
 
 private:
@@ -102,4 +108,5 @@ private:
     std::map<std::string, Node> nodes_;
     std::string currentFolder_ = "/";
     std::vector<Handle> handles_;
+    std::set<std::string> written_;
 };

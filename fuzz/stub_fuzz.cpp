@@ -11,6 +11,11 @@
 //                      end-record signature (0 with bit 3), the header's
 //                      CRC-32 computed, so that the input gets past the
 //                      header check.
+//                      With L's top bit set, the L & 7FFFh bytes are the
+//                      settings' strings as they stand (folder, command,
+//                      marks such as "utf8" or "installer", message, each
+//                      ending in NUL), which the harness deflates into the
+//                      block.
 //   mode bit 0 set:    16 bytes HeaderCrc, HeaderLength, SettingsOffset,
 //                      EndRecordOffset as the record holds them, then the
 //                      rest of the file: the checks see the input's own
@@ -51,6 +56,7 @@ constexpr uint8_t Twice = 0x40;
 constexpr uint8_t Windows30 = 0x80;
 constexpr uint8_t CodeByCode = 0x04;  // in the last byte
 constexpr size_t AnswerBytes = 4;
+constexpr uint16_t PlainSettings = 0x8000;  // in the settings length
 
 // Where the last end-record signature of the archive starts, as an offset
 // in the file; 0 when there is none.
@@ -94,7 +100,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run.record = {{}, Get32(data + 1), Get32(data + 5), Get32(data + 9), Get32(data + 13)};
         std::memcpy(run.ownFile.data() + FuzzStubRecordAt + LocatorCrcOffset, data + 1, 16);
     } else {
-        const size_t settings = std::min<size_t>(data[1] | (data[2] << 8), size - 3);
+        const uint16_t field = static_cast<uint16_t>(data[1] | (data[2] << 8));
+        size_t settings = std::min<size_t>(field & ~PlainSettings, size - 3);
+        if (field & PlainSettings) {
+            const auto at = run.ownFile.begin() + static_cast<std::ptrdiff_t>(stubSize);
+            const std::vector<uint8_t> packed = RawDeflate({data + 3, settings});
+            run.ownFile.erase(at, at + static_cast<std::ptrdiff_t>(settings));
+            run.ownFile.insert(run.ownFile.begin() + static_cast<std::ptrdiff_t>(stubSize),
+                               packed.begin(), packed.end());
+            settings = packed.size();
+        }
         run.record.headerLength = static_cast<uint32_t>(stubSize + settings);
         run.record.settingsOffset = settings != 0 ? static_cast<uint32_t>(stubSize) : 0;
         run.record.endRecordOffset = (mode & NoProbe) ? 0 : LastEndRecord(run.ownFile, stubSize + settings);

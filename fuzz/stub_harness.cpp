@@ -17,6 +17,7 @@
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/backend.h"
+#include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
 #include "backends/headless/headless_backend.h"
@@ -33,8 +34,19 @@ constexpr size_t StubImageSize = 48;
 constexpr uint64_t CallsPerByte = 8;
 constexpr uint64_t CallsBase = 1024;
 
+// The run in progress, for the report of a finding.
+const StubOutcome* current = nullptr;
+
 [[noreturn]] void Finding(const char* what) {
     std::fprintf(stderr, "finding: %s\n", what);
+    if (current != nullptr) {
+        std::fprintf(stderr, "dialog %s, %d unzips, %d failed, exit code %u\n",
+                     current->dialogOpened ? "opened" : "not opened", current->unzips,
+                     current->failedUnzips, current->exitCode);
+        for (const std::string& box : current->boxes) {
+            std::fprintf(stderr, "box: %s\n", box.c_str());
+        }
+    }
     std::abort();
 }
 
@@ -64,7 +76,7 @@ public:
             if (!window.enabled) {
                 StartUnzip(*window.parent);
             } else if (unzipping_) {
-                EndUnzip(window.parent->ended);
+                EndUnzip(Aborted(*window.parent));
             }
         }
         inner_.WindowChanged(window, change);
@@ -99,9 +111,17 @@ private:
         lstrcpyn(folder, FindControl(dialog, IdFolderEdit)->text.c_str(), sizeof folder - 1);
         AnsiToOem(folder, folder);
         confined_.SetFolder(folder);
+        outcome_.unzipFolder = folder;
         unzipping_ = true;
         boxesAtStart_ = outcome_.boxes.size();
         ++outcome_.unzips;
+    }
+
+    // A walk that failed has said so on the status line and ended the
+    // dialog; a run-after command ends it too, after a walk that succeeded.
+    static bool Aborted(const Window& dialog) {
+        const Window* status = FindControl(dialog, IdStatusLine);
+        return dialog.ended && status != nullptr && status->text == TextSlot(UnzipAborted);
     }
 
     void EndUnzip(bool failed) {
@@ -189,6 +209,20 @@ std::vector<uint8_t> FuzzStubImage() {
     return image;
 }
 
+std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data) {
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(data.size())));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = packed.data();
+    stream.avail_out = static_cast<uInt>(packed.size());
+    deflate(&stream, Z_FINISH);
+    packed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return packed;
+}
+
 void SealFuzzImage(std::vector<uint8_t>& image, LocatorRecord& record) {
     uint8_t* fields = image.data() + FuzzStubRecordAt;
     Put32(fields + LocatorCrcOffset, 0);
@@ -204,6 +238,7 @@ StubOutcome RunStub(const StubRun& run) {
     static MemoryDosServices tree;
     StubOutcome outcome;
     outcome.tree = &tree;
+    current = &outcome;
 
     tree.Clear();
     tree.withoutLongNames = run.withoutLongNames;
@@ -215,9 +250,12 @@ StubOutcome RunStub(const StubRun& run) {
     fuzzHost.files = &tree;
     fuzzHost.version = run.windowsVersion;
     fuzzHost.programsStarted = 0;
+    fuzzHost.privateFolders = 0;
+    fuzzHost.privateFolder.clear();
 
     ResetExtractorState();
     ResetMessageQueue();
+    SetCharsetMode(CharsetMode::Classic);  // a "utf8" file sets it for its life
     SetOwnRecord(run.record);
     NullBuffer discard;
     std::ostream transcript(&discard);
@@ -235,8 +273,14 @@ StubOutcome RunStub(const StubRun& run) {
     if ((!outcome.dialogOpened || outcome.failedUnzips > 0) && outcome.exitCode == ExitSuccess) {
         Finding("a failure ended the program with exit code 0");
     }
-    if (!run.runAfter && fuzzHost.programsStarted != 0) {
+    // An installer runs its command whatever the check box says: that is
+    // what the user started it for.
+    if (!run.runAfter && !state.isInstaller && fuzzHost.programsStarted != 0) {
         Finding("a program was started that the user did not choose");
+    }
+    if (state.isInstaller && outcome.unzips > 0 &&
+        (fuzzHost.privateFolders == 0 || outcome.unzipFolder != fuzzHost.privateFolder)) {
+        Finding("an installer unzipped into a folder other than the one it made");
     }
     if (outcome.dialogOpened) {
         if (tree.OpenHandles() != 0 || tree.OpenSearches() != 0) {

@@ -5,7 +5,8 @@
 // Every run is checked, and a failed check ends the process with a report
 // on standard error (a finding):
 //  - nothing is made or written outside the unzip folder (ConfinedDosServices);
-//  - no program is started unless the run-after check box was left checked;
+//  - no program is started unless the run-after check box was left checked
+//    or the file is an installer, whose unzips go to the folder it made;
 //  - the walk makes progress: the reads and seeks on the tree stay within a
 //    bound proportional to the own file's size;
 //  - nothing leaks: after a normal life no file handle or search is open and
@@ -47,12 +48,16 @@ struct StubOutcome {
     bool dialogOpened = false;
     int unzips = 0;                    // walks started
     int failedUnzips = 0;              // walks that ended the dialog
+    std::string unzipFolder;           // the folder field's text at the last walk's start
     std::vector<std::string> boxes;    // every message box's text
     std::string lastFailure;           // the message that ended the last failed walk
     int lastFailureSlot = -1;          // its text slot, when it is one of the walk's
     uint16_t exitCode = 0;             // what the process would exit with
     MemoryDosServices* tree = nullptr; // the tree as the run left it
 };
+
+// data as one raw deflate stream, as mksfx packs the settings block.
+std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data);
 
 // The record's fields written into the image's record, the CRC-32 last, as
 // mksfx would for an image whose header is [0, headerLength).

@@ -133,6 +133,29 @@ wait "$pid" || code=$?
 expect_exit "SIGTERM mid-unzip" 80 "$code"
 expect_clean "SIGTERM mid-unzip"
 
+# SIGTERM while the setup runs: passed on to it, and the folder still
+# removed once it has ended (a shell ended by SIGTERM: 128 + 15).
+mkdir -p "$W/waiting"
+cat >"$W/waiting/setup.sh" <<SETUP
+#!/bin/sh
+: >"$W/setup-started"
+for i in \$(seq 1 200); do sleep 0.05; done
+SETUP
+make_sfx "$W/waiting.sfx" "$W/waiting" --installer --run "./setup.sh"
+rm -f "$W/setup-started"
+"$W/waiting.sfx" -q >"$W/out.txt" 2>&1 &
+pid=$!
+for _ in $(seq 1 400); do
+    [[ -e $W/setup-started ]] && break
+    sleep 0.025
+done
+[[ -e $W/setup-started ]] || fail "the waiting setup did not start"
+kill -TERM "$pid"
+code=0
+wait "$pid" || code=$?
+expect_exit "SIGTERM while the setup runs" 143 "$code"
+expect_clean "SIGTERM while the setup runs"
+
 # The dialog: the folder made is shown and cannot be edited, the command
 # cannot be left out; Unzip runs the flow, Close removes the empty folder.
 SETUP_EXIT=3 EXPECT_EXIT=3 run_sfx "$W/inst.sfx" "$W/unzip.jsonl" <<'SCRIPT'

@@ -56,6 +56,40 @@ namespace {
 
 pid_t started = -1;  // the last program started and not waited for
 
+// While the program is waited for, a SIGTERM or SIGHUP sent to this process
+// alone is passed on to it, so that it ends and the wait ends with it (what
+// follows the wait, an installer's clean-up, still runs); Ctrl-C reaches it
+// from the terminal by itself, and here it is ignored.
+volatile std::sig_atomic_t waitedFor = 0;
+
+extern "C" void PassSignalOn(int signal) {
+    if (waitedFor > 0) {
+        kill(static_cast<pid_t>(waitedFor), signal);
+    }
+}
+
+// The handlers of the wait, the earlier ones given back when it ends.
+class SignalsPassedOn {
+  public:
+    SignalsPassedOn() {
+        struct sigaction action {};
+        action.sa_handler = PassSignalOn;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGTERM, &action, &previous_[0]);
+        sigaction(SIGHUP, &action, &previous_[1]);
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGINT, &action, &previous_[2]);
+    }
+    ~SignalsPassedOn() {
+        sigaction(SIGTERM, &previous_[0], nullptr);
+        sigaction(SIGHUP, &previous_[1], nullptr);
+        sigaction(SIGINT, &previous_[2], nullptr);
+    }
+
+  private:
+    struct sigaction previous_[3];
+};
+
 constexpr UINT ExecFileNotFound = 2;
 constexpr UINT ExecPathNotFound = 3;
 constexpr UINT ExecAccessDenied = 5;
@@ -277,7 +311,13 @@ bool PosixHost::WaitForStartedProgram(int& exitCode) {
         return false;
     }
     int status = 0;
-    const pid_t ended = RetryInterrupted([&] { return waitpid(started, &status, 0); });
+    pid_t ended;
+    {
+        waitedFor = started;
+        SignalsPassedOn passedOn;
+        ended = RetryInterrupted([&] { return waitpid(started, &status, 0); });
+        waitedFor = 0;
+    }
     started = -1;
     if (ended < 0) {
         return false;

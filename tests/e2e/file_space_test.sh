@@ -36,8 +36,14 @@ cat >"$WORK_DIR/sizes.json" <<'JSON'
 JSON
 python3 "$E2E_DIR/make_zip.py" "$WORK_DIR/sizes.zip" "$WORK_DIR/sizes.json"
 craft_sfx "$WORK_DIR/sizes.sfx" "$WORK_DIR/sizes.zip"
+# Only where the file system keeps reservations (tmpfs, ext4, XFS) is a
+# file written behind at all.
+case $(stat -f -c %T "$WORK_DIR") in
+tmpfs | ext2/ext3 | xfs) expected="3 0" ;;
+*) expected="0 0" ;;
+esac
 counts=$(calls "$WORK_DIR/sizes.sfx")
-[[ $counts == "3 0" ]] || fail "true sizes: fallocate, ftruncate calls: $counts, expected 3 0"
+[[ $counts == "$expected" ]] || fail "true sizes: fallocate, ftruncate calls: $counts, expected $expected"
 (cd "$WORK_DIR" && rm -rf peer && mkdir peer && cd peer && unzip -q ../sizes.zip)
 expect_same_tree "$WORK_DIR/peer" "$WORK_DIR/out"
 echo "ok true sizes"

@@ -306,10 +306,11 @@ TEST(DosServices, HeldBackWritesMeetAFullDiskAsDirectWrites) {
 // piece on, so the close has nothing to cut back; one whose header said
 // too little or too much, or nothing, ends at its true length all the
 // same, a short last piece included, for a file just under and just over
-// the size that is held from the start.
+// the size that is held from the start. A header that claims 4 GiB makes
+// the file no longer than 64 MiB while it is written.
 TEST(DosServices, ExpectedSizeIsReservedAtOnce) {
     for (const size_t size : {size_t{8191}, size_t{8192}, size_t{300 * 1024 + 7}})
-    for (const uint32_t expected : Expectations(size)) {
+    for (const uint32_t expected : [&] { auto all = Expectations(size); all.push_back(0xFFFFFFFF); return all; }()) {
         SCOPED_TRACE("size " + std::to_string(size) + ", expected " + std::to_string(expected));
         ScratchFolder folder;
         const std::vector<uint8_t> data = Noise(size);
@@ -325,6 +326,7 @@ TEST(DosServices, ExpectedSizeIsReservedAtOnce) {
         if (expected == size && size >= 8192) {
             EXPECT_EQ(info.st_size, static_cast<off_t>(size)) << "the length before the close";
         }
+        EXPECT_LE(info.st_size, 64 * 1024 * 1024) << "the space taken ahead";
         ASSERT_FALSE(HandleCall(0x3E00, r.ax).carry);
         EXPECT_EQ(ScratchFolder::ReadFile(folder / "file"), std::string(data.begin(), data.end()));
     }

@@ -28,7 +28,7 @@ mkdir -p "$work"
 [[ -f $work/mixed.zip ]] || (cd "$work/mixed.tree" && zip -q -r -6 "$work/mixed.zip" .)
 "$mksfx" --stub "$before" "$work/mixed.zip" -o "$work/before.sfx" >/dev/null
 "$mksfx" --stub "$after" "$work/mixed.zip" -o "$work/after.sfx" >/dev/null
-echo "mounts: disk $(findmnt -no SOURCE,FSTYPE,OPTIONS -T "$(dirname "$disk")"); tmpfs $(findmnt -no FSTYPE -T "$(dirname "$shm")")"
+echo "mounts: disk $(findmnt -no SOURCE,FSTYPE,OPTIONS -T "$(dirname "$disk")"); tmpfs: $(stat -f -c %T "$(dirname "$shm")")"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # The command of a tool unzipping into out.
@@ -43,13 +43,16 @@ command_of() {
 }
 tools=(before after bsdtar 7z unzip)
 
+# The name of an output in the records: disk or tmpfs.
+label() { [[ $1 == "$disk" ]] && echo disk || echo tmpfs; }
+
 for out in "$disk" "$shm"; do
-    echo "output in $out:"
+    echo "output in $out ($(label "$out")):"
     named=()
     for tool in "${tools[@]}"; do named+=(-n "$tool" "$(command_of "$tool" "$out")"); done
     taskset -c "$cpu" hyperfine --warmup 1 --runs "$runs" --style basic -N \
         --prepare "sh -c 'rm -rf $out && mkdir -p $out && sync'" "${named[@]}" \
-        --export-json "$work/$(basename "$out").json" | grep -E '^(Benchmark|  Time|    )' || true
+        --export-json "$work/$(label "$out").json" | grep -E '^(Benchmark|  Time|    )' || true
 done
 
 echo "voluntary context switches, median of 3 runs (wall seconds beside):"
@@ -61,7 +64,7 @@ for out in "$disk" "$shm"; do
             taskset -c "$cpu" /usr/bin/time -v $(command_of "$tool" "$out") 2>"$work/time.txt" >/dev/null
             awk -F': ' '/Voluntary context switches/ { v = $2 } /Elapsed \(wall/ { w = $2 }
                 END { print v, w }' "$work/time.txt"
-        done | sort -n | sed -n 2p | awk -v t="$tool" -v o="$(basename "$out")" '{ printf "  %s %s: %s (%s)\n", o, t, $1, $2 }'
+        done | sort -n | sed -n 2p | awk -v t="$tool" -v o="$(label "$out")" '{ printf "  %s %s: %s (%s)\n", o, t, $1, $2 }'
     done
 done
 
@@ -79,12 +82,12 @@ for build in before after; do
 done
 rm -rf "$disk" "$shm"
 
-python3 - "$work" "$disk" "$shm" <<'PY'
-import json, os, sys
+python3 - "$work" disk tmpfs <<'PY'
+import json, sys
 work, outs = sys.argv[1], sys.argv[2:]
 print("\nwall time (mean of the runs), ratios within one hyperfine run")
 for out in outs:
-    results = {r["command"]: r for r in json.load(open(f"{work}/{os.path.basename(out)}.json"))["results"]}
+    results = {r["command"]: r for r in json.load(open(f"{work}/{out}.json"))["results"]}
     peers = {name: results[name]["mean"] for name in ("bsdtar", "7z", "unzip")}
     fastest = min(peers, key=peers.get)
     cells = []
@@ -92,7 +95,7 @@ for out in outs:
         r = results[build]
         cells.append(f"{build} {r['mean']:.3f} s (CPU {r['user'] + r['system']:.3f}), "
                      f"{r['mean'] / peers[fastest]:.2f} of {fastest}")
-    print(f"{os.path.basename(out)}: " + "; ".join(cells) +
+    print(f"{out}: " + "; ".join(cells) +
           f"; after/before {results['after']['mean'] / results['before']['mean']:.2f}; peers " +
           ", ".join(f"{n} {t:.3f}" for n, t in peers.items()))
 PY

@@ -34,8 +34,8 @@
 class WriteBehind {
 public:
     // A handle on a file of length 0 (created or emptied by its open) may
-    // be written behind, expected to reach that length (0: not known); any
-    // other writes through.
+    // be written behind; expected is the length the file is to reach (0:
+    // not known). Any other handle writes through.
     WriteBehind() = default;
     explicit WriteBehind(bool emptied, off_t expected = 0) : allowed_(emptied), expected_(expected) {}
 

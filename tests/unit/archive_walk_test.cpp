@@ -185,7 +185,7 @@ TEST_F(ArchiveWalkTest, TheWalkReadsEachRecordOnceInOrder) {
     RecordingDosServices dos;
     EXPECT_EQ(Walk(archive), 0);
     std::vector<uint16_t> reads;
-    for (const auto& call : dos.CallsOf(0x3F)) {
+    for (const auto& call : dos.CallsOf(DosRead)) {
         if (call.in.bx == static_cast<uint16_t>(state.selfHandle)) {
             reads.push_back(call.in.cx);
         }
@@ -212,7 +212,7 @@ TEST_F(ArchiveWalkTest, StoredEntriesAreWrittenInStagesOf2048) {
         RecordingDosServices dos;
         EXPECT_EQ(Walk(ArchiveBuilder().Entry("A.TXT", data, Crc(data)).WithEnd()), 0);
         std::vector<uint16_t> writes;
-        for (const auto& call : dos.CallsOf(0x40)) {
+        for (const auto& call : dos.CallsOf(DosWrite)) {
             writes.push_back(call.in.cx);
         }
         EXPECT_EQ(writes, c.writes);
@@ -255,7 +255,7 @@ TEST_F(ArchiveWalkTest, AFailedCloseIsAFileNotCreated) {
     RecordingDosServices dos;
     uint16_t output = 0;
     dos.script = [&](DosRegisters& r) {
-        if ((r.ax >> 8) != 0x3E || r.bx == static_cast<uint16_t>(state.selfHandle)) {
+        if (DosFunctionOf(r.ax) != DosClose || r.bx == static_cast<uint16_t>(state.selfHandle)) {
             return false;
         }
         output = r.bx;

@@ -131,7 +131,7 @@ TEST_F(EntryExtractionTest, CreateFoldersMakesEachMissingFolderOnce) {
 
     std::vector<std::string> made;
     for (const auto& call : dos.calls) {
-        if (call.in.ax == 0x7139 || call.Function() == 0x39) {
+        if (call.in.ax == DosLongMakeDirectory || call.Function() == DosMakeDirectory) {
             made.push_back(call.path);
         }
     }
@@ -157,8 +157,8 @@ TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
     auto folderCalls = [](const RecordingDosServices& dos) {
         size_t count = 0;
         for (const auto& call : dos.calls) {
-            count += call.in.ax == 0x714E || call.in.ax == 0x7139 || call.Function() == 0x4E ||
-                     call.Function() == 0x39;
+            count += call.in.ax == DosLongFindFirst || call.in.ax == DosLongMakeDirectory ||
+                     call.Function() == DosFindFirst || call.Function() == DosMakeDirectory;
         }
         return count;
     };
@@ -183,8 +183,8 @@ TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
         RecordingDosServices dos;
         CreateFolders();
         ASSERT_EQ(dos.calls.size(), 2u) << "only A\\C: tested and made";
-        EXPECT_EQ(dos.calls[0].in.ax, 0x714E);
-        EXPECT_EQ(dos.calls[1].in.ax, 0x7139);
+        EXPECT_EQ(dos.calls[0].in.ax, DosLongFindFirst);
+        EXPECT_EQ(dos.calls[1].in.ax, DosLongMakeDirectory);
     }
 
     // A\C goes behind the program's back: the next entry there is still
@@ -206,7 +206,7 @@ TEST_F(EntryExtractionTest, FoldersOfTheLastEntryAreNotTestedAgain) {
 TEST_F(EntryExtractionTest, AFolderThatCannotBeMadeEndsTheUnzip) {
     RecordingDosServices dos;
     dos.script = [](DosRegisters& r) {
-        if (r.ax == 0x7139 || (r.ax >> 8) == 0x39) {
+        if (r.ax == DosLongMakeDirectory || DosFunctionOf(r.ax) == DosMakeDirectory) {
             r.ax = 3;  // path not found
             r.carry = true;
             return true;

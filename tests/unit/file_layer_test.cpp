@@ -47,7 +47,7 @@ TEST_P(FileLayer, CreateTruncatesAnExistingFile) {
     EXPECT_EQ(ScratchFolder::ReadFile(folder / "old"), "new");
 
     const auto& first = dos.calls.at(0);
-    EXPECT_EQ(first.in.ax, 0x716C);
+    EXPECT_EQ(first.in.ax, DosLongOpen);
     EXPECT_EQ(first.in.bx, 0x0042);
     EXPECT_EQ(first.in.cx, 0);
     EXPECT_EQ(first.in.dx, 0x12);
@@ -72,7 +72,7 @@ TEST_P(FileLayer, OpenReadOnlyRegistersAndMissingFile) {
     EXPECT_EQ(dos.calls[0].in.bx, 0x0040);
     EXPECT_EQ(dos.calls[0].in.dx, 0x01);
     if (!LongNames()) {
-        EXPECT_EQ(dos.calls[1].in.ax, 0x3D00);
+        EXPECT_EQ(dos.calls[1].in.ax, DosAx(DosOpen));
     }
 
     Poison();
@@ -116,7 +116,7 @@ TEST_P(FileLayer, ReadPiecesAndEndOfFile) {
     EXPECT_EQ(FileRead(handle, buffer.data(), 80000), 70000);
     EXPECT_EQ(buffer.substr(0, 70000), content);
     ASSERT_EQ(dos.calls.size(), 2u) << "pieces of at most 65535 bytes, a short one ends the loop";
-    EXPECT_EQ(dos.calls[0].in.ax, 0x3F00);
+    EXPECT_EQ(dos.calls[0].in.ax, DosAx(DosRead));
     EXPECT_EQ(dos.calls[0].in.bx, static_cast<uint16_t>(handle));
     EXPECT_EQ(dos.calls[0].in.cx, 0xFFFF);
     EXPECT_EQ(dos.calls[1].in.cx, 80000 - 0xFFFF);
@@ -139,11 +139,11 @@ TEST_P(FileLayer, SeekRegistersAndRefusedOrigin) {
     const int16_t handle = FileOpen((folder / "f").c_str(), 0x8000);
     dos.calls.clear();
     EXPECT_EQ(FileSeek(handle, 0x12345, 0), 0x12345);
-    EXPECT_EQ(dos.calls[0].in.ax, 0x4200);
+    EXPECT_EQ(dos.calls[0].in.ax, DosAx(DosSeek));
     EXPECT_EQ(dos.calls[0].in.cx, 0x0001);
     EXPECT_EQ(dos.calls[0].in.dx, 0x2345);
     EXPECT_EQ(FileSeek(handle, -3, 2), 7);
-    EXPECT_EQ(dos.calls[1].in.ax, 0x4202);
+    EXPECT_EQ(dos.calls[1].in.ax, DosAx(DosSeek, 2));
     EXPECT_EQ(dos.calls[1].in.cx, 0xFFFF);
 
     dos.calls.clear();
@@ -189,7 +189,7 @@ TEST_P(FileLayer, FullDiskIsAShortWrite) {
 
     // A disk with room for 1000 bytes takes 1000 of the 2048.
     dos.script = [](DosRegisters& r) {
-        if ((r.ax >> 8) != 0x40) {
+        if (DosFunctionOf(r.ax) != DosWrite) {
             return false;
         }
         r.ax = 1000;
@@ -271,7 +271,7 @@ TEST_P(FileLayer, LongFormsAndDriveSelect) {
     char shortForm[262];
     PathShortForm(shortForm, (folder / "missing").c_str());
     EXPECT_STREQ(shortForm, (folder / "missing").c_str());
-    EXPECT_EQ(dos.calls.back().in.ax, 0x7160);
+    EXPECT_EQ(dos.calls.back().in.ax, DosLongFullPath);
     EXPECT_EQ(dos.calls.back().in.cx, 1);
 
     dos.calls.clear();
@@ -279,7 +279,7 @@ TEST_P(FileLayer, LongFormsAndDriveSelect) {
     DriveSelect("C:\\DATA");
     DriveSelect("\\DATA");
     ASSERT_EQ(dos.calls.size(), 3u);
-    EXPECT_EQ(dos.calls[0].in.ax, 0x0E00);
+    EXPECT_EQ(dos.calls[0].in.ax, DosAx(DosSelectDisk));
     EXPECT_EQ(dos.calls[0].in.dx, 2);
     EXPECT_EQ(dos.calls[1].in.dx, 2);
     EXPECT_GT(dos.calls[2].in.dx, 25) << "names no drive";
@@ -291,7 +291,7 @@ TEST_P(FileLayer, SetDateTimeRegisters) {
     LastErrno = 77;
     EXPECT_EQ(FileSetDateTime(handle, 0x2A43, 0x6000), 0);
     EXPECT_EQ(LastErrno, 77);
-    EXPECT_EQ(dos.calls[0].in.ax, 0x5701);
+    EXPECT_EQ(dos.calls[0].in.ax, DosAx(DosFileDateTime, DosSetDateTime));
     EXPECT_EQ(dos.calls[0].in.bx, static_cast<uint16_t>(handle));
     EXPECT_EQ(dos.calls[0].in.cx, 0x6000);
     EXPECT_EQ(dos.calls[0].in.dx, 0x2A43);
@@ -507,7 +507,7 @@ TEST(FileLayerClassic, FailedTruncationClosesTheHandle) {
     RecordingDosServices dos;
     dos.withoutLongNames = true;
     dos.script = [](DosRegisters& r) {
-        if ((r.ax >> 8) != 0x40 || r.cx != 0) {
+        if (DosFunctionOf(r.ax) != DosWrite || r.cx != 0) {
             return false;
         }
         r.ax = 5;

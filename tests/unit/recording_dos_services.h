@@ -6,7 +6,7 @@
 //     RecordingDosServices dos;                 // installed until destroyed
 //     dos.withoutLongNames = true;              // 71xxh answers 7100h
 //     FileRead(handle, buffer, 5000);
-//     EXPECT_EQ(dos.calls[0].in.ax, 0x3F00);
+//     EXPECT_EQ(dos.calls[0].in.ax, DosAx(DosRead));
 //     EXPECT_EQ(dos.calls[0].in.cx, 5000);
 #pragma once
 
@@ -25,7 +25,7 @@ public:
         DosRegisters out;  // registers as the service left them
         std::string path;  // the NUL-terminated path of a path service, else empty
 
-        uint8_t Function() const { return static_cast<uint8_t>(in.ax >> 8); }
+        uint8_t Function() const { return DosFunctionOf(in.ax); }
     };
 
     // Called before a call is handed on; returning true means the script
@@ -44,7 +44,7 @@ public:
 
     void Call(DosRegisters& registers) override {
         struct Call call{registers, {}, PathOf(registers)};
-        if (withoutLongNames && (registers.ax >> 8) == 0x71) {
+        if (withoutLongNames && DosFunctionOf(registers.ax) == DosLongName) {
             registers.ax = DosLongNamesMissing;
             registers.carry = true;
         } else if (!(script && script(registers))) {
@@ -81,14 +81,14 @@ private:
     // DS:DX for the others that take one.
     static std::string PathOf(const DosRegisters& r) {
         const void* text = nullptr;
-        switch (r.ax >> 8) {
-        case 0x71:
-            text = (r.ax == 0x716C || r.ax == 0x7160) ? r.dsSi : r.dsDx;
-            if (r.ax == 0x71A1) {
+        switch (DosFunctionOf(r.ax)) {
+        case DosLongName:
+            text = (r.ax == DosLongOpen || r.ax == DosLongFullPath) ? r.dsSi : r.dsDx;
+            if (r.ax == DosLongFindClose) {
                 text = nullptr;
             }
             break;
-        case 0x3C: case 0x3D: case 0x39: case 0x3B: case 0x4E:
+        case DosCreate: case DosOpen: case DosMakeDirectory: case DosChangeDirectory: case DosFindFirst:
             text = r.dsDx;
             break;
         default:

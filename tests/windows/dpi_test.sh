@@ -12,7 +12,8 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 width=1024 height=768
 
 WINE_HOME="$WORK_DIR/wine" . "$here/wine_env.sh"
-trap 'wine_stop; screen_stop' EXIT
+# The prefix (some 700 MB) goes with the test; the screenshots stay.
+trap 'wine_stop; screen_stop; rm -rf "$WORK_DIR/wine"' EXIT
 screen_start "$WORK_DIR"
 wine_prefix_init
 export E2E_TEMP='C:\TEMP'

@@ -33,9 +33,25 @@ expect_exit "-t" 0 "$code"
 expect_equal "-t" "$(printf '    testing: zeros.bin\n    testing: after.txt\nNo errors detected in 2 files.')" \
     "$(cat "$dir/test.out")"
 
-# The unzip writes both files.
-(cd "$dir" && printf 'set 106 out\npress 1\n' | RUN_AS="timeout 300" run_sfx ./big.sfx transcript.jsonl)
+# The unzip writes both files: into memory (/dev/shm) where it has room,
+# else beside the archive; where neither has room it is passed over.
+free_bytes() {
+    df -B1 --output=avail "$1" 2>/dev/null | tail -n 1
+}
+out=
+for place in /dev/shm "$dir"; do
+    if [[ -d $place && -w $place ]] && (( $(free_bytes "$place" || echo 0) > size + (512 << 20) )); then
+        out=$(mktemp -d "$place/big-out.XXXXXX")
+        break
+    fi
+done
+if [[ -z $out ]]; then
+    echo "skip the unzip: no room for 2.3 GiB"
+    exit 0
+fi
+trap 'rm -rf "$dir" "$out"' EXIT
+(cd "$dir" && printf 'set 106 %s\npress 1\n' "$out" | RUN_AS="timeout 300" run_sfx ./big.sfx transcript.jsonl)
 expect_equal "unzip" "2 files unzipped successfully" "$(last_box_text "$dir/transcript.jsonl")"
-expect_equal "zeros.bin" "$size" "$(stat -c %s "$dir/out/zeros.bin")"
-expect_equal "after.txt" "found" "$(cat "$dir/out/after.txt")"
+expect_equal "zeros.bin" "$size" "$(stat -c %s "$out/zeros.bin")"
+expect_equal "after.txt" "found" "$(cat "$out/after.txt")"
 echo "ok big archive"

@@ -96,6 +96,32 @@ probe answer "$box" 1  # OK
 probe click "$title" 2  # Close
 finish_run probed
 
+# --- folders the character sets lack, in the field ---------------------------
+# The field keeps the text as it was given; an existing folder is unzipped
+# into by its alias, and a new one that has none is refused, never made
+# under a best fit ("Omega" for "Ωmega").
+start_run Загрузки
+probe set "$title" 106 "$(windows_path "$WORK_DIR/Загрузки")"
+probe controls "$title" | grep -qF "106 Edit - enabled visible $(windows_path "$WORK_DIR/Загрузки")" ||
+    fail "the field did not keep the folder as given"
+probe click "$title" 1
+wait_box "2 files unzipped successfully" >/dev/null
+probe answer "$box" 1  # OK
+probe click "$title" 2  # Close
+finish_run Загрузки
+wine64 "$WORK_DIR/demo.exe" >"$WORK_DIR/omega.log" 2>&1 &
+program=$!
+probe set "$title" 106 "$(windows_path "$WORK_DIR/Ωmega")"
+probe click "$title" 1
+wait_box "Could not create *?mega*" >/dev/null
+probe answer "$box" 1  # OK: the program ends
+probe gone "$title" || fail "Ωmega: the dialog stayed open"
+code=0
+wait "$program" || code=$?
+((code == 60)) || fail "Ωmega: the program ended with $code"
+[[ -z $(find "$WORK_DIR" -maxdepth 1 -iname '*mega') ]] || fail "a folder was made for Ωmega: $(find "$WORK_DIR" -maxdepth 1 -iname '*mega')"
+echo "ok folders the sets lack, in the field"
+
 # --- the abort question, asked from Windows' queue ---------------------------
 # A click on Close while an unzip runs (300 MB of zeros, deflated) reaches the
 # abort pump; Yes ends the unzip and the program.

@@ -20,8 +20,10 @@
 //   dialog-probe gone TITLE        waits until no window has the title
 //
 // Each waits up to 20 s; exit code 0 when done, 1 when the window never
-// came (or never went), 2 for bad use. Texts are UTF-8.
+// came (or never went), 2 for bad use. Texts are UTF-8; the text to set is
+// taken from Windows' UTF-16 command line, where nothing is lost.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -131,8 +133,13 @@ int main(int argc, char** argv) {
         std::printf("%ld %ld %ld %ld\n", (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2,
                     rect.right - rect.left, rect.bottom - rect.top);
     } else if (command == "set" && argc == 5) {
-        SendMessageW(GetDlgItem(WaitFor(title), id), WM_SETTEXT, 0,
-                     reinterpret_cast<LPARAM>(Wide(argv[4]).c_str()));
+        int count = 0;
+        wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+        if (arguments == nullptr || count != 5) {
+            return 2;
+        }
+        SendMessageW(GetDlgItem(WaitFor(title), id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(arguments[4]));
+        LocalFree(arguments);
     } else if (command == "click" && argc == 4) {
         SendMessageW(GetDlgItem(WaitFor(title), id), BM_CLICK, 0, 0);
     } else if (command == "click-busy" && argc == 5) {

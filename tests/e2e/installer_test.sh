@@ -37,6 +37,22 @@ if on_windows; then
 press 2
 SCRIPT
     [[ -z $(ls -A "$TEMP") ]] || fail "the dialog's Close left: $(ls -A "$TEMP")"
+    # A failed unzip (stored data that no longer match their CRC-32) runs
+    # nothing and removes what it wrote.
+    python3 - "$W/inst.exe" "$W/damaged.exe" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.rfind(b"the archive's data")
+if at < 0:
+    sys.exit("the stored data are not found")
+data[at] ^= 0x20
+open(sys.argv[2], "wb").write(data)
+PY
+    code=0
+    out=$("${SFX_RUN[@]}" "$W/damaged.exe" -q </dev/null 2>&1) || code=$?
+    expect_exit "a failed unzip" 2 "$code"
+    [[ $out != *"program of"* ]] || fail "a failed unzip ran the setup: $out"
+    [[ -z $(ls -A "$TEMP") ]] || fail "a failed unzip left: $(ls -A "$TEMP")"
     echo "installer: all passed"
     exit 0
 fi

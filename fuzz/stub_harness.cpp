@@ -300,5 +300,6 @@ StubOutcome RunStub(const StubRun& run) {
     SetHostServices(previousHost);
     SetDosServices(previous);
     SetActiveBackend(nullptr);
+    SetCharsetMode(CharsetMode::Classic);  // what runs next (mksfx) starts as a process does
     return outcome;
 }

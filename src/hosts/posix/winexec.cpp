@@ -56,39 +56,42 @@ namespace {
 
 pid_t started = -1;  // the last program started and not waited for
 
-// While the program is waited for, a SIGTERM or SIGHUP sent to this process
-// alone is passed on to it, so that it ends and the wait ends with it (what
-// follows the wait, an installer's clean-up, still runs); Ctrl-C reaches it
-// from the terminal by itself, and here it is ignored.
-volatile std::sig_atomic_t waitedFor = 0;
+// From the start of the program until the end of its wait, a SIGTERM or
+// SIGHUP sent to this process alone is passed on to it, so that it ends and
+// the wait ends with it (what follows the wait, an installer's clean-up,
+// still runs); Ctrl-C reaches it from the terminal by itself, and here it is
+// ignored. The two signals are held back while the program is started, so
+// that none falls between its start and the handlers.
+volatile std::sig_atomic_t passedTo = 0;
+struct sigaction handlersBefore[3];
+const int PassedSignals[3] = {SIGTERM, SIGHUP, SIGINT};
 
 extern "C" void PassSignalOn(int signal) {
-    if (waitedFor > 0) {
-        kill(static_cast<pid_t>(waitedFor), signal);
+    if (passedTo > 0) {
+        kill(static_cast<pid_t>(passedTo), signal);
     }
 }
 
-// The handlers of the wait, the earlier ones given back when it ends.
-class SignalsPassedOn {
-  public:
-    SignalsPassedOn() {
-        struct sigaction action {};
-        action.sa_handler = PassSignalOn;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGTERM, &action, &previous_[0]);
-        sigaction(SIGHUP, &action, &previous_[1]);
-        action.sa_handler = SIG_IGN;
-        sigaction(SIGINT, &action, &previous_[2]);
+void PassSignalsTo(pid_t child) {
+    const bool passing = passedTo > 0;
+    passedTo = child;
+    if (passing) {
+        return;  // the handlers are in place already
     }
-    ~SignalsPassedOn() {
-        sigaction(SIGTERM, &previous_[0], nullptr);
-        sigaction(SIGHUP, &previous_[1], nullptr);
-        sigaction(SIGINT, &previous_[2], nullptr);
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < 3; ++i) {
+        action.sa_handler = PassedSignals[i] == SIGINT ? SIG_IGN : PassSignalOn;
+        sigaction(PassedSignals[i], &action, &handlersBefore[i]);
     }
+}
 
-  private:
-    struct sigaction previous_[3];
-};
+void StopPassingSignals() {
+    for (int i = 0; i < 3; ++i) {
+        sigaction(PassedSignals[i], &handlersBefore[i], nullptr);
+    }
+    passedTo = 0;
+}
 
 constexpr UINT ExecFileNotFound = 2;
 constexpr UINT ExecPathNotFound = 3;
@@ -279,20 +282,30 @@ UINT StartProgram(const char* commandLine) {
         arguments.push_back(word.data());
     }
     arguments.push_back(nullptr);
+    sigset_t held, mask;
+    sigemptyset(&held);
+    sigaddset(&held, SIGTERM);
+    sigaddset(&held, SIGHUP);
+    sigprocmask(SIG_BLOCK, &held, &mask);
     posix_spawnattr_t attributes;
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setsigmask(&attributes, &mask);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child;
     const int result = posix_spawn(&child, file.c_str(), nullptr, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
+    if (result == 0) {
+        PassSignalsTo(child);
+        started = child;
+    }
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
     if (result != 0) {
         return ExecErrorFromErrno(result);
     }
-    started = child;
     return static_cast<UINT>(33 + child % (0x10000 - 33));
 }
 
@@ -311,13 +324,8 @@ bool PosixHost::WaitForStartedProgram(int& exitCode) {
         return false;
     }
     int status = 0;
-    pid_t ended;
-    {
-        waitedFor = started;
-        SignalsPassedOn passedOn;
-        ended = RetryInterrupted([&] { return waitpid(started, &status, 0); });
-        waitedFor = 0;
-    }
+    const pid_t ended = RetryInterrupted([&] { return waitpid(started, &status, 0); });
+    StopPassingSignals();
     started = -1;
     if (ended < 0) {
         return false;

@@ -40,10 +40,12 @@ tmux_wait "Unzip To Directory"
 title=$(pane_title)
 tmux_keys Enter
 tmux_wait "Bad CRC"
-# The box names the file under the scratch folder, in its DOS form: the
-# lines that matter are looked for.
+# The box names the file under the scratch folder, in its DOS form, and
+# wraps that path where the scratch folder's length puts the line's end:
+# the screen is read as one text, without the boxes' edges and blanks.
+flat=$(tmux_screen | tr -d ' \n│')
 for shown in 'Unzipping bad\x1B]2;owned\x07.txt' 'temp\bad\x1B]2;owned\x07.txt: Bad CRC'; do
-    tmux_screen | grep -qF -- "$shown" || { tmux_screen >&2; fail "not on the screen: $shown"; }
+    [[ $flat == *"${shown// /}"* ]] || { tmux_screen >&2; fail "not on the screen: $shown"; }
 done
 expect_equal "the pane's title" "$title" "$(pane_title)"
 tmux_keys Enter

@@ -12,6 +12,21 @@ e2e_setup
 W=$WORK_DIR
 mkdir -p "$TEMP" "$W/outside/folder"
 
+# damage_stored_data SFX COPY: COPY is SFX with one byte of the stored
+# entry data "the archive's data" changed, so that its CRC-32 no longer
+# matches.
+damage_stored_data() {
+    python3 - "$1" "$2" <<'PY'
+import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.rfind(b"the archive's data")
+if at < 0:
+    sys.exit("the stored data are not found")
+data[at] ^= 0x20
+open(sys.argv[2], "wb").write(data)
+PY
+}
+
 # On Windows the setup is the tests' report program, which prints where it
 # ran and exits with the code it is given: the folder is made, the setup
 # runs there, its code comes back, and the folder is gone; --keep keeps it;
@@ -39,15 +54,7 @@ SCRIPT
     [[ -z $(ls -A "$TEMP") ]] || fail "the dialog's Close left: $(ls -A "$TEMP")"
     # A failed unzip (stored data that no longer match their CRC-32) runs
     # nothing and removes what it wrote.
-    python3 - "$W/inst.exe" "$W/damaged.exe" <<'PY'
-import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-at = data.rfind(b"the archive's data")
-if at < 0:
-    sys.exit("the stored data are not found")
-data[at] ^= 0x20
-open(sys.argv[2], "wb").write(data)
-PY
+    damage_stored_data "$W/inst.exe" "$W/damaged.exe"
     code=0
     out=$("${SFX_RUN[@]}" "$W/damaged.exe" -q </dev/null 2>&1) || code=$?
     expect_exit "a failed unzip" 2 "$code"
@@ -112,15 +119,7 @@ expect_clean "-d"
 # A failed unzip (an entry whose data no longer match its CRC-32) runs
 # nothing and removes what it wrote.
 rm -f "$W/ran-in.txt"
-python3 - "$W/inst.sfx" "$W/damaged.sfx" <<'PY'
-import sys
-data = bytearray(open(sys.argv[1], "rb").read())
-at = data.rfind(b"the archive's data")
-if at < 0:
-    sys.exit("the stored data are not found")
-data[at] ^= 0x20
-open(sys.argv[2], "wb").write(data)
-PY
+damage_stored_data "$W/inst.sfx" "$W/damaged.sfx"
 chmod +x "$W/damaged.sfx"
 code=0
 "$W/damaged.sfx" -q >"$W/out.txt" 2>&1 || code=$?

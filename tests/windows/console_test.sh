@@ -32,7 +32,13 @@ cases=(
 for entry in "${cases[@]}"; do
     IFS='|' read -r name command expected line <<<"$entry"
     code=0
-    output=$(timeout 60 "$WINE64" cmd /c "$command" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") || code=$?
+    # wine's cmd now and then does not find a program of the current folder
+    # at all, before anything of ours runs: such a run is tried once more.
+    for attempt in 1 2; do
+        code=0
+        output=$(timeout 60 "$WINE64" cmd /c "$command" 2>&1 | tr -d '\r'; exit "${PIPESTATUS[0]}") || code=$?
+        [[ $output == *"Can't recognize '$command'"* ]] || break
+    done
     [[ $code == "$expected" ]] || fail "$name: \"$command\" exits $code, not $expected: $output"
     if [[ -n $line ]]; then
         matched=0

@@ -23,7 +23,7 @@
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "platform/dos_services.h"
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 
 namespace {
 

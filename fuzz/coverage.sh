@@ -2,8 +2,8 @@
 # Source-based coverage of a fuzz target over a corpus: builds the targets
 # with clang's coverage instrumentation (in build-fuzz-coverage), runs TARGET
 # once over each input of the CORPUS folders, and prints the line, branch
-# and function coverage of src/archive, src/startup and src/inflate (and of
-# tools/mksfx, for the target that holds it).
+# and function coverage of src/archive, src/startup, src/state and
+# src/inflate (and of tools/mksfx, for the target that holds it).
 #
 #   fuzz/coverage.sh stub_fuzz fuzz/corpus-stub [MORE_CORPUS...]
 set -eu
@@ -22,4 +22,4 @@ LLVM_PROFILE_FILE="$scratch/run.profraw" "$build/fuzz/$target" -runs=0 -rss_limi
     >/dev/null 2>&1
 llvm-profdata merge -sparse "$scratch/run.profraw" -o "$scratch/run.profdata"
 llvm-cov report "$build/fuzz/$target" -instr-profile="$scratch/run.profdata" \
-    "$root/src/archive" "$root/src/startup" "$root/src/inflate" "$root/tools/mksfx"
+    "$root/src/archive" "$root/src/startup" "$root/src/state" "$root/src/inflate" "$root/tools/mksfx"

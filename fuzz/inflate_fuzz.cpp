@@ -21,8 +21,9 @@
 #include "platform/dos_services.h"
 #include "platform/memory.h"
 #include "platform/null_backend.h"
-#include "startup/extractor_state.h"
-#include "startup/text_slots.h"
+#include "startup/text_block.h"
+#include "state/extractor_state.h"
+#include "state/text_slots.h"
 
 #include "memory_files.h"
 

@@ -26,7 +26,7 @@
 #include "make_sfx.h"
 #include "refusal.h"
 #include "sfx_info.h"
-#include "startup/text_slots.h"
+#include "state/text_slots.h"
 #include "stub_harness.h"
 #include "zip_directory.h"
 

@@ -10,10 +10,10 @@
 # platform only its character sets and shown texts.
 #
 # Inside the core the rooms depend one way, highest first: startup -> ui ->
-# archive -> inflate -> fileio -> the shared state (the extractor state,
-# exit codes, text slots, fixed texts and FatalMessage, whose headers live
-# in startup/ for now). The includes that still go the other way are
-# listed below by file; any other fails.
+# archive -> inflate -> fileio -> state (the shared state: the extractor
+# state, exit codes, text slots, fixed texts and FatalMessage; the
+# generated text table in data/ sits beside it). The includes that still go
+# the other way are listed below by file; any other fails.
 #
 # Every spelling of an include is read: "..." or <...>, indented, with
 # blanks after the #, or a path through ./ or ../.
@@ -23,14 +23,10 @@ set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 cd "$root"
 
-core="startup archive fileio inflate ui data"
+core="startup archive fileio inflate ui state data"
 # The first path components that name our own headers; any other (<sys/...>,
 # <gtest/...>) is a system's or a library's.
 ours="formats posix platform $core backends hosts stub"
-
-# The shared state's headers, the core's bottom room.
-state_headers="startup/extractor_state.h startup/exit_codes.h startup/text_slots.h
-    startup/fixed_texts.h startup/fatal_message.h"
 
 # The includes that still go up inside the core: the decoder's and the walk's
 # writes pump the queue through the ui (CheckOutputWrite), the walk reads the
@@ -72,14 +68,6 @@ rank_of() {
     ui) echo 4 ;;
     startup) echo 5 ;;
     esac
-}
-
-# The core room of a header (the state's headers are the state's).
-header_room() {
-    for header in $state_headers; do
-        [ "$1" = "$header" ] && echo state && return
-    done
-    echo "${1%%/*}"
 }
 
 contains() {
@@ -130,7 +118,7 @@ while IFS= read -r file; do
         fi
         # Inside the core: never up, but for the includes listed.
         if contains "$room" "$core" && contains "$first" "$core"; then
-            to=$(header_room "$target")
+            to=$first
             if [ "$(rank_of "$to")" -gt "$(rank_of "$room")" ] &&
                 ! contains "$file:$target" "$upward_includes"; then
                 fail "$file" "$line" "$target" "from a lower room of the core"

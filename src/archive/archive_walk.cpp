@@ -17,10 +17,10 @@
 #include "formats/zip_records.h"
 #include "platform/abort_frame.h"
 #include "platform/platform_events.h"
-#include "startup/extractor_state.h"
-#include "startup/fatal_message.h"
 #include "startup/own_locator_record.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fatal_message.h"
+#include "state/text_slots.h"
 #include "ui/progress.h"
 
 namespace {

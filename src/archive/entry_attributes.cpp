@@ -7,7 +7,7 @@
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "platform/win16.h"
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 
 namespace {
 

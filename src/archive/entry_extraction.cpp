@@ -19,10 +19,10 @@
 #include "platform/abort_frame.h"
 #include "platform/host_services.h"
 #include "platform/platform_events.h"
-#include "startup/extractor_state.h"
-#include "startup/fatal_message.h"
-#include "startup/fixed_texts.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fatal_message.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 #include "ui/progress.h"
 
 namespace {

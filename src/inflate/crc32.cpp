@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

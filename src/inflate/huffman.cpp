@@ -6,8 +6,8 @@
 
 #include "inflate/inflate_stop.h"
 #include "platform/win16.h"
-#include "startup/fatal_message.h"
-#include "startup/fixed_texts.h"
+#include "state/fatal_message.h"
+#include "state/fixed_texts.h"
 
 namespace {
 

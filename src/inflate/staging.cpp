@@ -5,9 +5,9 @@
 #include "fileio/file_layer.h"
 #include "inflate/crc32.h"
 #include "platform/win16.h"
-#include "startup/extractor_state.h"
-#include "startup/fatal_message.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fatal_message.h"
+#include "state/text_slots.h"
 #include "ui/progress.h"
 
 InputStage inputStage;

@@ -8,10 +8,10 @@
 #include "formats/zip_records.h"
 #include "inflate/crc32.h"
 #include "platform/win16.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
 #include "startup/startup.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 
 namespace {
 

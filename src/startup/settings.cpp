@@ -8,11 +8,11 @@
 #include "formats/settings_marks.h"
 #include "platform/charsets.h"
 #include "platform/win16.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
 #include "startup/memory_decode.h"
 #include "startup/own_locator_record.h"
 #include "startup/startup.h"
+#include "state/extractor_state.h"
+#include "state/fixed_texts.h"
 
 namespace {
 

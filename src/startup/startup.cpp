@@ -8,12 +8,13 @@
 #include "inflate/crc32.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
 #include "startup/header_check.h"
 #include "startup/own_locator_record.h"
 #include "startup/settings.h"
-#include "startup/text_slots.h"
+#include "startup/text_block.h"
+#include "state/extractor_state.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 #include "ui/main_dialog.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/win16.h"
-#include "startup/fatal_message.h"
+#include "state/fatal_message.h"
 
 uint16_t RunSelfExtractor(HINSTANCE instance);
 void InitExtractor();

@@ -1,6 +1,6 @@
 #include "stub/command_line.h"
 
-#include "startup/exit_codes.h"
+#include "state/exit_codes.h"
 
 namespace {
 

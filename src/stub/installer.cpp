@@ -5,8 +5,8 @@
 #include "platform/charsets.h"
 #include "platform/host_services.h"
 #include "platform/shown_text.h"
-#include "startup/exit_codes.h"
-#include "startup/extractor_state.h"
+#include "state/exit_codes.h"
+#include "state/extractor_state.h"
 
 int FinishInstaller(int code, bool keepFolder, bool wait) {
     if (!state.isInstaller) {

@@ -4,7 +4,7 @@
 #include "platform/shown_text.h"
 #ifdef _WIN32
 #include "fileio/file_layer.h"
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 #else
 #include "hosts/posix/host_paths.h"
 #endif

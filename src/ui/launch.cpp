@@ -7,9 +7,9 @@
 
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "fileio/path_base_name.h"
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
-#include "startup/extractor_state.h"
-#include "startup/fatal_message.h"
-#include "startup/fixed_texts.h"
-#include "startup/text_slots.h"
+#include "state/extractor_state.h"
+#include "state/fatal_message.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 #include "ui/main_dialog.h"
 
 namespace {

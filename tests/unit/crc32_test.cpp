@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "inflate/crc32.h"
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 
 namespace {
 

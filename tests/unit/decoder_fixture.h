@@ -23,8 +23,9 @@
 #include "inflate/staging.h"
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
-#include "startup/extractor_state.h"
-#include "startup/text_slots.h"
+#include "startup/text_block.h"
+#include "state/extractor_state.h"
+#include "state/text_slots.h"
 
 #include "memory_files.h"
 #include "recording_backend.h"

@@ -1,7 +1,6 @@
-// The numbered texts. TextSlot(n) is valid only after LoadTexts.
+// The numbered texts. TextSlot(n) is valid only after LoadTexts
+// (startup/text_block.h) has filled the text block.
 #pragma once
-
-#include <cstdint>
 
 enum TextSlotNumber : int {
     AbortQuestion = 0,
@@ -37,12 +36,3 @@ enum TextSlotNumber : int {
 // The address of slot n inside textBlock (for slot 31, the dialog template).
 // No range check: every caller passes a constant.
 const char* TextSlot(int n);
-
-// Decodes the built-in text block into textBlock and converts slots 0 to 30
-// to the Windows set; slot 31 stays as decoded.
-void LoadTexts();
-
-// LoadTexts over a given block: decodes the length bytes at block into a
-// fresh textBlock and converts its first textsLength bytes to the Windows
-// set. LoadTexts passes the built-in block; tests pass their own.
-void LoadTextBlock(const uint8_t* block, uint16_t length, uint16_t textsLength);

@@ -1,4 +1,4 @@
-#include "startup/extractor_state.h"
+#include "state/extractor_state.h"
 
 ExtractorState state;
 

@@ -1,4 +1,4 @@
-#include "startup/fixed_texts.h"
+#include "state/fixed_texts.h"
 
 const char ProgramTitle[] = "Orvane Self-Extractor";
 const char HeaderCorruptText[] =

@@ -2,7 +2,7 @@
 // the unwind to the abort frame.
 #pragma once
 
-#include "startup/exit_codes.h"
+#include "state/exit_codes.h"
 
 // Records outcome as the exit code, shows text with the stop icon and an OK
 // button (owner dialogWindow, none before the dialog exists), then unwinds

@@ -1,9 +1,9 @@
-#include "startup/fatal_message.h"
+#include "state/fatal_message.h"
 
 #include "platform/abort_frame.h"
 #include "platform/win16.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
+#include "state/extractor_state.h"
+#include "state/fixed_texts.h"
 
 void FatalMessage(const char* text, ExitCode outcome) {
     state.exitCode = outcome;

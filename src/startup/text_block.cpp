@@ -1,16 +1,14 @@
-#include "startup/text_slots.h"
+#include "startup/text_block.h"
 
 #include "data/text_table.h"
-#include "startup/extractor_state.h"
-#include "startup/fixed_texts.h"
+#include "platform/win16.h"
 #include "startup/memory_decode.h"
-#include "startup/startup.h"
+#include "state/extractor_state.h"
+#include "state/fatal_message.h"
+#include "state/fixed_texts.h"
+#include "state/text_slots.h"
 
 static_assert(TextTableDecodedLength <= TextBlockSize, "the text block must fit its area");
-
-const char* TextSlot(int n) {
-    return state.textBlock + TextTableOffsets[n];
-}
 
 // The block decodes to slots 0 to 30 (each text and its NUL) and then the
 // dialog template. The texts are stored in the DOS set and converted here,

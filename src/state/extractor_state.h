@@ -6,7 +6,7 @@
 #include "formats/settings_limits.h"
 #include "formats/zip_records.h"
 #include "platform/win16.h"
-#include "startup/exit_codes.h"
+#include "state/exit_codes.h"
 
 constexpr int PathBufferSize = 262;     // 261 characters and the NUL
 constexpr int CommandBufferSize = SettingsCommandLimit + 1;   // 100

@@ -150,7 +150,9 @@ void WalkArchive() {
 // One entry. A folder entry makes its folder and ends right after its extra
 // field: neither data nor a data descriptor is skipped, so one that carries
 // data is refused where its data are read as the next record (and makes
-// no folder).
+// no folder). A name too long to be read whole stops an unzip (or is passed
+// over); a run that writes nothing takes it through the decision chain as
+// any other, which marks its target as too long.
 void HandleLocalHeader() {
     if (HasEntryAttributes()) {
         const auto signatureEnd = static_cast<uint32_t>(FileSeek(state.selfHandle, 0, SeekFromHere));
@@ -159,19 +161,20 @@ void HandleLocalHeader() {
     LocalHeader& header = state.localHeader;
     ReadFixedPart(&header, sizeof header);
     const EntryName name = ReadLocalName(header.nameLength);
+    const bool passOverLongName = name.tooLong && !state.longTargetsGoOn;
     SkipBytes(header.extraLength);
     if (name.folder) {
         if (header.compressedSize != 0) {
             return;
         }
-        if (name.tooLong) {
+        if (passOverLongName) {
             PassOverLongName();
         } else {
             MakeFolderEntry();
         }
         return;
     }
-    if (name.tooLong) {
+    if (passOverLongName) {
         PassOverLongName();
         SkipBytes(header.compressedSize);
     } else if (!ExtractOrPassOver()) {

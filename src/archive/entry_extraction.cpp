@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "archive/entry_attributes.h"
+#include "fileio/dos_error.h"
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
 #include "formats/dos_path.h"
@@ -57,12 +58,23 @@ bool JoinFolderAndName(char (&joined)[PathBufferSize]) {
     return folderLength + addSeparator + std::strlen(name) < sizeof joined;
 }
 
-// A target path too long for the path buffers ends the unzip as a file that
-// cannot be created does, naming the path as far as it fits.
-[[noreturn]] void ReportTargetTooLong(char (&cutPath)[PathBufferSize]) {
-    OemToAnsi(cutPath, cutPath);
-    wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), cutPath);
-    FatalMessage(state.messageText, ExitNotCreated);
+// The longest target path the file layer takes (its private copies).
+constexpr size_t LongestTarget = PrivatePathSize - 1;
+
+// A target path too long for the file layer (cutPath holds it as far as it
+// fits). An unzip stops there as at a file that cannot be created, naming
+// the path. A run that writes nothing marks and counts the entry instead,
+// and goes on with the path cut to what the file layer takes, so that the
+// entry is decoded and checked like any other.
+void TargetTooLong(char (&cutPath)[PathBufferSize]) {
+    if (!state.longTargetsGoOn) {
+        OemToAnsi(cutPath, cutPath);
+        wsprintf(state.messageText, sizeof state.messageText, TextSlot(CreateFailed), cutPath);
+        FatalMessage(state.messageText, ExitNotCreated);
+    }
+    state.targetTooLong = true;
+    ++state.targetsTooLong;
+    cutPath[LongestTarget] = 0;
 }
 
 bool IsBareDrive(const char* prefix) {
@@ -156,10 +168,12 @@ void CompareCrc() {
 // The target path: unzipFolder, a separator and the name, every "/" made a
 // "\". 0 passes the entry over in silence: a name with a ".." component, or
 // a name the host cannot hold as plain files and folders. A target path too
-// long for the path buffers ends the unzip with the message of a file that
+// long for the path buffers ends an unzip with the message of a file that
 // cannot be created (one a little shorter, which the file layer's 259
-// characters do not hold, meets that message at its creation).
+// characters do not hold, meets that message at its creation); a run that
+// writes nothing marks both and goes on (TargetTooLong).
 uint16_t BuildTargetPath() {
+    state.targetTooLong = false;
     const bool leavesFolder = HasTwoDotComponent(state.entryPath) || !HostHoldsEntryName(state.entryPath);
     if (state.unzipFolder[0] != 0) {
         char joined[PathBufferSize];
@@ -167,7 +181,7 @@ uint16_t BuildTargetPath() {
             if (leavesFolder) {
                 return EntryPassedOver;
             }
-            ReportTargetTooLong(joined);
+            TargetTooLong(joined);
         }
         lstrcpy(state.entryPath, joined);
     }
@@ -176,7 +190,13 @@ uint16_t BuildTargetPath() {
             *c = '\\';
         }
     }
-    return leavesFolder ? EntryPassedOver : EntryGoesOn;
+    if (leavesFolder) {
+        return EntryPassedOver;
+    }
+    if (state.longTargetsGoOn && std::strlen(state.entryPath) > LongestTarget) {
+        TargetTooLong(state.entryPath);
+    }
+    return EntryGoesOn;
 }
 
 // A folder entry (its name ends in a separator, it has no data): its folder
@@ -190,16 +210,18 @@ void MakeFolderEntry() {
 }
 
 // An entry whose name is too long to be read whole (entryPath holds its
-// first 261 characters): passed over in silence when that part has a ".."
-// component, as BuildTargetPath passes such names over; otherwise its target
-// is too long, reported as BuildTargetPath reports one.
+// first 261 characters), in an unzip: passed over in silence when that
+// part has a ".." component, as BuildTargetPath passes such names over;
+// otherwise its target is too long, reported as BuildTargetPath reports
+// one. (A run that writes nothing takes such an entry through
+// BuildTargetPath, which marks it.)
 void PassOverLongName() {
     if (HasTwoDotComponent(state.entryPath)) {
         return;
     }
     char joined[PathBufferSize];
     JoinFolderAndName(joined);
-    ReportTargetTooLong(joined);
+    TargetTooLong(joined);
 }
 
 // 1 when the target file is the file of a loaded program or library and the

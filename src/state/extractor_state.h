@@ -44,6 +44,13 @@ struct ExtractorState {
     char messageText[MessageTextSize];
     ExitCode exitCode;                      // what the process will exit with
     bool isInstaller;                       // marked "installer": a private folder, run, wait, clean up
+    // A run that writes nothing (--list, --test) sets longTargetsGoOn: an
+    // entry whose target is too long for the file layer, where an unzip
+    // stops, then goes on under its target cut to fit, marked in
+    // targetTooLong (the entry at hand) and counted in targetsTooLong.
+    bool longTargetsGoOn;
+    bool targetTooLong;
+    uint32_t targetsTooLong;
 };
 
 extern ExtractorState state;

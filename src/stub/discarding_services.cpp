@@ -42,6 +42,7 @@ void DiscardingServices::OpenSink(DosRegisters& r, const char* path) {
         return;
     }
     DiscardedFile file{path != nullptr ? path : ""};
+    file.nameTooLong = HoldsNameTooLong(path);
     if (!closedHandles_.empty()) {
         const uint16_t handle = closedHandles_.back();
         closedHandles_.pop_back();
@@ -76,7 +77,7 @@ void DiscardingServices::Call(DosRegisters& r) {
         if (error != 0) {
             Fail(r, error);
         } else {
-            Succeed(r, 0);  // the folder "is made"
+            Succeed(r, 0);  // the folder "is made" (one too long, too: its files are marked)
         }
         return;
     }

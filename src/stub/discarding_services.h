@@ -7,7 +7,9 @@
 // succeed without touching anything. The program then never finds a file
 // of its own making, exactly as if the folder were empty. A path that the
 // host would refuse to create (target_check.h) is refused here as well,
-// with the same error, so that what an unzip would not write is told.
+// with the same error, so that what an unzip would not write is told. A
+// path holding a name too long for a host folder is taken, and its sink
+// marked: an unzip would stop there, the listing says so.
 // A closed sink's handle is given out again: an archive of any number of
 // entries holds only a few sinks open at once.
 #pragma once
@@ -25,6 +27,7 @@ struct DiscardedFile {
     uint64_t size = 0;  // bytes written
     uint16_t date = 0;  // DOS packed date and time, as 5701h set them
     uint16_t time = 0;
+    bool nameTooLong = false;  // a name on its path is longer than a host folder holds
 };
 
 class DiscardingServices final : public DosServices {

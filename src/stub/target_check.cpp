@@ -34,12 +34,20 @@ bool HasOverlongName(const std::string& hostPath) {
 
 uint16_t TargetPathError(const char* dosPath) {
 #ifndef _WIN32
-    const std::string host = HostPathFromDos(dosPath != nullptr ? dosPath : "");
-    if (host.empty() || HasOverlongName(host)) {
+    if (HostPathFromDos(dosPath != nullptr ? dosPath : "").empty()) {
         return ErrorPathNotFound;
     }
 #else
     (void)dosPath;
 #endif
     return 0;
+}
+
+bool HoldsNameTooLong(const char* dosPath) {
+#ifndef _WIN32
+    return HasOverlongName(HostPathFromDos(dosPath != nullptr ? dosPath : ""));
+#else
+    (void)dosPath;
+    return false;
+#endif
 }

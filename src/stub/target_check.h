@@ -8,6 +8,10 @@
 // 0 when the host would make a file or folder by this DOS-form path, else
 // the DOS error its creation would meet: 3 (path not found) for a name
 // that the host refuses (a ":" past the drive or a wildcard, on a POSIX
-// host; Windows passes such entries over before their creation) or a name
-// longer than a host folder holds.
+// host; Windows passes such entries over before their creation).
 uint16_t TargetPathError(const char* dosPath);
+
+// Whether a name on this DOS-form path is longer than a host folder holds
+// (on a POSIX host, NAME_MAX bytes in the host's form): an unzip's creation
+// fails there, as at a path too long for the file layer.
+bool HoldsNameTooLong(const char* dosPath);

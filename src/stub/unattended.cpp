@@ -101,6 +101,19 @@ std::string ListedName(const std::string& path) {
     return OneLine(OemToUtf8(name));
 }
 
+// The mark of an entry whose target is too long: for the file layer (the
+// core then cut it to fit, and the name shown ends in "...") or for a host
+// folder. An unzip stops at such an entry with "Can't create output file".
+constexpr const char* TooLongMark = "  [too long: an unzip stops here]";
+
+// The name that -l and -t show for a sink, with the mark when it has one.
+std::string ShownName(const DiscardedFile& file) {
+    if (state.targetTooLong) {
+        return ListedName(file.path) + "..." + TooLongMark;
+    }
+    return ListedName(file.path) + (file.nameTooLong ? TooLongMark : "");
+}
+
 // "   123456  2026-12-20 11:31   name", the columns of unzip -l.
 std::string ListingLine(const DiscardedFile& file) {
     char line[64];
@@ -108,7 +121,7 @@ std::string ListingLine(const DiscardedFile& file) {
                   static_cast<unsigned long long>(file.size), 1980u + (file.date >> 9),
                   (file.date >> 5) & 0x0Fu, file.date & 0x1Fu, file.time >> 11u,
                   (file.time >> 5) & 0x3Fu);
-    return line + ListedName(file.path);
+    return line + ShownName(file);
 }
 
 // The backend of a command-line run. The headless backend runs the dialog
@@ -122,16 +135,23 @@ public:
           showProgress_(line.task == CommandTask::Unzip && !line.quiet && OutputIsTerminal()) {}
 
     // What a sink reports when it is closed: a line of the listing, or the
-    // name of the file just tested.
+    // name of the file just tested. (It is closed while its entry is the
+    // one at hand, whose mark the core keeps.)
     void FileDiscarded(const DiscardedFile& file) {
         ++files_;
         bytes_ += file.size;
+        namesTooLong_ += file.nameTooLong && !state.targetTooLong ? 1 : 0;
         if (line_.task == CommandTask::List) {
             PrintLine(stdout, ListingLine(file));
         } else if (!line_.quiet) {
-            PrintLine(stdout, "    testing: " + ListedName(file.path));
+            PrintLine(stdout, "    testing: " + ShownName(file));
         }
     }
+
+    // The entries marked too long, at which an unzip would stop: those the
+    // core marked (files and folders) and the files whose names only are
+    // too long for a host folder.
+    unsigned long EntriesTooLong() const { return state.targetsTooLong + namesTooLong_; }
 
     void DialogOpened(const Window& dialog) override {
         dialog_ = &dialog;
@@ -219,6 +239,9 @@ public:
         headless_->DialogEnded(dialog, result);
     }
 
+    // After a run that completed: -l's totals, -t's verdict, and how many
+    // entries were marked too long (to standard error: the unzip that -l
+    // and -t stand for would fail).
     void ProcessExit(int code) override {
         headless_->ProcessExit(code);
         EndOpenLine();
@@ -231,9 +254,16 @@ public:
             std::snprintf(total, sizeof total, "%9llu                     %lu file%s",
                           static_cast<unsigned long long>(bytes_), files_, files_ == 1 ? "" : "s");
             PrintLine(stdout, total);
-        } else if (line_.task == CommandTask::Test && !line_.quiet) {
-            PrintLine(stdout, "No errors detected in " + std::to_string(files_) + " file" +
-                                  (files_ == 1 ? "" : "s") + ".");
+        }
+        const unsigned long tooLong = EntriesTooLong();
+        if (line_.task == CommandTask::Test && !line_.quiet) {
+            PrintLine(stdout, std::string("No errors detected in ") + (tooLong > 0 ? "the data of " : "") +
+                                  std::to_string(files_) + " file" + (files_ == 1 ? "" : "s") + ".");
+        }
+        if (tooLong == 1) {
+            PrintLine(stderr, "1 entry has a name too long to unzip: an unzip stops there");
+        } else if (tooLong > 1) {
+            PrintLine(stderr, std::to_string(tooLong) + " entries have names too long to unzip: an unzip stops at the first");
         }
     }
 
@@ -308,6 +338,7 @@ private:
     bool walked_ = false;      // the walk has ended
     bool countShown_ = false;  // the count after it has been printed
     unsigned long files_ = 0;
+    unsigned long namesTooLong_ = 0;  // files marked for a name too long for a host folder only
     uint64_t bytes_ = 0;
     bool showProgress_;
     std::string openLine_;  // the line of the file being unzipped, on a terminal
@@ -352,6 +383,7 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     DosServices* previous = nullptr;
     if (line.task == CommandTask::List || line.task == CommandTask::Test) {
         previous = SetDosServices(&discarding);
+        state.longTargetsGoOn = true;
     }
     // An installer's dialog fixes its folder and command; the options choose
     // them instead: -d a folder the user keeps, a listing none and no run.
@@ -363,6 +395,11 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     CatchInterrupts();
     int code = RunSelfExtractor(1);
     backend.ProcessExit(code);
+    // -l and -t end as the unzip that they stand for would: an entry too
+    // long for it is not created (exit 60), though they went past it.
+    if (code == ExitSuccess && backend.EntriesTooLong() > 0) {
+        code = ExitNotCreated;
+    }
     if (previous != nullptr) {
         SetDosServices(previous);
     }

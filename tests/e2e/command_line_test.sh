@@ -89,6 +89,26 @@ craft_sfx "$WORK_DIR/refused.sfx" "$WORK_DIR/refused.zip"
 cli list-refused 60 "$WORK_DIR/refused.sfx" -l
 cli test-refused 60 "$WORK_DIR/refused.sfx" -t
 
+# A target too long for the file layer (259 bytes: "out\" and 258 bytes
+# are 262, ".\" and 258 are 260) stops an unzip with exit 60 and the files
+# after it unwritten. -l and -t write nothing: they go past it, mark it (its
+# name cut to fit), check its data and the rest, and end with the unzip's
+# exit code. A name of 256 bytes fits the file layer but no folder of the
+# host: marked too.
+python3 - "$WORK_DIR/too-long.zip" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
+    for name in ("first.txt", "long-" + "n" * 249 + ".txt", "c" * 256, "last.txt"):
+        archive.writestr(zipfile.ZipInfo(name, (2023, 11, 14, 22, 13, 20)), "data of " + name[:9])
+PY
+craft_sfx "$WORK_DIR/too-long.sfx" "$WORK_DIR/too-long.zip"
+cli list-too-long 60 "$WORK_DIR/too-long.sfx" -l
+cli test-too-long 60 "$WORK_DIR/too-long.sfx" -t
+expect_equal "-l and -t write nothing" "stderr stdout stderr stdout" \
+    "$(LC_ALL=C ls "$WORK_DIR/list-too-long" "$WORK_DIR/test-too-long" | grep -v : | xargs)"
+cli unzip-too-long 60 "$WORK_DIR/too-long.sfx" -d out
+expect_equal "the unzip stops at the long target" "first.txt" "$(ls "$WORK_DIR/unzip-too-long/out")"
+
 # Names and a message that hold terminal controls (a carriage return and
 # the erasing of a line that would hide a name, a window title, a bell)
 # are printed escaped: in -l, -t, the unzip's lines, an error, the

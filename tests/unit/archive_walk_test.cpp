@@ -175,6 +175,49 @@ TEST_F(ArchiveWalkTest, NamesLongerThanAPath) {
     }
 }
 
+// A run that writes nothing goes on past every target too long for the
+// file layer: a name too long to be read whole, a target too long for a
+// path buffer, one that fits the buffers but not the file layer's 259
+// characters, a folder entry's. Each is marked and counted, its file
+// created under the target cut to 259 characters and its data checked;
+// the entries around them are unzipped as always.
+TEST_F(ArchiveWalkTest, ARunThatWritesNothingGoesOnPastLongTargets) {
+    state.longTargetsGoOn = true;
+    const std::string fits = std::string(258 - folder.size(), 'f');  // a target of 259
+    const std::string over = std::string(259 - folder.size(), 'o');  // a target of 260
+    const Bytes archive = ArchiveBuilder()
+                              .Entry("before.txt", "before", Crc("before"))
+                              .Entry(std::string(300, 'n'), "long name", Crc("long name"))
+                              .Entry(std::string(150, 'p') + "/" + std::string(150, 'q'), "long path", Crc("long path"))
+                              .Entry(over, "just over", Crc("just over"))
+                              .Entry(std::string(4000, 'd') + "/", "", 0)
+                              .Entry(fits, "just fits", Crc("just fits"))
+                              .Entry("after.txt", "after", Crc("after"))
+                              .WithEnd();
+    RecordingDosServices dos;
+    EXPECT_EQ(Walk(archive), 0);
+    EXPECT_TRUE(backend.boxes.empty());
+    EXPECT_EQ(state.filesUnzipped, 6);
+    EXPECT_EQ(state.targetsTooLong, 4u);
+    EXPECT_FALSE(state.targetTooLong) << "the last entry's target fits";
+    std::vector<size_t> created;
+    for (const auto& call : dos.calls) {
+        if (call.in.ax == DosLongOpen && (call.in.dx & DosActionCreate) != 0) {
+            created.push_back(call.path.size());
+        }
+    }
+    const size_t edges = folder.size() + 1;
+    EXPECT_EQ(created, (std::vector<size_t>{edges + 10, 259, 259, 259, 259, edges + 9}));
+    EXPECT_EQ(ReadFile(folder + "/" + fits), "just fits");
+    EXPECT_EQ(ReadFile(folder + "/after.txt"), "after");
+
+    // The data of an entry marked too long are checked all the same.
+    backend.boxes.clear();
+    const Bytes damaged = ArchiveBuilder().Entry(std::string(300, 'n'), "long name", 0).WithEnd();
+    EXPECT_EQ(Walk(damaged), AbortFail);
+    EXPECT_NE(OnlyBoxText().find(": Bad CRC "), std::string::npos);
+}
+
 // Each record takes a signature read, a fixed-part read and a name read;
 // stored data come in chunks of 2048 bytes; nothing after the end record is
 // read.

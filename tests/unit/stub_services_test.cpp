@@ -143,36 +143,45 @@ TEST_F(StubServicesTest, SinksReuseHandlesAndCountPastFourGiB) {
 }
 
 // A file or folder that an unzip could not create is refused by the sinks
-// too, with the error the host's creation meets (a name longer than a
-// host folder holds among them); a plain name is taken.
+// too, with the error the host's creation meets; a plain name is taken. A
+// name longer than a host folder holds is taken as well, its sink marked:
+// an unzip would stop there, and -l and -t go on past it.
 TEST_F(StubServicesTest, SinksRefuseWhatTheHostWouldNotCreate) {
-    DiscardingServices discarding(InstalledDosServices(), [](const DiscardedFile&) {});
+    std::vector<DiscardedFile> closed;
+    DiscardingServices discarding(InstalledDosServices(),
+                                  [&closed](const DiscardedFile& file) { closed.push_back(file); });
     DosServices* previous = SetDosServices(&discarding);
     const struct {
         std::string name;
         bool taken;
+        bool tooLong;
     } cases[] = {
-        {"plain.txt", true},
-        {"sub\\plain.txt", true},
-        {"x:y.txt", false},
-        {"q?.txt", false},
-        {"star*", false},
-        {"d:e\\in.txt", false},
+        {"plain.txt", true, false},
+        {"sub\\plain.txt", true, false},
+        {"x:y.txt", false, false},
+        {"q?.txt", false, false},
+        {"star*", false, false},
+        {"d:e\\in.txt", false, false},
         // "\xE9" (Windows set) is two bytes in the host's UTF-8.
-        {std::string(127, '\xE9'), true},
-        {std::string(128, '\xE9'), false},
+        {std::string(127, '\xE9'), true, false},
+        {std::string(128, '\xE9'), true, true},
+        {std::string(128, '\xE9') + "\\in.txt", true, true},
     };
     for (const auto& c : cases) {
         const std::string target = folder / c.name;
+        closed.clear();
         const int16_t handle = FileOpen(target.c_str(), OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite);
         EXPECT_EQ(handle != -1, c.taken) << c.name;
         if (handle != -1) {
             FileClose(handle);
+            ASSERT_EQ(closed.size(), 1u) << c.name;
+            EXPECT_EQ(closed[0].nameTooLong, c.tooLong) << c.name;
         } else {
             EXPECT_EQ(LastDosError, 3) << c.name;
         }
         EXPECT_EQ(DirMake(target.c_str()) == 0, c.taken) << c.name;
         EXPECT_EQ(TargetPathError(target.c_str()) == 0, c.taken) << c.name;
+        EXPECT_EQ(HoldsNameTooLong(target.c_str()), c.tooLong) << c.name;
     }
     SetDosServices(previous);
 }

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "memory_dos_services.h"
-#include "startup/own_locator_record.h"
+#include "state/own_locator_record.h"
 
 // The stub image the fuzz build puts before the settings block and the
 // archive: a few bytes with the locator record (placeholders) at

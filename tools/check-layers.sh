@@ -11,9 +11,10 @@
 #
 # Inside the core the rooms depend one way, highest first: startup -> ui ->
 # archive -> inflate -> fileio -> state (the shared state: the extractor
-# state, exit codes, text slots, fixed texts and FatalMessage; the
-# generated text table in data/ sits beside it). The includes that still go
-# the other way are listed below by file; any other fails.
+# state, exit codes, text slots, fixed texts, FatalMessage, the own locator
+# record and BytesDiffer; the generated text table in data/ sits beside
+# it). The includes that still go the other way are listed below by file;
+# any other fails.
 #
 # Every spelling of an include is read: "..." or <...>, indented, with
 # blanks after the #, or a path through ./ or ../.
@@ -28,15 +29,10 @@ core="startup archive fileio inflate ui state data"
 # <gtest/...>) is a system's or a library's.
 ours="formats posix platform $core backends hosts stub"
 
-# The includes that still go up inside the core: the decoder's and the walk's
-# writes pump the queue through the ui (CheckOutputWrite), the walk reads the
-# stub's own locator record, and the dialog starts the header's probe.
+# The includes that still go up inside the core: the decoder's writes pump
+# the queue through the ui (CheckOutputWrite).
 upward_includes="
-    src/inflate/staging.cpp:ui/progress.h
-    src/archive/archive_walk.cpp:ui/progress.h
-    src/archive/entry_extraction.cpp:ui/progress.h
-    src/archive/archive_walk.cpp:startup/own_locator_record.h
-    src/ui/main_dialog.cpp:startup/header_check.h"
+    src/inflate/staging.cpp:ui/progress.h"
 
 # What the tools may include of the platform.
 tool_platform_headers="platform/charsets.h platform/oem_conversions.h platform/shown_text.h"

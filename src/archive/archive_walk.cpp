@@ -11,17 +11,17 @@
 
 #include "archive/entry_attributes.h"
 #include "archive/entry_extraction.h"
+#include "archive/walk_display.h"
 #include "fileio/file_layer.h"
 #include "formats/dos_path.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "platform/abort_frame.h"
 #include "platform/platform_events.h"
-#include "startup/own_locator_record.h"
 #include "state/extractor_state.h"
 #include "state/fatal_message.h"
+#include "state/own_locator_record.h"
 #include "state/text_slots.h"
-#include "ui/progress.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ bool ExtractOrPassOver() {
 
 int16_t ExtractAll() {
     const int16_t code = Catch([] {
-        SetStockCursor(IDC_WAIT);
+        CurrentWalkDisplay().SetStockCursor(IDC_WAIT);
         ForgetKnownFolders();
         PlatformNotifyUnzipStarting(state.unzipFolder);
         ReadEntryAttributes(OwnLocatorRecord().headerLength, OwnLocatorRecord().endRecordOffset);
@@ -116,7 +116,7 @@ int16_t ExtractAll() {
         if (code == AbortCancel) {
             state.exitCode = ExitAborted;
         }
-        SetStockCursor(IDC_WAIT);
+        CurrentWalkDisplay().SetStockCursor(IDC_WAIT);
         if (state.outHandle != 0) {
             PlatformNotifyFileAbandoned(static_cast<uint16_t>(state.outHandle));
             FileClose(state.outHandle);
@@ -125,7 +125,7 @@ int16_t ExtractAll() {
     }
     ForgetEntryAttributes();
     PlatformNotifyUnzipEnded();
-    SetStockCursor(IDC_ARROW);
+    CurrentWalkDisplay().SetStockCursor(IDC_ARROW);
     return code;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "archive/entry_attributes.h"
+#include "archive/walk_display.h"
 #include "fileio/dos_error.h"
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
@@ -24,7 +25,6 @@
 #include "state/fatal_message.h"
 #include "state/fixed_texts.h"
 #include "state/text_slots.h"
-#include "ui/progress.h"
 
 namespace {
 
@@ -346,11 +346,11 @@ void ExtractEntry() {
     CreateOutputFile();
     switch (state.localHeader.method) {
     case MethodStored:
-        ShowEntryStatus();
+        CurrentWalkDisplay().ShowEntryStatus();
         CopyStored();
         break;
     case MethodDeflated:
-        ShowEntryStatus();
+        CurrentWalkDisplay().ShowEntryStatus();
         InflateStream();  // damage shows in the CRC-32 comparison
         break;
     default:

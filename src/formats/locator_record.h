@@ -5,7 +5,7 @@
 // loaded data. Its numbers are little-endian.
 //
 // The stub spells the signature out in the initialiser of its one record
-// (startup/own_locator_record.cpp) and nowhere else: a second copy of the
+// (state/own_locator_record.cpp) and nowhere else: a second copy of the
 // bytes, a constant array copied at run time say, would be a second match
 // for the build step's search, and the build step (and the stub's own
 // build, check_locator.cmake) refuse a stub in which the signature occurs

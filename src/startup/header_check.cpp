@@ -9,6 +9,7 @@
 #include "inflate/crc32.h"
 #include "platform/win16.h"
 #include "startup/startup.h"
+#include "state/bytes_differ.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
 #include "state/text_slots.h"
@@ -95,17 +96,6 @@ bool HeaderIsSound(uint8_t* block, uint32_t length, uint32_t crc,
 }
 
 }  // namespace
-
-uint16_t BytesDiffer(const void* first, const void* second, uint16_t count) {
-    const auto* a = static_cast<const uint8_t*>(first);
-    const auto* b = static_cast<const uint8_t*>(second);
-    for (uint16_t i = 0; i < count; ++i) {
-        if (a[i] != b[i]) {
-            return 1;
-        }
-    }
-    return 0;
-}
 
 // The header is [0, length) of the own file: the image, any filler and the
 // settings block, read whole into one global block, which is released

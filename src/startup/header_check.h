@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "startup/own_locator_record.h"
+#include "state/own_locator_record.h"
 
 // Verifies the CRC-32 of [0, length) of the own file, with the HeaderCrc
 // bytes of the first copy of the record's signature taken as zero. Returns
@@ -13,7 +13,3 @@ uint16_t CheckHeader(uint32_t length, uint32_t crc, const volatile LocatorRecord
 // When the record names an end-record offset, checks that the ZIP end record
 // starts there; otherwise text slot 27 through FatalMessage.
 void ProbeEndRecord();
-
-// 0 when the count bytes at both addresses are equal (count 0 included), 1 at
-// the first difference.
-uint16_t BytesDiffer(const void* first, const void* second, uint16_t count);

@@ -9,10 +9,10 @@
 #include "platform/charsets.h"
 #include "platform/win16.h"
 #include "startup/memory_decode.h"
-#include "startup/own_locator_record.h"
 #include "startup/startup.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
+#include "state/own_locator_record.h"
 
 namespace {
 

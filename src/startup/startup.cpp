@@ -9,11 +9,11 @@
 #include "inflate/staging.h"
 #include "platform/abort_frame.h"
 #include "startup/header_check.h"
-#include "startup/own_locator_record.h"
 #include "startup/settings.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
+#include "state/own_locator_record.h"
 #include "state/text_slots.h"
 #include "ui/main_dialog.h"
 

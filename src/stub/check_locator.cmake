@@ -1,6 +1,6 @@
 # Checks the built stub: the locator record's signature occurs exactly once in
 # the file, and the record's numbers there are still the placeholders that
-# src/startup/own_locator_record.cpp gives them (nothing moved or fixed it up).
+# src/state/own_locator_record.cpp gives them (nothing moved or fixed it up).
 # mksfx takes the first copy of the signature for the record, and so does
 # the header check, so a second copy would break every self-extractor.
 #

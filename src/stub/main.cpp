@@ -19,9 +19,9 @@
 #endif
 #include "platform/dos_services.h"
 #include "platform/shown_text.h"
-#include "startup/own_locator_record.h"
 #include "startup/startup.h"
 #include "state/exit_codes.h"
+#include "state/own_locator_record.h"
 #include "stub/backend_selection.h"
 #include "stub/command_line.h"
 #include "stub/installer.h"

@@ -7,11 +7,12 @@
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
 #include "platform/host_services.h"
-#include "startup/header_check.h"
+#include "state/bytes_differ.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
 #include "state/text_slots.h"
 #include "ui/launch.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ void UnzipAndReport(HWND dialog) {
     SetDlgItemText(dialog, IdStatusLine, "");
     state.filesUnzipped = 0;
     state.entriesPassedOver = 0;
+    SetWalkDisplay(DialogWalkDisplay());
     const int16_t code = ExtractAll();
     SetDlgItemText(dialog, IdStatusLine, "");
     if (code != 0) {

@@ -51,6 +51,14 @@ bool AimedAtDialog(HWND window) {
     return window == state.dialogWindow || GetParent(window) == state.dialogWindow;
 }
 
+class DialogDisplay final : public WalkDisplay {
+public:
+    void SetStockCursor(UINT cursor) override { ::SetStockCursor(cursor); }
+    void ShowEntryStatus() override { ::ShowEntryStatus(); }
+};
+
+DialogDisplay dialogDisplay;
+
 }  // namespace
 
 void SetStockCursor(UINT cursor) {
@@ -64,6 +72,10 @@ void ShowEntryStatus() {
     wsprintf(status, sizeof status, TextSlot(UnzippingStatus), PathBaseName(state.entryPathDisplay));
     SetDlgItemText(state.dialogWindow, IdStatusLine, status);
     InvalidateRect(GetDlgItem(state.dialogWindow, IdStatusLine), nullptr, FALSE);
+}
+
+WalkDisplay& DialogWalkDisplay() {
+    return dialogDisplay;
 }
 
 // Empties the task's queue. Returns 1 when input aimed at the dialog led to

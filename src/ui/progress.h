@@ -3,11 +3,14 @@
 
 #include <cstdint>
 
+#include "archive/walk_display.h"
 #include "platform/win16.h"
 
 void SetStockCursor(UINT cursor);
 void ShowEntryStatus();
 uint16_t PumpMessages();
+// The dialog's display of a walk: SetStockCursor and ShowEntryStatus.
+WalkDisplay& DialogWalkDisplay();
 // Checks one write of the output stage (FileWrite's result) against
 // outCount, then pumps; unwinds with AbortFail on a short write or a
 // confirmed abort.

@@ -11,6 +11,8 @@
 #include <string>
 
 #include "archive/archive_walk.h"
+#include "archive/walk_display.h"
+#include "fileio/path_base_name.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "recording_dos_services.h"
@@ -269,6 +271,37 @@ TEST_F(ArchiveWalkTest, AnUnwindLeavesNoOutputFileOpen) {
     EXPECT_EQ(OnlyBoxText(), "ZIP damaged: file " + std::string(state.entryPathDisplay) + ": Bad CRC " +
                                  "352441c2 (should be 12345678).  Possible cause: file transfer error.");
     EXPECT_EQ(ReadFile(folder + "/A.TXT"), "abc") << "the damaged file stays on disk";
+}
+
+// What a walk shows, in order: the busy cursor first, each entry's status
+// before its data, the busy cursor again after an unwind, the arrow last.
+class RecordingDisplay final : public WalkDisplay {
+public:
+    std::string shown;
+    void SetStockCursor(UINT cursor) override { shown += cursor == IDC_WAIT ? "wait " : "arrow "; }
+    void ShowEntryStatus() override { shown += PathBaseName(state.entryPathDisplay) + std::string(" "); }
+};
+
+TEST_F(ArchiveWalkTest, TheWalkShowsItsCursorsAndEachEntry) {
+    RecordingDisplay display;
+    WalkDisplay& before = CurrentWalkDisplay();
+    SetWalkDisplay(display);
+    const struct {
+        const char* what;
+        Bytes archive;
+        std::string shown;
+    } cases[] = {
+        {"a complete walk",
+         ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).Entry("B.TXT", "", Crc("")).WithEnd(),
+         "wait A.TXT B.TXT arrow "},
+        {"an unwind", ArchiveBuilder().Entry("A.TXT", "abc", 0x12345678).WithEnd(), "wait A.TXT wait arrow "},
+    };
+    for (const auto& c : cases) {
+        display.shown.clear();
+        Walk(c.archive);
+        EXPECT_EQ(display.shown, c.shown) << c.what;
+    }
+    SetWalkDisplay(before);
 }
 
 // A seek to the archive's start that fails ends the unzip before any record

@@ -1,5 +1,6 @@
 // The header check and the end-record probe on images made here.
 #include "startup/header_check.h"
+#include "state/bytes_differ.h"
 
 #include "startup_fixture.h"
 

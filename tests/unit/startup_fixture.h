@@ -21,10 +21,10 @@
 #include "platform/abort_frame.h"
 #include "platform/dialog_manager.h"
 #include "platform/memory.h"
-#include "startup/own_locator_record.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
+#include "state/own_locator_record.h"
 #include "state/text_slots.h"
 
 #include "recording_backend.h"

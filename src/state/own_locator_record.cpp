@@ -1,4 +1,4 @@
-#include "startup/own_locator_record.h"
+#include "state/own_locator_record.h"
 
 // The record lies in the initialised data and holds no address, so no
 // load-time fix-up ever touches it: what the stub reads here is what mksfx

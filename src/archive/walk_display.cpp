@@ -1,0 +1,22 @@
+#include "archive/walk_display.h"
+
+namespace {
+
+class NoWalkDisplay final : public WalkDisplay {
+public:
+    void SetStockCursor(UINT) override {}
+    void ShowEntryStatus() override {}
+};
+
+NoWalkDisplay noWalkDisplay;
+WalkDisplay* walkDisplay = &noWalkDisplay;
+
+}  // namespace
+
+void SetWalkDisplay(WalkDisplay& display) {
+    walkDisplay = &display;
+}
+
+WalkDisplay& CurrentWalkDisplay() {
+    return *walkDisplay;
+}

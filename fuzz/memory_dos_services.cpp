@@ -164,8 +164,6 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
     return true;
 }
 
-// 716Ch: BX access, DX action (bits 0-3: 0 fail, 1 open, 2 open and empty;
-// bit 4: create), DS:SI path. AX handle, CX the action taken.
 void MemoryDosServices::ExtendedOpen(DosRegisters& r) {
     const uint8_t access = r.bx & 7;
     const uint16_t ifExists = r.dx & 0x0F;
@@ -264,21 +262,21 @@ void MemoryDosServices::Write(DosRegisters& r) {
     Succeed(r, static_cast<uint16_t>(count));
 }
 
-// 42h: AL origin, CX:DX signed offset; a position before the start fails.
 void MemoryDosServices::Seek(DosRegisters& r) {
     ++seeks;
     CountCall();
     Handle* handle = Lookup(r.bx);
-    const uint8_t origin = r.ax & 0xFF;
+    const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
     if (handle == nullptr || origin > 2) {
         Fail(r, handle ? ErrorInvalidFunction : ErrorInvalidHandle);
         return;
     }
-    const auto offset = static_cast<int32_t>((static_cast<uint32_t>(r.cx) << 16) | r.dx);
+    const auto bits = (static_cast<uint32_t>(r.cx) << 16) | r.dx;
+    const int64_t offset = origin == 0 ? static_cast<int64_t>(bits) : static_cast<int32_t>(bits);
     const int64_t base = origin == 0 ? 0
                          : origin == 1 ? handle->position
                                        : static_cast<int64_t>(nodes_[handle->path].data.size());
-    if (base + offset < 0) {
+    if (base + offset < 0 || base + offset > 0xFFFFFFFFll) {
         Fail(r, ErrorSeek);
         return;
     }
@@ -378,9 +376,9 @@ uint8_t AttributesOf(const MemoryDosServices::Node& node) {
 
 }  // namespace
 
-// The tree keeps only a DOS date and time, which the classic area shows;
-// the long-name record shows no times.
-uint16_t MemoryDosServices::FindFirst(const char* dosPath, uint8_t allowed, bool classic, DosFoundEntry& found) {
+// The tree keeps only a DOS date and time, as the write time: the long-name
+// record shows it when asked for DOS times, and no 64-bit file times.
+uint16_t MemoryDosServices::FindFirst(const char* dosPath, uint8_t allowed, bool, DosFoundEntry& found) {
     std::string name;
     const Node* node = nullptr;
     if (const uint16_t error = FindEntry(dosPath, allowed, name, node)) {
@@ -390,10 +388,8 @@ uint16_t MemoryDosServices::FindFirst(const char* dosPath, uint8_t allowed, bool
     found.shortName = name;
     found.attributes = AttributesOf(*node);
     found.size = node->data.size();
-    if (classic) {
-        found.write.date = node->date;
-        found.write.time = node->time;
-    }
+    found.write.date = node->date;
+    found.write.time = node->time;
     return 0;
 }
 

@@ -1,13 +1,12 @@
 // The DOS services over a file tree held in memory, for the fuzz targets:
-// thousands of unzips a second with nothing touching the disk.
+// thousands of unzips a second with nothing touching the disk. They answer
+// as platform/dos_services.h says, with the differences that
+// tests/unit/dos_contract_test.cpp names.
 //
-// Paths are DOS paths over one tree, as on the POSIX host: a leading drive
-// letter and colon names the root, "\" and "/" both separate, a path
-// without a leading separator is relative to the current folder, and "."
-// and ".." are resolved by their text. Names are kept byte for byte (DOS
-// set) and compared exactly; names DOS refuses name nothing. The answers and error codes are those of the
-// POSIX host's services; a write that would take the tree past its limit
-// stores what fits, as on a full disk.
+// Paths are over one tree, as on the POSIX host: a drive names the root,
+// and "." and ".." are resolved by their text. Names are kept byte for byte
+// (DOS set) and compared exactly. There are no links. A write that would
+// take the tree past its limit stores what fits, as on a full disk.
 //
 // The tree also counts the reads and seeks made on each file and the bytes
 // read, so that a caller can tell a walk that makes progress from a loop.

@@ -1,4 +1,7 @@
-// The POSIX DOS services: registers in, registers out, DOS error codes.
+// What is the POSIX host's own in its DOS services: the write-behind and the
+// space it reserves, the host's time of a DOS date, and the host forms and
+// aliases of DOS paths. The contract they share with every host is
+// dos_contract_test.cpp's.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -17,7 +20,6 @@
 #include <vector>
 
 #include "hosts/posix/host_paths.h"
-#include "hosts/posix/host_settings.h"
 #include "hosts/posix/posix_host.h"
 #include "platform/dos_services.h"
 #include "platform/charsets.h"
@@ -27,153 +29,6 @@
 
 namespace {
 
-// Open and create in both forms: long-name extended open and classic.
-struct OpenForm {
-    const char* name;
-    uint16_t openExisting;  // AX for "open, fail when missing"
-    uint16_t makeFolder;
-};
-const OpenForm Forms[] = {{"long names", 0x716C, 0x7139}, {"classic", 0x3D02, 0x3900}};
-
-DosRegisters Open(const OpenForm& form, const std::string& path) {
-    return PathCall(form.openExisting, path, 0, 0x01);
-}
-
-TEST(DosServices, ErrorCodesOnBothServicePaths) {
-    for (const auto& form : Forms) {
-        SCOPED_TRACE(form.name);
-        ScratchFolder folder;
-        ScratchFolder::WriteFile(folder / "file", "x");
-
-        DosRegisters r = Open(form, folder / "missing");
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 2) << "missing file in an existing folder";
-
-        r = Open(form, folder / "no-such-folder/missing");
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 3) << "missing folder";
-
-        r = Open(form, folder / "file/below-a-file");
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 3) << "a file used as a folder";
-
-        r = Open(form, folder.Path());
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 5) << "a folder opened as a file";
-
-        r = PathCall(form.makeFolder, folder / "file");
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 5) << "making a folder over an existing name";
-
-        r = PathCall(form.makeFolder, folder / "no-such-folder/sub");
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 3) << "making a folder whose parent is missing";
-
-        std::vector<uint16_t> handles;
-        for (;;) {
-            r = Open(form, folder / "file");
-            if (r.carry) {
-                break;
-            }
-            handles.push_back(r.ax);
-            ASSERT_LT(handles.size(), 1000u);
-        }
-        EXPECT_EQ(r.ax, 4) << "too many open files";
-        EXPECT_GE(handles.front(), 5) << "handles 0-4 belong to the standard devices";
-        for (uint16_t handle : handles) {
-            EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
-        }
-
-        r = HandleCall(0x3E00, handles.front());
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 6) << "closing a closed handle";
-        char byte;
-        r = HandleCall(0x3F00, 0, 1, &byte);
-        EXPECT_TRUE(r.carry);
-        EXPECT_EQ(r.ax, 6) << "reading handle 0";
-    }
-}
-
-TEST(DosServices, LongNamesWithdrawnAnswer7100) {
-    ScratchFolder folder;
-    ScratchFolder::WriteFile(folder / "file", "x");
-    setenv("SFX_LONG_NAMES", "0", 1);
-    RereadHostSettings();
-    for (uint16_t ax : {uint16_t{0x716C}, uint16_t{0x714E}, uint16_t{0x71A1}, uint16_t{0x7139},
-                        uint16_t{0x713B}, uint16_t{0x7160}, uint16_t{0x7143}}) {
-        char answer[260] = {};
-        DosRegisters r;
-        r.ax = ax;
-        r.cx = 2;
-        r.dx = 1;
-        r.dsDx = r.dsSi = const_cast<char*>((folder / "file").c_str());
-        r.esDi = answer;
-        r = Call(r);
-        EXPECT_TRUE(r.carry) << std::hex << ax;
-        EXPECT_EQ(r.ax, DosLongNamesMissing) << std::hex << ax;
-    }
-    unsetenv("SFX_LONG_NAMES");
-    RereadHostSettings();
-    EXPECT_FALSE(PathCall(0x713B, ".").carry);
-}
-
-TEST(DosServices, ReadWriteSeekAndZeroLengthWriteTruncates) {
-    ScratchFolder folder;
-    DosRegisters r = PathCall(0x716C, folder / "data", 0, 0x12);
-    ASSERT_FALSE(r.carry);
-    EXPECT_EQ(r.cx, 2) << "action taken: created";
-    const uint16_t handle = r.ax;
-
-    char text[] = "0123456789";
-    r = HandleCall(0x4000, handle, 10, text);
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 10);
-
-    r = HandleCall(0x4200, handle, 0, nullptr, 4);  // from the start, CX:DX = 4
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 4);
-    EXPECT_EQ(r.dx, 0);
-
-    r = HandleCall(0x4000, handle, 0);  // cuts the file at position 4
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(ScratchFolder::ReadFile(folder / "data"), "0123");
-
-    r = HandleCall(0x4201, handle, 0xFFFF, nullptr, 0xFFFE);  // -2 from here
-    EXPECT_EQ(r.ax, 2);
-    char got[16] = {};
-    r = HandleCall(0x3F00, handle, 16, got);
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(r.ax, 2) << "fewer than asked only at the end";
-    EXPECT_STREQ(got, "23");
-    r = HandleCall(0x3F00, handle, 16, got);
-    EXPECT_EQ(r.ax, 0);
-
-    r = HandleCall(0x4202, handle, 0x0001, nullptr, 0x0000);  // end + 65536
-    EXPECT_EQ(r.dx, 1);
-    EXPECT_EQ(r.ax, 4);
-    r = HandleCall(0x4203, handle);
-    EXPECT_TRUE(r.carry) << "origin 3";
-    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
-
-    // Read-only handles refuse writes, as DOS does.
-    r = PathCall(0x3D00, folder / "data");
-    ASSERT_FALSE(r.carry);
-    DosRegisters write = HandleCall(0x4000, r.ax, 1, text);
-    EXPECT_TRUE(write.carry);
-    EXPECT_EQ(write.ax, 5);
-    HandleCall(0x3E00, r.ax);
-}
-
-TEST(DosServices, FullDiskShowsAsShortWrite) {
-    DosRegisters r = PathCall(0x3D01, "/dev/full");
-    ASSERT_FALSE(r.carry);
-    char chunk[2048] = {};
-    DosRegisters write = HandleCall(0x4000, r.ax, sizeof chunk, chunk);
-    EXPECT_FALSE(write.carry);
-    EXPECT_EQ(write.ax, 0);
-    HandleCall(0x3E00, r.ax);
-}
-
 // Writes data in pieces of 2 KiB to a new file through the services, as
 // the extraction writes them, one piece past the first short one; returns
 // what each write answered. The file is announced as expected to hold
@@ -181,19 +36,19 @@ TEST(DosServices, FullDiskShowsAsShortWrite) {
 std::vector<uint16_t> WritePieces(const std::string& path, const std::vector<uint8_t>& data,
                                   uint32_t expected = 0) {
     PlatformNotifyFileExpected(expected);
-    DosRegisters r = PathCall(0x716C, path, 0, 0x12);
+    DosRegisters r = PathCall(DosLongOpen, path, 0, DosActionCreate | DosActionTruncate);
     EXPECT_FALSE(r.carry);
     const uint16_t handle = r.ax;
     std::vector<uint16_t> answers;
     for (size_t at = 0; at < data.size(); at += 2048) {
-        const DosRegisters write = HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at]));
+        const DosRegisters write = HandleCall(DosAx(DosWrite), handle, 2048, const_cast<uint8_t*>(&data[at]));
         EXPECT_FALSE(write.carry) << at;
         answers.push_back(write.ax);
         if (answers.size() > 1 && answers[answers.size() - 2] < 2048) {
             break;
         }
     }
-    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
+    EXPECT_FALSE(HandleCall(DosAx(DosClose), handle).carry);
     return answers;
 }
 
@@ -315,11 +170,11 @@ TEST(DosServices, ExpectedSizeIsReservedAtOnce) {
         ScratchFolder folder;
         const std::vector<uint8_t> data = Noise(size);
         PlatformNotifyFileExpected(expected);
-        const DosRegisters r = PathCall(0x716C, folder / "file", 0, 0x12);
+        const DosRegisters r = PathCall(DosLongOpen, folder / "file", 0, DosActionCreate | DosActionTruncate);
         ASSERT_FALSE(r.carry);
         for (size_t at = 0; at < size; at += 2048) {
             const auto piece = static_cast<uint16_t>(std::min<size_t>(2048, size - at));
-            ASSERT_EQ(HandleCall(0x4000, r.ax, piece, const_cast<uint8_t*>(&data[at])).ax, piece);
+            ASSERT_EQ(HandleCall(DosAx(DosWrite), r.ax, piece, const_cast<uint8_t*>(&data[at])).ax, piece);
         }
         struct stat info;
         ASSERT_EQ(stat((folder / "file").c_str(), &info), 0);
@@ -327,81 +182,25 @@ TEST(DosServices, ExpectedSizeIsReservedAtOnce) {
             EXPECT_EQ(info.st_size, static_cast<off_t>(size)) << "the length before the close";
         }
         EXPECT_LE(info.st_size, 64 * 1024 * 1024) << "the space taken ahead";
-        ASSERT_FALSE(HandleCall(0x3E00, r.ax).carry);
+        ASSERT_FALSE(HandleCall(DosAx(DosClose), r.ax).carry);
         EXPECT_EQ(ScratchFolder::ReadFile(folder / "file"), std::string(data.begin(), data.end()));
     }
 }
 
-// While pieces are held back, every other look at the file sees it as
-// written: a search's size, a seek from the end, a read, a cut, the date
-// (which the close that follows leaves alone) and the length at the close.
-TEST(DosServices, HeldBackWritesAreSettledBeforeOtherOperations) {
-    ScratchFolder folder;
-    const std::vector<uint8_t> data = Noise(100 * 1024);
-    DosRegisters r = PathCall(0x716C, folder / "file", 0, 0x12);
-    ASSERT_FALSE(r.carry);
-    const uint16_t handle = r.ax;
-    for (size_t at = 0; at < 80 * 1024; at += 2048) {
-        ASSERT_EQ(HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at])).ax, 2048);
-    }
-    uint8_t record[318] = {};
-    DosRegisters search;
-    search.ax = 0x714E;
-    search.cx = 0x37;
-    const std::string path = folder / "file";
-    search.dsDx = const_cast<char*>(path.c_str());
-    search.esDi = record;
-    search = Call(search);
-    ASSERT_FALSE(search.carry);
-    HandleCall(0x71A1, search.ax);
-    EXPECT_EQ(record[0x20] | record[0x21] << 8 | record[0x22] << 16, 80 * 1024) << "the search's size";
-
-    r = HandleCall(0x4202, handle, 0, nullptr, 0);
-    EXPECT_EQ((r.dx << 16) | r.ax, 80 * 1024) << "a seek from the end";
-    HandleCall(0x4200, handle, 0, nullptr, 0);
-    uint8_t got[2048];
-    ASSERT_EQ(HandleCall(0x3F00, handle, sizeof got, got).ax, 2048);
-    EXPECT_TRUE(std::equal(got, got + sizeof got, data.begin()));
-
-    HandleCall(0x4200, handle, 1, nullptr, 70000 - 65536);  // CX:DX = 70000
-    EXPECT_FALSE(HandleCall(0x4000, handle, 0).carry);
-    r = HandleCall(0x4202, handle, 0, nullptr, 0);
-    EXPECT_EQ((r.dx << 16) | r.ax, 70000) << "the cut";
-    for (size_t at = 70000; at < 70000 + 10 * 2048; at += 2048) {
-        ASSERT_EQ(HandleCall(0x4000, handle, 2048, const_cast<uint8_t*>(&data[at])).ax, 2048);
-    }
-    DosRegisters date;
-    date.ax = 0x5701;
-    date.bx = handle;
-    date.cx = (4 << 11) | (5 << 5);
-    date.dx = ((2001 - 1980) << 9) | (2 << 5) | 3;
-    ASSERT_FALSE(Call(date).carry);
-    ASSERT_FALSE(HandleCall(0x3E00, handle).carry);
-
-    struct stat info;
-    ASSERT_EQ(stat((folder / "file").c_str(), &info), 0);
-    struct tm local;
-    localtime_r(&info.st_mtime, &local);
-    EXPECT_EQ(local.tm_year + 1900, 2001) << "the date after the close";
-    const std::string written = ScratchFolder::ReadFile(folder / "file");
-    ASSERT_EQ(written.size(), 70000u + 10 * 2048);
-    EXPECT_TRUE(IsStartOf(written, data));
-}
-
 TEST(DosServices, SetDateTimeIsLocalTime) {
     ScratchFolder folder;
-    DosRegisters r = PathCall(0x3C00, folder / "dated");
+    DosRegisters r = PathCall(DosAx(DosCreate), folder / "dated");
     ASSERT_FALSE(r.carry);
     // 2001-02-03 04:05:06 as DOS packs it.
     const uint16_t date = ((2001 - 1980) << 9) | (2 << 5) | 3;
     const uint16_t time = (4 << 11) | (5 << 5) | (6 / 2);
     DosRegisters set;
-    set.ax = 0x5701;
+    set.ax = DosAx(DosFileDateTime, DosSetDateTime);
     set.bx = r.ax;
     set.cx = time;
     set.dx = date;
     EXPECT_FALSE(Call(set).carry);
-    HandleCall(0x3E00, r.ax);
+    HandleCall(DosAx(DosClose), r.ax);
 
     struct stat info;
     ASSERT_EQ(stat((folder / "dated").c_str(), &info), 0);
@@ -413,79 +212,6 @@ TEST(DosServices, SetDateTimeIsLocalTime) {
     EXPECT_EQ(local.tm_hour, 4);
     EXPECT_EQ(local.tm_min, 5);
     EXPECT_EQ(local.tm_sec, 6);
-}
-
-TEST(DosServices, FindFirstClassicFindsPlainFilesOnly) {
-    ScratchFolder folder;
-    ScratchFolder::WriteFile(folder / "Plain.txt", "12345");
-    std::filesystem::create_directory(folder / "sub");
-
-    uint8_t area[44] = {};
-    DosRegisters set;
-    set.ax = 0x1A00;
-    set.dsDx = area;
-    Call(set);
-    DosRegisters get;
-    get.ax = 0x2F00;
-    EXPECT_EQ(Call(get).esDi, area);
-
-    DosRegisters r = PathCall(0x4E00, folder / "Plain.txt");
-    EXPECT_FALSE(r.carry);
-    EXPECT_EQ(area[0x15], 0x20);
-    EXPECT_EQ(area[0x1A], 5);
-    EXPECT_STREQ(reinterpret_cast<char*>(area + 0x1E), "Plain.txt");
-
-    r = PathCall(0x4E00, folder / "sub");
-    EXPECT_TRUE(r.carry) << "a folder with CX = 0";
-    EXPECT_FALSE(PathCall(0x4E00, folder / "sub", 0x10).carry) << "a folder with CX = 10h";
-    EXPECT_FALSE(PathCall(0x4E00, folder / "*.TXT").carry) << "wildcards match without case";
-    r = PathCall(0x4E00, folder / "*.zip");
-    EXPECT_EQ(r.ax, 0x12) << "no more files";
-    r = PathCall(0x4E00, folder / "none/x");
-    EXPECT_EQ(r.ax, 3);
-
-    static uint8_t original[128];
-    set.dsDx = original;
-    Call(set);
-}
-
-TEST(DosServices, LongFindAndFullPathName) {
-    ScratchFolder folder;
-    std::filesystem::create_directory(folder / "sub");
-    uint8_t record[318];
-    DosRegisters r;
-    r.ax = 0x714E;
-    r.cx = 0x10;
-    const std::string sub = folder / "sub";
-    r.dsDx = const_cast<char*>(sub.c_str());
-    r.esDi = record;
-    r = Call(r);
-    ASSERT_FALSE(r.carry);
-    EXPECT_EQ(record[0], 0x10);
-    EXPECT_STREQ(reinterpret_cast<char*>(record + 0x2C), "sub");
-    DosRegisters close = HandleCall(0x71A1, r.ax);
-    EXPECT_FALSE(close.carry);
-    EXPECT_TRUE(HandleCall(0x71A1, r.ax).carry) << "closed twice";
-
-    char answer[260] = {};
-    const std::string relative = folder / "sub/../sub/./";
-    DosRegisters full;
-    full.ax = 0x7160;
-    full.cx = 2;
-    full.dsSi = const_cast<char*>(relative.c_str());
-    full.esDi = answer;
-    EXPECT_FALSE(Call(full).carry);
-    std::string expected = "C:" + sub;
-    for (char& c : expected) {
-        c = c == '/' ? '\\' : c;
-    }
-    EXPECT_STREQ(answer, expected.c_str());
-
-    const std::string missing = folder / "missing";
-    full.dsSi = const_cast<char*>(missing.c_str());
-    full = Call(full);
-    EXPECT_TRUE(full.carry);
-    EXPECT_EQ(full.ax, 2);
 }
 
 // Names the character sets cannot carry get aliases in every path the host
@@ -514,9 +240,9 @@ TEST(DosServices, AliasesForNamesTheSetsCannotCarry) {
             EXPECT_LT(static_cast<uint8_t>(c), 0x80) << dosForm;
         }
         EXPECT_EQ(HostPathFromDos(dosForm), folder / name);
-        const DosRegisters opened = PathCall(0x3D00, dosForm);
+        const DosRegisters opened = PathCall(DosAx(DosOpen), dosForm);
         ASSERT_FALSE(opened.carry) << dosForm;
-        HandleCall(0x3E00, opened.ax);
+        HandleCall(DosAx(DosClose), opened.ax);
     }
     std::string lower = DosNameFromHost("a?b");
     for (char& c : lower) {
@@ -588,107 +314,4 @@ TEST(DosServices, HostFormsOfDosPaths) {
     }
 }
 
-TEST(DosServices, DrivePrefixNamesTheHostRoot) {
-    ScratchFolder folder;
-    std::string dosForm = "c:" + folder.Path() + "\\made";
-    for (char& c : dosForm) {
-        c = c == '/' ? '\\' : c;
-    }
-    EXPECT_FALSE(PathCall(0x3900, dosForm).carry);
-    EXPECT_TRUE(std::filesystem::is_directory(folder / "made"));
-    DosRegisters select;
-    select.ax = 0x0E00;
-    select.dx = 3;
-    EXPECT_FALSE(Call(select).carry);
-}
-
 }  // namespace
-
-// A handle opened for reading serves its reads from a read-ahead buffer;
-// reads, relative and absolute seeks, pieces that cross the buffer's end and
-// the end of the file must give exactly the bytes and results of the file.
-TEST(DosServices, ReadOnlyHandleGivesTheFileBytesThroughItsBuffer) {
-    ScratchFolder folder;
-    std::string content(200000, '\0');
-    for (size_t i = 0; i < content.size(); ++i) {
-        content[i] = static_cast<char>(i * 7 + i / 251);
-    }
-    ScratchFolder::WriteFile(folder / "data", content);
-    const DosRegisters opened = PathCall(0x3D00, folder / "data");
-    ASSERT_FALSE(opened.carry);
-    const uint16_t handle = opened.ax;
-    int64_t position = 0;
-
-    struct Step {
-        uint8_t origin;    // 0 start, 1 current, 2 end; 9: a read instead
-        int32_t offset;    // seek offset, or the read's count
-    };
-    const Step steps[] = {{9, 2048}, {1, 26}, {9, 30}, {0, 65530}, {9, 2048}, {1, -5000},
-                          {9, 4096}, {2, -100}, {9, 2048}, {9, 16}, {0, 300000}, {9, 10}};
-    for (const Step& step : steps) {
-        SCOPED_TRACE(std::to_string(step.origin) + " " + std::to_string(step.offset));
-        if (step.origin == 9) {
-            std::vector<uint8_t> buffer(static_cast<size_t>(step.offset));
-            const DosRegisters r = HandleCall(0x3F00, handle, static_cast<uint16_t>(step.offset), buffer.data());
-            ASSERT_FALSE(r.carry);
-            const int64_t expected = std::max<int64_t>(
-                0, std::min<int64_t>(step.offset, static_cast<int64_t>(content.size()) - position));
-            ASSERT_EQ(r.ax, expected);
-            EXPECT_EQ(std::memcmp(buffer.data(), content.data() + position, r.ax), 0);
-            position += r.ax;
-            continue;
-        }
-        const auto offset = static_cast<uint32_t>(step.offset);
-        DosRegisters r = HandleCall(static_cast<uint16_t>(0x4200 | step.origin), handle,
-                                    static_cast<uint16_t>(offset >> 16), nullptr, static_cast<uint16_t>(offset));
-        ASSERT_FALSE(r.carry);
-        position = (step.origin == 0 ? 0 : step.origin == 1 ? position : static_cast<int64_t>(content.size())) +
-                   step.offset;
-        EXPECT_EQ((static_cast<uint32_t>(r.dx) << 16) | r.ax, static_cast<uint32_t>(position));
-    }
-    // A seek before the start fails and leaves the position alone.
-    const auto back = static_cast<uint32_t>(-(position + 1));
-    const DosRegisters before = HandleCall(0x4201, handle, static_cast<uint16_t>(back >> 16), nullptr,
-                                           static_cast<uint16_t>(back));
-    EXPECT_TRUE(before.carry);
-    const DosRegisters here = HandleCall(0x4201, handle, 0, nullptr, 0);
-    EXPECT_EQ((static_cast<uint32_t>(here.dx) << 16) | here.ax, static_cast<uint32_t>(position));
-    // From the start the offset is an unsigned position: 2 GiB and 4 GiB - 1
-    // lie beyond the end, where a read finds nothing. One more byte from
-    // there cannot be answered in 32 bits.
-    for (const uint32_t farPosition : {0x80000000u, 0xFFFFFFFFu}) {
-        const auto high = static_cast<uint16_t>(farPosition >> 16);
-        const DosRegisters far =
-            HandleCall(0x4200, handle, high, nullptr, static_cast<uint16_t>(farPosition));
-        ASSERT_FALSE(far.carry);
-        EXPECT_EQ(far.dx, high);
-        uint8_t byte;
-        const DosRegisters read = HandleCall(0x3F00, handle, 1, &byte);
-        EXPECT_FALSE(read.carry);
-        EXPECT_EQ(read.ax, 0);
-    }
-    EXPECT_TRUE(HandleCall(0x4201, handle, 0, nullptr, 1).carry);
-    EXPECT_FALSE(HandleCall(0x3E00, handle).carry);
-}
-
-// A relative name is looked up afresh once the current folder has changed.
-TEST(DosServices, RememberedFoldersFollowTheCurrentFolder) {
-    const std::string previous = std::filesystem::current_path();
-    ScratchFolder first;
-    ScratchFolder second;
-    const std::string relative = "made";
-    ASSERT_FALSE(PathCall(0x713B, first.Path()).carry);
-    ASSERT_FALSE(PathCall(0x7139, relative).carry);
-    std::vector<uint8_t> record(318);
-    DosRegisters find;
-    find.ax = 0x714E;
-    find.cx = 0x10;
-    find.dsDx = const_cast<char*>(relative.c_str());
-    find.esDi = record.data();
-    const DosRegisters found = Call(find);
-    ASSERT_FALSE(found.carry);
-    HandleCall(0x71A1, found.ax);
-    ASSERT_FALSE(PathCall(0x713B, second.Path()).carry);
-    EXPECT_TRUE(Call(find).carry);
-    std::filesystem::current_path(previous);
-}

@@ -1,42 +1,27 @@
-// The DOS services on a POSIX host.
+// The DOS services on a POSIX host, as platform/dos_services.h says they
+// answer. What is the POSIX host's own:
 //
-// Each service takes the registers that DOS defines for it and answers as
-// DOS would: AX (and DX, CX) with carry clear, or carry set and the DOS
-// error code in AX. Paths are DOS-form and mapped by host_paths.h.
-//
-// Handles: DOS handles 0-4 belong to the standard devices and are never
-// given out; files get the lowest free number from 5 to 99, each mapped to a
-// host descriptor. A 96th open file is refused with error 4.
-// Long names: present unless the environment holds SFX_LONG_NAMES=0 (read
-// once, host_settings.h); then every 71xxh service answers AX = 7100h with
-// carry set.
-// Dates: the time zone is read once, at start-up (local_time.h).
-// Find: only plain files and folders exist for the searches; no host entry
-// is hidden or system. A file without write permission has the read-only
-// attribute, every other plain file the archive attribute. A symbolic link
-// to a folder is that folder; any other link, a dangling one included, is a
-// plain file by its own name.
-// New files: a file is written as a new file, never in place. A target
-// that is not there is created exclusively (O_EXCL, O_NOFOLLOW); one that
-// is there (a file, a link, a hard link, another user's file) stays as it
-// is while a new file is written beside it under a temporary name, made
-// the same way, which takes the target's name when its handle is closed.
-// No link, hard link or planted file is ever written through, and what
-// other links see stays intact. A file that the unzip gives up
-// (FileAbandoned: a write failure, an abort) is handled at its close: a
-// replacement goes and the file that was there stays; a new file stays as
-// far as it was written, as a damaged file does. A close that cannot put
-// the replacement in place (a folder with the sticky bit, another user's
-// file) fails, and the temporary goes.
+// Paths are mapped to host paths by host_paths.h (the drive names the root;
+// names the DOS set cannot carry have aliases). There are no 8.3 names: the
+// three forms of 7160h are the same.
+// Long names are withdrawn by SFX_LONG_NAMES=0, read once (host_settings.h);
+// the time zone is read once, at start-up (local_time.h).
+// Searches see plain files and folders only; no host entry is hidden or
+// system. A file without write permission has the read-only attribute,
+// every other plain file the archive attribute. A symbolic link to a folder
+// is that folder; any other link, a dangling one included, is a plain file
+// by its own name.
+// New files: a missing target is created exclusively (O_EXCL, O_NOFOLLOW);
+// an existing one (a file, a link, a hard link, another user's file) stays
+// while a new file, made the same way under a hidden temporary name beside
+// it, is written, and takes its name by a rename at the close. A close that
+// cannot rename it (a folder with the sticky bit, another user's file)
+// fails, and the temporary goes.
 // Folders: below the unzip folder, every folder on the way to a file or a
 // folder made is opened relative to its parent without following links
-// (folder_way.h): a link on the way is "path not found".
-// Read-only files: an open for writing of a file with the read-only
-// attribute is refused with access denied, as DOS refuses it, even where the
-// host would let the caller (root) write.
-// Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
-// names nothing (error 3), as DOS refuses such names; only a search's last
-// name may hold the wildcards.
+// (folder_way.h).
+// Read-only files are refused for writing even where the host would let the
+// caller (root) write.
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
@@ -524,14 +509,13 @@ private:
         }
     }
 
+    // A new file's mode: the read-only attribute (CX of 3Ch and 716Ch)
+    // makes it 0444.
     static mode_t NewFileMode(uint16_t attribute) {
         return (attribute & AttributeReadOnly) ? 0444 : 0666;
     }
 
-    // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
-    // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
-    // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
-    // action taken (1 opened, 2 created, 3 replaced).
+    // 716Ch. The sharing bits mean nothing here.
     void ExtendedOpen(DosRegisters& r) override {
         const uint8_t access = r.bx & 7;
         const uint16_t ifExists = r.dx & 0x0F;
@@ -544,8 +528,6 @@ private:
         OpenFileByName(r, host, access, create, ifExists, NewFileMode(r.cx));
     }
 
-    // 3Ch: CX attribute, DS:DX path; creates or empties the file and opens
-    // it for reading and writing.
     void Create(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         const uint16_t attribute = r.cx;
@@ -553,7 +535,6 @@ private:
         r.cx = attribute;
     }
 
-    // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
     void Open(DosRegisters& r) override {
         const uint8_t access = r.ax & 7;
         if (access > 2) {
@@ -566,7 +547,7 @@ private:
         r.cx = cx;
     }
 
-    // 3Eh: BX handle. The file is ended as FinishFile says. A new file
+    // 3Eh. The file is ended as FinishFile says. A new file
     // that is put in place whole is remembered as written here, by its
     // identity (written_files.h), which its rename over the target keeps.
     void Close(DosRegisters& r) override {
@@ -589,8 +570,8 @@ private:
         Succeed(r, 0);
     }
 
-    // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
-    // only at the end of the file.
+    // 3Fh: a read-only handle reads ahead (ReadAhead); any other settles
+    // its write-behind first.
     void Read(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file || file->access == 1) {
@@ -674,9 +655,7 @@ private:
         Succeed(r, static_cast<uint16_t>(done));
     }
 
-    // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
-    // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
-    // length to the current position.
+    // 40h: through the write-behind (write_behind.h).
     void Write(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file || file->access == 0) {
@@ -701,10 +680,8 @@ private:
         Succeed(r, static_cast<uint16_t>(put));
     }
 
-    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX offset,
-    // unsigned from the start (a position up to 4 GiB - 1), signed from the
-    // current position or the end. DX:AX new position. A position beyond
-    // 4 GiB - 1 cannot be answered and is refused.
+    // 42h: a read-only handle keeps its own position; any other settles
+    // its write-behind and seeks the descriptor.
     void Seek(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
@@ -755,8 +732,8 @@ private:
         return file.position;
     }
 
-    // 5701h: BX handle, CX time, DX date (DOS packed format, local time).
-    // The file's access and modification times both become that moment.
+    // 5701h: the file's access and modification times both become that
+    // moment.
     void SetDateTime(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if ((r.ax & 0xFF) != 0x01 || !file) {
@@ -779,8 +756,7 @@ private:
         Succeed(r, 0);
     }
 
-    // 5780h: BX handle, CL the system that made the entry, DX:SI its
-    // external attributes. An entry made on Unix gives the file its
+    // 5780h. An entry made on Unix gives the file its
     // permission bits, with the umask applied as tar and unzip apply it, at
     // the close; never setuid, setgid or sticky. A link's or a folder's
     // mode, and an entry from elsewhere, leave the default.
@@ -811,9 +787,8 @@ private:
 
     // ----------------------------------------------------------- folders
 
-    // 39h and 7139h: DS:DX path. An existing name answers access denied.
-    // Below the unzip folder the folder is made in its parent, reached as
-    // a write reaches it.
+    // 39h and 7139h. Below the unzip folder the folder is made in its
+    // parent, reached as a write reaches it.
     void MakeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         int error = 0;
@@ -836,7 +811,7 @@ private:
         }
     }
 
-    // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
+    // 3Bh and 713Bh.
     void ChangeDirectory(DosRegisters& r) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         if (host.empty() || chdir(host.c_str()) != 0) {
@@ -867,8 +842,7 @@ private:
         return 0;
     }
 
-    // 7160h: the host has no 8.3 names: all three forms give the full
-    // DOS-form path; the short and long forms need the name to exist.
+    // 7160h: all three forms give the full DOS-form path.
     uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
         const std::string host = HostPathFromDos(dosPath);
         if (host.empty()) {

@@ -1,32 +1,19 @@
-// The DOS services on Windows, over kernel32.
+// The DOS services on Windows, over kernel32, as platform/dos_services.h
+// says they answer. What is Windows' own:
 //
-// Each service takes the registers that DOS defines for it and answers as
-// DOS would: AX (and DX, CX) with carry clear, or carry set and the DOS
-// error code in AX. Paths are DOS-form paths in the DOS set; they are given
-// to Windows as they stand (drives, "\" and "/", relative paths), converted
-// to UTF-16 at this boundary.
-//
-// Handles: DOS handles 0-4 belong to the standard devices and are never
-// given out; files get the lowest free number from 5 to 99, each mapped to a
-// Windows handle. A 96th open file is refused with error 4.
-// Long names: present unless the environment holds SFX_LONG_NAMES=0; then
-// every 71xxh service answers AX = 7100h with carry set, and the classic
-// searches give the 8.3 alias of each name.
-// Names: a path whose names hold "?", "*" or ":" (beyond a leading drive)
-// names nothing (error 3), as DOS refuses such names; only a search's last
-// name may hold the wildcards.
-// Read-only files: an open for writing of a file with the read-only
-// attribute is refused with access denied.
-// New files: an open that empties a file (716Ch action 2, 3Ch) makes a new
-// one. An existing name is never opened for it: the new file is made under
-// a temporary name beside it and takes the name at its close, so that a
-// hard link, a link or a planted file is replaced, never written through,
-// and the old file stays until the new one is complete. A file the unzip
-// gives up (FileAbandoned) is dropped at its close instead.
-// Links: a file is never written through a reparse point (a symbolic link,
-// a junction) at the last component of its path; below the unzip folder,
-// none on the way is followed either (FolderWay): a file or folder to be
-// made there is refused as one on a path that is not there.
+// Paths are given to Windows as they stand (drives, "\" and "/", relative
+// paths), converted to UTF-16 at this boundary; each drive has its own
+// current folder, and 0Eh makes the drive the current one.
+// Names: the classic searches and the short form of 7160h give the 8.3
+// alias of each name; a name the DOS set cannot hold is found by its alias.
+// Sharing: bits 4-6 of the access byte become Windows' share mode.
+// New files: the temporary name is "~sfx" and four hex digits, an 8.3 name
+// that fits wherever the target's fits; a reparse point (a symbolic link, a
+// junction) at the target is replaced, never written through, and below the
+// unzip folder the folders on the way are held while the unzip runs
+// (FolderWay).
+// Attributes: read-only and hidden from an entry's DOS attribute byte
+// (5780h) are set after the close.
 #include "hosts/windows/windows_dos_services.h"
 
 #include <windows.h>
@@ -105,6 +92,19 @@ DosFoundTime FoundTime(const FILETIME& when) {
     DosDateTime(when, found.date, found.time);
     found.fileTime = static_cast<uint64_t>(when.dwHighDateTime) << 32 | when.dwLowDateTime;
     return found;
+}
+
+// A name that is missing is "path not found" where its folder is missing
+// too, whatever Windows says of it (wine tells the two apart for some calls
+// only): error, or that.
+uint16_t MissingNameError(const std::wstring& fullPath, uint16_t error) {
+    const size_t slash = fullPath.find_last_of(L"\\/");
+    if (error != ErrorFileNotFound || slash == std::wstring::npos) {
+        return error;
+    }
+    const DWORD folder = GetFileAttributesW(fullPath.substr(0, slash).c_str());
+    return folder != INVALID_FILE_ATTRIBUTES && (folder & FILE_ATTRIBUTE_DIRECTORY) ? error
+                                                                                    : ErrorPathNotFound;
 }
 
 // Removes the link at path itself (never what it points to).
@@ -419,10 +419,7 @@ private:
         }
     }
 
-    // 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file,
-    // DX action (bits 0-3: 0 fail, 1 open, 2 open and empty an existing
-    // file; bit 4: create a missing one), DS:SI path. AX handle, CX the
-    // action taken (1 opened, 2 created, 3 replaced).
+    // 716Ch. An emptying open for writing makes a new file (OpenNewFile).
     void ExtendedOpen(DosRegisters& r) override {
         const auto access = static_cast<uint8_t>(r.bx & 7);
         const uint16_t ifExists = r.dx & 0x0F;
@@ -459,14 +456,12 @@ private:
         }
     }
 
-    // 3Ch: CX attribute, DS:DX path; creates or empties the file (a new
-    // file either way) and opens it for reading and writing.
+    // 3Ch: a new file either way (OpenNewFile).
     void Create(DosRegisters& r) override {
         OpenNewFile(r, WidePath(r.dsDx), 2, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, true);
     }
 
-    // 3Dh: AL access mode (bits 0-2) and sharing, DS:DX path.
     void Open(DosRegisters& r) override {
         const auto access = static_cast<uint8_t>(r.ax & 7);
         if (access > 2) {
@@ -480,8 +475,8 @@ private:
         OpenHandle(r, path, access, ShareMode(r.ax), OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
     }
 
-    // 3Eh: BX handle. A new file that replaces one takes its name now; one
-    // given up is dropped, and the old file stays. A new file put in place
+    // 3Eh. A new file that replaces one takes its name now; one given up
+    // is dropped, and the old file stays. A new file put in place
     // whole is remembered as written here, by its identity (written_files.h),
     // which its rename keeps, and gets the entry's attributes (5780h).
     void Close(DosRegisters& r) override {
@@ -524,8 +519,6 @@ private:
         Succeed(r, 0);
     }
 
-    // 3Fh: BX handle, CX count, DS:DX buffer. AX bytes read, fewer than CX
-    // only at the end of the file.
     void Read(DosRegisters& r) override {
         uint8_t access = 0;
         const HANDLE file = Lookup(r.bx, &access);
@@ -549,9 +542,8 @@ private:
         Succeed(r, static_cast<uint16_t>(done));
     }
 
-    // 40h: BX handle, CX count, DS:DX buffer. AX bytes written; a full disk
-    // shows as fewer bytes than CX with carry clear. CX = 0 sets the file's
-    // length to the current position.
+    // 40h. Windows fails a write that meets a full disk: it is answered as
+    // the bytes written before it.
     void Write(DosRegisters& r) override {
         uint8_t access = 0;
         const HANDLE file = Lookup(r.bx, &access);
@@ -587,10 +579,6 @@ private:
         Succeed(r, static_cast<uint16_t>(done));
     }
 
-    // 42h: AL origin (0 start, 1 current, 2 end), BX handle, CX:DX offset,
-    // unsigned from the start (a position up to 4 GiB - 1), signed from the
-    // current position or the end. DX:AX new position. A position beyond
-    // 4 GiB - 1 cannot be answered and is refused.
     void Seek(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         const auto origin = static_cast<uint8_t>(r.ax & 0xFF);
@@ -615,9 +603,8 @@ private:
         Succeed(r, static_cast<uint16_t>(at));
     }
 
-    // 5701h: BX handle, CX time, DX date (DOS packed format, local time,
-    // with the time zone's rule for that date). The file's access and
-    // modification times both become that moment.
+    // 5701h: local time with the time zone's rule for that date. The
+    // file's access and modification times both become that moment.
     void SetDateTime(DosRegisters& r) override {
         const HANDLE file = Lookup(r.bx);
         if ((r.ax & 0xFF) != 0x01 || file == INVALID_HANDLE_VALUE) {
@@ -645,8 +632,7 @@ private:
         Succeed(r, 0);
     }
 
-    // 5780h: BX handle, CL the system that made the entry, DX:SI its
-    // external attributes. The read-only and hidden bits of the DOS
+    // 5780h. The read-only and hidden bits of the DOS
     // attribute byte (SI's low byte) are given to a new file at its close,
     // after its date and time, as unzip gives them on Windows; the rest
     // leave the default.
@@ -664,7 +650,7 @@ private:
 
     // ----------------------------------------------------------- folders
 
-    // 39h and 7139h: DS:DX path. An existing name answers access denied.
+    // 39h and 7139h.
     void MakeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty() || !way_.Plain(path)) {
@@ -676,7 +662,7 @@ private:
         }
     }
 
-    // 3Bh and 713Bh: DS:DX path. A missing folder is "path not found".
+    // 3Bh and 713Bh.
     void ChangeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
         if (path.empty() || !SetCurrentDirectoryW(path.c_str())) {
@@ -687,9 +673,8 @@ private:
         }
     }
 
-    // 0Eh: DL drive number (0 is A). The drive becomes the current one, at
-    // its own current folder, when it exists; AL = the number of drive
-    // letters (A to Z).
+    // 0Eh: the drive becomes the current one, at its own current folder,
+    // when it exists.
     void SelectDisk(DosRegisters& r) override {
         if ((r.dx & 0xFF) < 26) {
             const wchar_t drive[] = {static_cast<wchar_t>(L'A' + (r.dx & 0xFF)), L':', L'\0'};
@@ -716,9 +701,7 @@ private:
         return 0;
     }
 
-    // 7160h: form 0 the full path, 1 the short form (the 8.3 alias of
-    // every component), 2 the long form. The short and long forms need the
-    // name to exist.
+    // 7160h: the short form has the 8.3 alias of every component.
     uint16_t FullPath(const char* dosPath, uint8_t form, std::string& answer) override {
         const std::wstring path = WidePath(dosPath);
         if (path.empty()) {
@@ -733,7 +716,7 @@ private:
         if (form != 0) {
             length = form == 1 ? GetShortPathNameW(full, formed, MAX_PATH) : GetLongPathNameW(full, formed, MAX_PATH);
             if (length == 0 || length >= MAX_PATH) {
-                return length == 0 ? LastDosErrorCode() : ErrorPathNotFound;
+                return length == 0 ? MissingNameError(full, LastDosErrorCode()) : ErrorPathNotFound;
             }
         }
         answer = DosFormOfPath(form != 0 ? formed : full);

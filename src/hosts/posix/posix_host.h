@@ -1,6 +1,7 @@
 // The POSIX host: the kernel services (kernel_services.cpp, module_list.cpp,
-// profile.cpp, winexec.cpp, private_folder.cpp) and the DOS services (posix_dos_services.cpp)
-// of the program on Linux and other POSIX systems.
+// profile.cpp, winexec.cpp, private_folder.cpp) and the DOS services
+// (posix_dos_services.cpp and the pieces it names) of the program on Linux
+// and other POSIX systems.
 #pragma once
 
 #include <sys/stat.h>

@@ -1,0 +1,207 @@
+#include "hosts/posix/new_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "platform/written_files.h"
+
+namespace {
+
+int AccessFlags(uint8_t access) {
+    return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
+}
+
+}  // namespace
+
+void NewFiles::Anchor(const std::string& hostFolder) {
+    folders_.Anchor(hostFolder);
+    madeFolders_.clear();
+    look_ = Look{};
+}
+
+bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
+    look_ = Look{};
+    const size_t slash = hostPath.find_last_of('/');
+    if (slash != std::string::npos && madeFolders_.count(hostPath.substr(0, slash)) != 0) {
+        errno = ENOENT;
+        return false;
+    }
+    std::string name;
+    bool kept;
+    const FolderWay::Folder folder = hostPath.empty() ? nullptr : folders_.FolderOf(hostPath, name, kept);
+    if (!folder || fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    look_ = Look{hostPath, info};
+    return true;
+}
+
+bool NewFiles::WroteInThisUnzip(const std::string& hostPath) {
+    if (!AnyFileWritten() || hostPath.empty()) {
+        return false;
+    }
+    std::string name;
+    bool kept;
+    const FolderWay::Folder folder = folders_.FolderOf(hostPath, name, kept);
+    struct stat info;
+    return folder && fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+           WrittenHere({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+}
+
+// Calls attempt(folder, name) in the folder that holds host's last
+// name, reached as folder_way.h says, and returns what it returns (0 or
+// an errno). A kept folder that has gone since answers ENOENT: then the
+// way is opened afresh and attempt made once more.
+template <class Attempt>
+int NewFiles::InFolderOf(const std::string& host, Attempt attempt) {
+    for (bool afresh = false;; afresh = true) {
+        std::string name;
+        bool kept;
+        const FolderWay::Folder folder = folders_.FolderOf(host, name, kept);
+        const int error = !folder ? errno : attempt(folder, name);
+        if (error != ENOENT || !kept || afresh) {
+            return error;
+        }
+        folders_.Forget();
+    }
+}
+
+// A name for a new file beside its target: hidden, never taken (the
+// create-new open of it is tried again under another when it is).
+std::string NewFiles::TemporaryName() {
+    if (nameSeed_ == 0) {
+        nameSeed_ = (static_cast<uint64_t>(getpid()) << 32) ^ static_cast<uint64_t>(time(nullptr)) ^
+                    reinterpret_cast<uintptr_t>(this);
+    }
+    nameSeed_ = nameSeed_ * 6364136223846793005ull + 1442695040888963407ull;
+    char name[32];
+    std::snprintf(name, sizeof name, ".sfx-%012llx.tmp",
+                  static_cast<unsigned long long>(nameSeed_ >> 16) & 0xFFFFFFFFFFFFull);
+    return name;
+}
+
+// The new file that replaces the entry name of folder: created beside
+// it under a temporary name, exclusively, with the handle's access and
+// mode. 0 or an errno.
+int NewFiles::OpenReplacement(const FolderWay::Folder& folder, const std::string& name, uint8_t access,
+                              mode_t mode, Opened& opened) {
+    static constexpr int Tries = 16;
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < Tries && fd < 0; ++attempt) {
+        temporary = TemporaryName();
+        fd = openat(folder->Fd(), temporary.c_str(),
+                    AccessFlags(access) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST) {
+            return errno;
+        }
+    }
+    if (fd < 0) {
+        return EEXIST;
+    }
+    opened = Opened{fd, 3, true, Replacement{folder, temporary, name}};
+    return 0;
+}
+
+// An open for writing (or one that may create) of name in folder; see
+// Open. 0 or an errno.
+int NewFiles::OpenInFolder(const FolderWay::Folder& held, const std::string& name, uint8_t access,
+                           bool create, uint16_t ifExists, mode_t mode, const struct stat* seen,
+                           Opened& opened) {
+    const int folder = held->Fd();
+    const int flags = AccessFlags(access) | O_NOFOLLOW | O_CLOEXEC;
+    struct stat info;
+    if (seen) {
+        info = *seen;
+    } else if (create) {
+        // Most opens that may create make a new file: try that first,
+        // and look at the existing entry only when there is one.
+        const int fd = openat(folder, name.c_str(), flags | O_CREAT | O_EXCL, mode);
+        if (fd >= 0) {
+            opened = Opened{fd, 2, true, {}};
+            return 0;
+        }
+        if (errno != EEXIST || ifExists == 0) {
+            return errno;
+        }
+    }
+    if (!seen && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno;
+    }
+    if (S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
+        (S_ISREG(info.st_mode) && (info.st_mode & S_IWUSR) == 0)) {
+        return EACCES;
+    }
+    if (ifExists == 2) {
+        return OpenReplacement(held, name, access, mode, opened);
+    }
+    if (S_ISLNK(info.st_mode)) {
+        return EACCES;
+    }
+    // An existing file opened to be changed in place: such an open does
+    // not wait (O_NONBLOCK), so a pipe put there after the look is
+    // refused rather than waited on.
+    const int fd = openat(folder, name.c_str(), flags | O_NONBLOCK);
+    if (fd < 0) {
+        return errno;
+    }
+    if (fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) {
+        close(fd);
+        return EACCES;
+    }
+    opened = Opened{fd, 1, false, {}};
+    return 0;
+}
+
+int NewFiles::Open(const std::string& host, uint8_t access, bool create, uint16_t ifExists, mode_t mode,
+                   Opened& opened) {
+    const Look look = std::move(look_);
+    look_ = Look{};
+    const struct stat* seen = create && ifExists == 2 && look.hostPath == host ? &look.info : nullptr;
+    return InFolderOf(host, [&](const FolderWay::Folder& folder, const std::string& name) {
+        return OpenInFolder(folder, name, access, create, ifExists, mode, seen, opened);
+    });
+}
+
+int NewFiles::MakeFolder(const std::string& host) {
+    int error = 0;
+    if (folders_.Below(host)) {
+        error = InFolderOf(host, [](const FolderWay::Folder& folder, const std::string& name) {
+            return mkdirat(folder->Fd(), name.c_str(), 0777) == 0 ? 0 : errno;
+        });
+    } else if (mkdir(host.c_str(), 0777) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        madeFolders_.insert(host);
+    }
+    return error;
+}
+
+int FinishFile(OpenFile& file) {
+    const Replacement& replacement = file.replacement;
+    const bool discard = file.abandoned && replacement.folder;
+    int error = discard || file.behind.Settle(file.fd) ? 0 : errno;
+    if (error == 0 && !discard && file.hasMode && fchmod(file.fd, file.mode) != 0) {
+        error = errno;
+    }
+    if (replacement.folder) {
+        const int folder = replacement.folder->Fd();
+        if (error == 0 && !discard &&
+            renameat(folder, replacement.temporary.c_str(), folder, replacement.target.c_str()) != 0) {
+            error = errno;
+        }
+        if (error != 0 || discard) {
+            unlinkat(folder, replacement.temporary.c_str(), 0);
+        }
+    }
+    if (close(file.fd) != 0 && errno != EINTR && error == 0) {
+        error = errno;
+    }
+    return error;
+}

@@ -1,0 +1,91 @@
+// The files and folders that the POSIX host's DOS services make: every
+// open that may write, the end of the file it opened, and the folders made.
+//
+// An open that may write reaches its folder as folder_way.h says and never
+// follows a link at the last component (O_NOFOLLOW). A missing file is
+// created exclusively (O_EXCL). An existing one that is to be emptied is
+// replaced by a new file, made the same way beside it under a hidden
+// temporary name (".sfx-" and 12 hex digits), which takes the target's name
+// by a rename at the close; one opened to be changed is opened in place, a
+// link there refused. A folder, a pipe, or a file without write permission
+// is not opened for writing, whoever runs the program (root included), as
+// DOS refuses it.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+#include "hosts/posix/folder_way.h"
+#include "hosts/posix/handle_table.h"
+
+// What an open that may write opened.
+struct Opened {
+    int fd = -1;
+    uint16_t action = 0;   // 1 opened, 2 created, 3 replaced (CX of 716Ch)
+    bool emptied = false;  // the file was made by the open, empty
+    Replacement replacement;
+};
+
+class NewFiles {
+public:
+    // An unzip begins with hostFolder as its unzip folder.
+    void Anchor(const std::string& hostFolder);
+
+    // What lstat(2) says of hostPath, its folders reached as a write
+    // reaches them: false with errno set. In a folder that this unzip made
+    // there is nothing to look at but what the unzip wrote there (new
+    // files, nobody's module): nothing is looked at. What is seen is kept
+    // for the target's creation, which comes next (Look).
+    bool TargetStatus(const std::string& hostPath, struct stat& info);
+
+    // Whether hostPath, reached as a write reaches it, is a file that this
+    // unzip wrote (written_files.h: by its identity, so that any name the
+    // file system takes for that file is found). Nothing is looked at
+    // before the first file is written.
+    bool WroteInThisUnzip(const std::string& hostPath);
+
+    // Opens host to write (access 1 or 2) or to be created or emptied:
+    // create a missing file or not; ifExists 0 fail, 1 open, 2 open and
+    // empty an existing file; mode for a new file. 0 with opened filled in,
+    // or an errno.
+    int Open(const std::string& host, uint8_t access, bool create, uint16_t ifExists, mode_t mode,
+             Opened& opened);
+
+    // Makes the folder host: 0 or an errno. Below the unzip folder it is
+    // made in its parent, reached as a write reaches it.
+    int MakeFolder(const std::string& host);
+
+private:
+    // The in-use check's look at a target that is there, which its
+    // creation takes instead of a create-new open that would fail and a
+    // look of its own. It is a hint only: should the entry have changed
+    // since, the new file that replaces it meets that at its close.
+    struct Look {
+        std::string hostPath;
+        struct stat info {};
+    };
+
+    template <class Attempt>
+    int InFolderOf(const std::string& host, Attempt attempt);
+    std::string TemporaryName();
+    int OpenReplacement(const FolderWay::Folder& folder, const std::string& name, uint8_t access, mode_t mode,
+                        Opened& opened);
+    int OpenInFolder(const FolderWay::Folder& held, const std::string& name, uint8_t access, bool create,
+                     uint16_t ifExists, mode_t mode, const struct stat* seen, Opened& opened);
+
+    FolderWay folders_;
+    std::unordered_set<std::string> madeFolders_;  // by this unzip, host paths
+    Look look_;
+    uint64_t nameSeed_ = 0;  // the temporary names' sequence
+};
+
+// Ends the file of a handle and closes its descriptor: 0 or the errno of
+// what failed. What the write-behind holds goes to the file, an entry's
+// mode is set, and a replacement takes its target's name; an abandoned
+// replacement goes (its bytes are not settled), and so does one that
+// cannot be put in place (a folder with the sticky bit, another user's
+// file), so that the target stays as it was.
+int FinishFile(OpenFile& file);

@@ -1,0 +1,81 @@
+#include "hosts/posix/read_ahead.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "posix/retry_interrupted.h"
+
+namespace {
+
+// Reads count bytes at offset, fewer only at the end of the file; -1 on
+// failure with errno set.
+ssize_t PreadFully(int fd, uint8_t* buffer, size_t count, off_t offset) {
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got = RetryInterrupted([&] {
+            return pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
+        });
+        if (got < 0) {
+            return -1;
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+}  // namespace
+
+ssize_t ReadAhead::Read(int fd, uint8_t* buffer, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+        const off_t at = position_;
+        if (at >= start_ && at < start_ + static_cast<off_t>(length_)) {
+            const size_t offset = static_cast<size_t>(at - start_);
+            const size_t piece = std::min<size_t>(count - done, length_ - offset);
+            std::memcpy(buffer + done, buffer_.get() + offset, piece);
+            done += piece;
+            position_ += static_cast<off_t>(piece);
+            continue;
+        }
+        if (!buffer_) {
+            buffer_ = std::make_unique<uint8_t[]>(Size);
+        }
+        const ssize_t got = PreadFully(fd, buffer_.get(), Size, at);
+        if (got < 0) {
+            length_ = 0;
+            return -1;
+        }
+        start_ = at;
+        length_ = static_cast<size_t>(got);
+        if (got == 0) {
+            break;  // the end of the file
+        }
+    }
+    return static_cast<ssize_t>(done);
+}
+
+off_t ReadAhead::Seek(int fd, off_t offset, uint8_t origin) {
+    off_t base = 0;
+    if (origin == 1) {
+        base = position_;
+    } else if (origin == 2) {
+        struct stat info;
+        if (fstat(fd, &info) != 0) {
+            return -1;
+        }
+        base = info.st_size;
+    }
+    if (base + offset < 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    position_ = base + offset;
+    return position_;
+}

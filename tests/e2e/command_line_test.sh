@@ -220,17 +220,16 @@ expect_same_tree "$WORK_DIR/src" "$WORK_DIR/attached-folder/out"
 cli no-terminal 10 "$WORK_DIR/a.sfx"
 
 # On a terminal: the percentage of the archive read after the file's name;
-# a terminal without a terminfo entry gets the note on unattended use.
+# a terminal of a kind that the terminal UI does not speak gets the note
+# on unattended use.
 if command -v script >/dev/null; then
     mkdir -p "$WORK_DIR/on-terminal"
     code=0
     (cd "$WORK_DIR/on-terminal" && script -qec "$WORK_DIR/a.sfx --no-run -d out" /dev/null >screen.txt) || code=$?
     expect_exit "on a terminal" 0 "$code"
     grep -qE 'Unzipping first\.txt  [0-9]+%' "$WORK_DIR/on-terminal/screen.txt" || fail "no progress on a terminal"
-    # ncurses keeps a block of its failed start (the leak checker of the
-    # sanitizer build would report it): leaks are not checked here.
     code=0
-    ASAN_OPTIONS=detect_leaks=0 TERM=no-such-terminal script -qec "$WORK_DIR/a.sfx" /dev/null \
+    TERM=no-such-terminal script -qec "$WORK_DIR/a.sfx" /dev/null \
         >"$WORK_DIR/no-terminfo.txt" || code=$?
     expect_exit "no terminfo" 10 "$code"
     grep -q 'run it with options' "$WORK_DIR/no-terminfo.txt" || fail "no terminfo: no note"

@@ -1,4 +1,4 @@
-// The terminal backend: the dialog and its message boxes on an ncurses
+// The terminal backend: the dialog and its message boxes on a character
 // screen, keys and mouse clicks turned into the window messages that the
 // dialog manager and the core's message pump understand.
 //
@@ -17,7 +17,7 @@
 //
 // Drawing. The whole screen is drawn again when the dialog opens, when a
 // window is painted, before the backend waits for input, when the cursor
-// shape changes and around message boxes; ncurses sends only what changed.
+// shape changes and around message boxes; only what changed is sent.
 // The dialog is centred on the screen in cells, whatever pixel position
 // the dialog procedure gave it, and follows the terminal's size.
 #include "backends/terminal/terminal_backend.h"
@@ -30,6 +30,7 @@
 #include "backends/terminal/terminal_input.h"
 #include "backends/terminal/terminal_layout.h"
 #include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_session.h"
 #include "backends/terminal/terminal_view.h"
 
 namespace {

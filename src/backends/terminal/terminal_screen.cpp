@@ -1,187 +1,165 @@
-// The ncurses session and the drawing primitives (see terminal_screen.h).
+// The screen of cells and the drawing primitives (see terminal_screen.h).
 #include "backends/terminal/terminal_screen.h"
 
-#include <clocale>
-#include <csignal>
+#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <langinfo.h>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
+#include "backends/terminal/terminal_session.h"
 #include "formats/utf8.h"
 #include "platform/charsets.h"
 
-// Last: curses defines TRUE, FALSE and OK as macros.
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-
 namespace {
 
-bool active = false;
+struct Cell {
+    char32_t code = U' ';
+    unsigned style = StylePlain;
+
+    bool operator==(const Cell& other) const { return code == other.code && style == other.style; }
+};
+
+// The screen being drawn, and the one the terminal shows (as far as the
+// session knows: from the last ShowScreen under the same start).
+struct Screen {
+    int rows = 0;
+    int cols = 0;
+    std::vector<Cell> cells;
+};
+Screen drawn;
+Screen shown;
+unsigned shownStarts = 0;
+bool repaintAsked = false;
+int cursorRow = -1;
+int cursorCol = 0;
+bool cursorShown = false;
 
 // Each byte of the Windows set as the code point that it shows.
-wchar_t ansiToWide[256];
+char32_t ansiToCode[256];
+bool tableBuilt = false;
 
-void BuildWideTable() {
+void BuildCodeTable() {
     for (int b = 0; b < 256; ++b) {
         char c = static_cast<char>(b);
         size_t at = 0;
-        ansiToWide[b] = static_cast<wchar_t>(DecodeUtf8(AnsiToUtf8(std::string_view(&c, 1)), at));
+        const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
+        ansiToCode[b] = utf8.empty() ? U' ' : DecodeUtf8(utf8, at);
     }
     // Control characters (C0, DEL, and the C1 code points that the
     // Windows set's unassigned bytes stand for) would move the cursor: the
     // texts of the archive come here escaped; any other is a blank.
-    for (wchar_t& wide : ansiToWide) {
-        const auto code = static_cast<uint32_t>(wide);
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) {
-            wide = L' ';
+    for (char32_t& code : ansiToCode) {
+        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == Utf8Malformed) {
+            code = U' ';
         }
     }
+    tableBuilt = true;
 }
 
-// Output is UTF-8: the user's locale when it is UTF-8, else a UTF-8 one.
-void ChooseUtf8Locale() {
-    const char* candidates[] = {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"};
-    for (const char* name : candidates) {
-        if (std::setlocale(LC_CTYPE, name) != nullptr &&
-            std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) {
-            return;
-        }
-    }
-}
-
-attr_t CursesAttributes(unsigned style) {
-    attr_t attributes = A_NORMAL;
-    if (style & StyleBold) attributes |= A_BOLD;
-    if (style & StyleReverse) attributes |= A_REVERSE;
-    if (style & StyleUnderline) attributes |= A_UNDERLINE;
-    if (style & StyleDim) attributes |= A_DIM;
-    return attributes;
-}
-
-void PutCell(int row, int col, wchar_t character, attr_t attributes) {
-    if (row < 0 || row >= LINES || col < 0 || col >= COLS) {
+void PutCell(int row, int col, char32_t code, unsigned style) {
+    if (row < 0 || row >= drawn.rows || col < 0 || col >= drawn.cols) {
         return;
     }
-    wchar_t text[2] = {character, L'\0'};
-    cchar_t cell;
-    setcchar(&cell, text, attributes, 0, nullptr);
-    mvadd_wch(row, col, &cell);
+    drawn.cells[static_cast<size_t>(row) * drawn.cols + col] = Cell{code, style};
 }
 
-// SIGTERM or SIGHUP taken while an unzip runs (its number; 0: none).
-volatile std::sig_atomic_t deferring = 0;
-volatile std::sig_atomic_t termination = 0;
-
-// The terminal back to normal, then the signal's own action.
-void RestoreAndRaise(int signalNumber) {
-    StopTerminal();
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+// CUP: the cursor to a cell (the terminal counts from 1).
+void MoveTo(std::string& out, int row, int col) {
+    out += "\x1b[";
+    out += std::to_string(row + 1);
+    out += ';';
+    out += std::to_string(col + 1);
+    out += 'H';
 }
 
-void OnTermination(int signalNumber) {
-    if (deferring) {
-        termination = signalNumber;
+// SGR: all attributes off, then those of the style.
+void SetStyle(std::string& out, unsigned style) {
+    out += "\x1b[0";
+    if (style & StyleBold) out += ";1";
+    if (style & StyleDim) out += ";2";
+    if (style & StyleUnderline) out += ";4";
+    if (style & StyleReverse) out += ";7";
+    out += 'm';
+}
+
+void AppendCode(std::string& out, char32_t code) {
+    if (code <= 0xFFFF) {
+        AppendUtf8(out, static_cast<uint16_t>(code));
         return;
     }
-    RestoreAndRaise(signalNumber);
-}
-
-// SIGTERM and SIGHUP interrupt a wait for input (no restart), so that a
-// message box open during an unzip sees them.
-void CatchFatalSignals() {
-    for (int signalNumber : {SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGABRT}) {
-        std::signal(signalNumber, RestoreAndRaise);
-    }
-    struct sigaction action = {};
-    action.sa_handler = OnTermination;
-    sigemptyset(&action.sa_mask);
-    for (int signalNumber : {SIGTERM, SIGHUP}) {
-        sigaction(signalNumber, &action, nullptr);
-    }
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
 }
 
 }  // namespace
 
-bool StartTerminal() {
-    static bool created = false;
-    if (active) {
-        return true;
-    }
-    if (created) {  // taken back after StopTerminal
-        active = true;
-        reset_prog_mode();
-        refresh();
-        return true;
-    }
-    ChooseUtf8Locale();
-    BuildWideTable();
-    if (newterm(nullptr, stdout, stdin) == nullptr) {
-        return false;
-    }
-    created = active = true;
-    std::atexit(StopTerminal);
-    CatchFatalSignals();
-    raw();
-    noecho();
-    nonl();
-    keypad(stdscr, TRUE);
-    set_escdelay(25);
-    mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED, nullptr);
-    mouseinterval(0);
-    curs_set(0);
-    return true;
-}
-
-void DeferTermination(bool defer) {
-    deferring = defer ? 1 : 0;
-}
-
-bool TerminationRequested() {
-    return termination != 0;
-}
-
-void EndForTermination() {
-    RestoreAndRaise(termination);
-}
-
-void StopTerminal() {
-    if (!active) {
-        return;
-    }
-    active = false;
-    endwin();
-}
-
-int ScreenRows() {
-    return LINES;
-}
-
-int ScreenCols() {
-    return COLS;
-}
-
 void ClearScreen(bool repaint) {
-    erase();
-    if (repaint) {
-        clearok(curscr, TRUE);
-    }
+    drawn.rows = ScreenRows();
+    drawn.cols = ScreenCols();
+    drawn.cells.assign(static_cast<size_t>(drawn.rows) * drawn.cols, Cell{});
+    repaintAsked = repaintAsked || repaint;
 }
 
 void PlaceCursor(int row, int col) {
-    if (row < 0) {
-        curs_set(0);
-        return;
-    }
-    move(row, col);
-    curs_set(1);
+    cursorRow = row;
+    cursorCol = col;
 }
 
+// The cells that differ from the shown screen, each run of them after one
+// cursor move; after a start, a change of size or a repaint asked for, the
+// terminal's screen is cleared and every cell that is not a plain blank
+// is sent. The attributes are plain again at the end.
 void ShowScreen() {
-    refresh();
+    std::string out;
+    if (repaintAsked || shownStarts != TerminalStarts() || shown.rows != drawn.rows ||
+        shown.cols != drawn.cols) {
+        out += "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+        shown.rows = drawn.rows;
+        shown.cols = drawn.cols;
+        shown.cells.assign(drawn.cells.size(), Cell{});
+        shownStarts = TerminalStarts();
+        repaintAsked = false;
+        cursorShown = false;
+    }
+    unsigned style = StylePlain;
+    int atRow = -1;
+    int atCol = -1;
+    for (int row = 0; row < drawn.rows; ++row) {
+        for (int col = 0; col < drawn.cols; ++col) {
+            const size_t index = static_cast<size_t>(row) * drawn.cols + col;
+            const Cell& cell = drawn.cells[index];
+            if (cell == shown.cells[index]) {
+                continue;
+            }
+            if (row != atRow || col != atCol) {
+                MoveTo(out, row, col);
+            }
+            if (cell.style != style) {
+                SetStyle(out, cell.style);
+                style = cell.style;
+            }
+            AppendCode(out, cell.code);
+            shown.cells[index] = cell;
+            atRow = row;
+            atCol = col + 1;
+        }
+    }
+    if (style != StylePlain) {
+        out += "\x1b[0m";
+    }
+    if (cursorRow >= 0 && cursorRow < drawn.rows && cursorCol >= 0 && cursorCol < drawn.cols) {
+        MoveTo(out, cursorRow, cursorCol);
+        if (!cursorShown) {
+            out += "\x1b[?25h";
+            cursorShown = true;
+        }
+    } else if (cursorShown) {
+        out += "\x1b[?25l";
+        cursorShown = false;
+    }
+    WriteTerminal(out);
 }
 
 // A text of the Windows set, one byte a cell. In UTF-8 mode the set is
@@ -190,7 +168,9 @@ void ShowScreen() {
 // underline names the byte where its character starts.
 void PutText(int row, int col, std::string_view text, unsigned style, int maxCols,
              int underline) {
-    attr_t attributes = CursesAttributes(style);
+    if (!tableBuilt) {
+        BuildCodeTable();
+    }
     if (CharsetsAreUtf8()) {
         size_t at = 0;
         for (int cell = 0; cell < maxCols && at < text.size(); ++cell) {
@@ -199,45 +179,42 @@ void PutText(int row, int col, std::string_view text, unsigned style, int maxCol
             if (codePoint == Utf8Malformed) {
                 codePoint = 0xFFFD;
             } else if (codePoint < 0x20 || codePoint == 0x7F) {
-                codePoint = L' ';
+                codePoint = U' ';
             }
-            attr_t extra = start == underline ? A_UNDERLINE : A_NORMAL;
-            PutCell(row, col + cell, static_cast<wchar_t>(codePoint), attributes | extra);
+            PutCell(row, col + cell, codePoint, start == underline ? style | StyleUnderline : style);
         }
         return;
     }
     int count = std::min(static_cast<int>(text.size()), maxCols);
     for (int i = 0; i < count; ++i) {
-        attr_t extra = i == underline ? A_UNDERLINE : A_NORMAL;
-        PutCell(row, col + i, ansiToWide[static_cast<unsigned char>(text[i])], attributes | extra);
+        PutCell(row, col + i, ansiToCode[static_cast<unsigned char>(text[i])],
+                i == underline ? style | StyleUnderline : style);
     }
 }
 
 void PutBlank(int row, int col, int cols, unsigned style) {
-    attr_t attributes = CursesAttributes(style);
     for (int i = 0; i < cols; ++i) {
-        PutCell(row, col + i, L' ', attributes);
+        PutCell(row, col + i, U' ', style);
     }
 }
 
 // Drawn with the Unicode box characters: the output is UTF-8.
 void PutFrame(const CellRect& rect, std::string_view title, unsigned style) {
-    attr_t attributes = CursesAttributes(style);
     int right = rect.col + rect.cols - 1;
     int bottom = rect.row + rect.rows - 1;
     for (int c = rect.col + 1; c < right; ++c) {
-        PutCell(rect.row, c, L'\u2500', attributes);
-        PutCell(bottom, c, L'\u2500', attributes);
+        PutCell(rect.row, c, U'\u2500', style);
+        PutCell(bottom, c, U'\u2500', style);
     }
     for (int r = rect.row + 1; r < bottom; ++r) {
-        PutCell(r, rect.col, L'\u2502', attributes);
+        PutCell(r, rect.col, U'\u2502', style);
         PutBlank(r, rect.col + 1, rect.cols - 2, style);
-        PutCell(r, right, L'\u2502', attributes);
+        PutCell(r, right, U'\u2502', style);
     }
-    PutCell(rect.row, rect.col, L'\u250C', attributes);
-    PutCell(rect.row, right, L'\u2510', attributes);
-    PutCell(bottom, rect.col, L'\u2514', attributes);
-    PutCell(bottom, right, L'\u2518', attributes);
+    PutCell(rect.row, rect.col, U'\u250C', style);
+    PutCell(rect.row, right, U'\u2510', style);
+    PutCell(bottom, rect.col, U'\u2514', style);
+    PutCell(bottom, right, U'\u2518', style);
     if (!title.empty()) {
         std::string padded(1, ' ');
         padded.append(title).push_back(' ');

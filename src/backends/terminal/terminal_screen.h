@@ -1,11 +1,7 @@
-// The terminal session and the drawing primitives of the terminal backend.
-//
-// StartTerminal puts the terminal into the mode the backend needs: ncurses
-// with wide characters and UTF-8 output, raw input (Ctrl-C is a key, not a
-// signal), no echo, function keys decoded, mouse reporting on. Whatever way
-// the process leaves (a normal exit, exit() from anywhere, SIGTERM, SIGHUP,
-// SIGINT sent from outside, SIGQUIT, and as a best effort SIGSEGV, SIGBUS,
-// SIGFPE and SIGABRT) the terminal is restored first.
+// The drawing primitives of the terminal backend: a screen of cells, drawn
+// into and then shown, only the cells that changed since the last showing
+// sent to the terminal (all of them after a start, a change of size or a
+// repaint asked for).
 //
 // Texts come in the Windows character set, one byte a character and one
 // cell a character; they are turned into Unicode at the moment of drawing.
@@ -23,24 +19,6 @@ enum TextStyle : unsigned {
     StyleUnderline = 4,
     StyleDim = 8,
 };
-
-// Starts the session, or takes the terminal back after StopTerminal; false
-// when standard output is no usable terminal.
-bool StartTerminal();
-// Restores the terminal; safe to call more than once.
-void StopTerminal();
-
-// While deferred (an unzip runs), SIGTERM and SIGHUP do not end the process
-// at once: they are recorded, so that the backend ends the unzip as its
-// abort does. Outside, they restore the terminal and take their own action.
-void DeferTermination(bool defer);
-// Whether SIGTERM or SIGHUP came while deferred.
-bool TerminationRequested();
-// The recorded signal's own action, the terminal restored first.
-void EndForTermination();
-
-int ScreenRows();
-int ScreenCols();
 
 // Clears the screen before it is drawn again; with repaint, the terminal
 // is repainted from scratch at the next ShowScreen (its contents are lost).

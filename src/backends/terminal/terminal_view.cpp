@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/terminal/terminal_screen.h"
+#include "backends/terminal/terminal_session.h"
 #include "platform/shown_text.h"
 
 namespace {

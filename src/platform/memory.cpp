@@ -4,7 +4,9 @@
 // decoder allocates and frees its table blocks by the hundred for every
 // block it decodes, in a few sizes over and over, so a freed local block
 // is kept for the next allocation of its size (as a local heap would reuse
-// it) instead of going back to the C heap each time.
+// it) instead of going back to the C heap each time. A large global block
+// (the header, read whole at start-up) comes from the system at once with
+// its pages in place.
 #include "platform/memory.h"
 
 #include <bit>
@@ -12,6 +14,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#if !defined(_WIN32)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -27,6 +32,7 @@
 struct GlobalBlock {
     void* bytes;
     uint32_t lockCount;
+    size_t mapped;  // the length of bytes mapped on their own; 0: from the C heap
 };
 
 namespace {
@@ -40,6 +46,39 @@ bool AllocationFails() {
         return false;
     }
     return --failCountdown == 0;
+}
+
+// From this size on, a global block is mapped on its own with its pages
+// made at once (MAP_POPULATE): one call instead of a page fault for each
+// 4 KiB as the block is first written, which for the header of a 1 MB stub
+// was a tenth of a one-file archive's start-up. The kernel's pages are
+// zero-filled already.
+constexpr size_t LargeGlobalBlock = 256 * 1024;
+
+void* ZeroFilledBytes(GlobalBlock& block, size_t bytes) {
+    block.mapped = 0;
+#if !defined(_WIN32) && defined(MAP_POPULATE)
+    if (bytes >= LargeGlobalBlock) {
+        void* mapped = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (mapped == MAP_FAILED) {
+            return nullptr;
+        }
+        block.mapped = bytes;
+        return mapped;
+    }
+#endif
+    return std::calloc(1, bytes ? bytes : 1);
+}
+
+void ReleaseBytes(GlobalBlock& block) {
+#if !defined(_WIN32) && defined(MAP_POPULATE)
+    if (block.mapped != 0) {
+        munmap(block.bytes, block.mapped);
+        return;
+    }
+#endif
+    std::free(block.bytes);
 }
 
 }  // namespace
@@ -139,7 +178,7 @@ HGLOBAL GlobalAlloc(UINT /*flags*/, DWORD bytes) {
     if (!block) {
         return nullptr;
     }
-    block->bytes = std::calloc(1, bytes ? bytes : 1);
+    block->bytes = ZeroFilledBytes(*block, bytes);
     block->lockCount = 0;
     if (!block->bytes) {
         std::free(block);
@@ -168,7 +207,7 @@ BOOL GlobalUnlock(HGLOBAL block) {
 
 HGLOBAL GlobalFree(HGLOBAL block) {
     if (block) {
-        std::free(block->bytes);
+        ReleaseBytes(*block);
         std::free(block);
         --liveBlocks;
     }

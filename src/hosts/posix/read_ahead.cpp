@@ -44,6 +44,18 @@ ssize_t ReadAhead::Read(int fd, uint8_t* buffer, size_t count) {
             position_ += static_cast<off_t>(piece);
             continue;
         }
+        // What the buffer does not hold of a large read (half the buffer
+        // or more: the header's pieces of nearly 64 KiB) goes straight into
+        // the caller's memory, in one read and no copy.
+        if (count - done >= Size / 2) {
+            const ssize_t got = PreadFully(fd, buffer + done, count - done, at);
+            if (got < 0) {
+                return -1;
+            }
+            done += static_cast<size_t>(got);
+            position_ += got;
+            break;  // all of it, or the end of the file
+        }
         if (!buffer_) {
             buffer_ = std::make_unique<uint8_t[]>(Size);
         }

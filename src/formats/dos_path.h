@@ -46,3 +46,53 @@ constexpr bool NamesKeepRule(std::string_view path, bool search) {
     }
     return true;
 }
+
+// The position after the character that begins at name[at]: one byte, and
+// the continuation bytes of a UTF-8 sequence with it.
+constexpr size_t NextCharacter(std::string_view name, size_t at) {
+    ++at;
+    while (at < name.size() && (static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) {
+        ++at;
+    }
+    return at;
+}
+
+constexpr char FoldedAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Whether a name matches the last name of a search: "*" stands for any run
+// of characters (none too), "?" for exactly one character (a UTF-8
+// sequence of a host's name is one), every other character for itself,
+// ASCII letters in either case. (A pattern of "*.*" matches a name without
+// a dot too on DOS: that is the caller's to say.) A mismatch after a "*"
+// lets that "*" take one more character and tries again, so the work is
+// at most the product of the two lengths.
+constexpr bool MatchesWildcards(std::string_view pattern, std::string_view name) {
+    size_t p = 0;
+    size_t n = 0;
+    size_t afterStar = std::string_view::npos;  // the pattern just after the last "*"
+    size_t starTook = 0;                        // where the name stood at that "*"
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            afterStar = ++p;
+            starTook = n;
+        } else if (p < pattern.size() && pattern[p] == '?') {
+            ++p;
+            n = NextCharacter(name, n);
+        } else if (p < pattern.size() && FoldedAscii(pattern[p]) == FoldedAscii(name[n])) {
+            ++p;
+            ++n;
+        } else if (afterStar == std::string_view::npos) {
+            return false;
+        } else {
+            p = afterStar;
+            starTook = NextCharacter(name, starTook);
+            n = starTook;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/dos_path.h"
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
 #include "formats/utf16.h"
@@ -78,6 +79,43 @@ TEST(LittleEndian, ReadsAndWritesLowByteFirst) {
     Append16(out, 0x1234);
     Append32(out, 0x89ABCDEF);
     EXPECT_EQ(out, (std::vector<uint8_t>{0x34, 0x12, 0xEF, 0xCD, 0xAB, 0x89}));
+}
+
+// The last name of a search: "*" any run, "?" one character (a UTF-8
+// sequence is one), ASCII letters in either case, and every other
+// character, the host's pattern characters too, as itself.
+TEST(DosPath, WildcardsMatchAsTheDosServicesSearch) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*", "", true},
+        {"*", "anything.txt", true},
+        {"*.txt", "notes.TXT", true},
+        {"*.txt", "notes.txt.bak", false},
+        {"README", "readme", true},
+        {"read?e", "readme", true},
+        {"read?e", "reade", false},
+        {"?", "\xc3\xa9", true},
+        {"??", "\xc3\xa9", false},
+        {"caf?.txt", "caf\xc3\xa9.txt", true},
+        {"\xc3\xa9*", "\xc3\xa9t\xc3\xa9", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"*aab", "aaaab", true},
+        {"**x", "x", true},
+        {"x*", "y", false},
+        {"file[1].txt", "file[1].txt", true},
+        {"file[12].txt", "file1.txt", false},
+        {"a\\*", "a\\b", true},
+        {"a\\*", "ab", false},
+        {"\xc4*", "\xe4", false},  // only ASCII letters fold
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(MatchesWildcards(c.pattern, c.name), c.matches) << c.pattern << " against " << c.name;
+    }
 }
 
 // The offsets the application note gives, signature included.

@@ -1,13 +1,13 @@
 #include "hosts/posix/host_search.h"
 
 #include <dirent.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 
+#include "formats/dos_path.h"
 #include "hosts/posix/host_errors.h"
 #include "hosts/posix/host_paths.h"
 
@@ -96,7 +96,7 @@ uint16_t FindFirstEntry(const std::string& host, uint8_t allowed, FoundEntry& fo
     uint16_t result = ErrorNoMoreFiles;
     while (const dirent* entry = readdir(directory)) {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0 ||
-            fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0) {
+            !MatchesWildcards(pattern, entry->d_name)) {
             continue;
         }
         const std::string path = folder + "/" + entry->d_name;

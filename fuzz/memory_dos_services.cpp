@@ -3,12 +3,12 @@
 #include <fnmatch.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "formats/dos_path.h"
+#include "formats/path_names.h"
 
 namespace {
 
@@ -26,15 +26,11 @@ std::string BaseOf(const std::string& path) {
 std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder,
                              bool wildcardsInLastName) {
     std::string_view path = dosPath;
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        path.remove_prefix(2);
+    if (!NamesKeepRule(path, wildcardsInLastName)) {
+        return {};
     }
-    const size_t lastName = path.find_last_of("\\/") + 1;
-    for (size_t i = 0; i < path.size(); ++i) {
-        const bool wildcard = path[i] == '*' || path[i] == '?';
-        if (path[i] == ':' || (wildcard && (!wildcardsInLastName || i < lastName))) {
-            return {};
-        }
+    if (HasDrive(path)) {
+        path.remove_prefix(2);
     }
     if (path.empty()) {
         return {};
@@ -44,30 +40,7 @@ std::string CanonicalDosPath(const char* dosPath, const std::string& currentFold
         joined = currentFolder + "/";
     }
     joined += path;
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (size_t i = 0; i <= joined.size(); ++i) {
-        if (i < joined.size() && !IsSeparator(joined[i])) {
-            continue;
-        }
-        const std::string part = joined.substr(start, i - start);
-        start = i + 1;
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string canonical;
-    for (const std::string& part : parts) {
-        canonical += "/" + part;
-    }
-    return canonical.empty() ? "/" : canonical;
+    return RootedPath(ResolvedNames(joined, [](char c) { return IsSeparator(c); }));
 }
 
 bool PathIsInside(const std::string& path, const std::string& folder) {

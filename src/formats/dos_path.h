@@ -9,6 +9,11 @@ constexpr bool IsSeparator(char c) {
     return c == '\\' || c == '/';
 }
 
+// The same of a wide character, in Windows' own paths.
+constexpr bool IsSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
+
 // Whether the path begins with a drive: a letter and a colon.
 constexpr bool HasDrive(std::string_view path) {
     return path.size() >= 2 && path[1] == ':' &&

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "formats/dos_path.h"
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
+#include "formats/dos_path.h"
+#include "formats/path_names.h"
 #include "formats/utf16.h"
 #include "formats/utf8.h"
 #include "formats/zip_records.h"
@@ -132,3 +135,36 @@ static_assert(LocatorCrcOffset == 8 && LocatorHeaderLengthOffset == 12 &&
               LocatorSettingsOffsetOffset == 16 && LocatorEndRecordOffsetOffset == 20);
 
 }  // namespace
+
+// A path resolved by its text: empty names and "." go, ".." takes the name
+// before it but never climbs above the top, and both DOS separators count.
+TEST(PathNames, ResolvedByTheirText) {
+    struct Case {
+        const char* path;
+        const char* rooted;
+    };
+    const Case cases[] = {
+        {"", "/"},
+        {"/", "/"},
+        {"a/b/c", "/a/b/c"},
+        {"//a///b/", "/a/b"},
+        {"a/./b/.", "/a/b"},
+        {"a/b/../c", "/a/c"},
+        {"../../a", "/a"},
+        {"a/../../b", "/b"},
+        {"a\\b/..\\c", "/a/c"},
+        {"a/..b/b..", "/a/..b/b.."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RootedPath(ResolvedNames(c.path, [](char at) { return IsSeparator(at); })), c.rooted)
+            << c.path;
+    }
+    std::string_view rest = "a//b/";
+    std::string taken;
+    while (!rest.empty()) {
+        taken += '[';
+        taken += TakeName(rest, [](char c) { return c == '/'; });
+        taken += ']';
+    }
+    EXPECT_EQ(taken, "[a][][b]") << "a name before each separator";
+}

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <utility>
 
+#include "formats/path_names.h"
+
 namespace {
 
 // A folder opened to be the base of *at calls: O_PATH needs only the right
@@ -95,9 +97,7 @@ FolderWay::Folder FolderWay::FolderBelowRoot(std::string_view relative, bool& ke
         size_t depth = 0;
         bool gone = false;
         for (std::string_view rest = relative; !rest.empty();) {
-            const size_t slash = rest.find('/');
-            const std::string_view part = rest.substr(0, slash);
-            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            const std::string_view part = TakeName(rest, [](char c) { return c == '/'; });
             if (part.empty() || part == ".") {
                 continue;
             }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/dos_path.h"
+#include "formats/path_names.h"
 #include "platform/charsets.h"
 
 namespace {
@@ -259,28 +260,5 @@ std::string AbsoluteHostPath(std::string_view hostPath) {
         joined += '/';
     }
     joined += hostPath;
-
-    std::vector<std::string_view> parts;
-    std::string_view rest = joined;
-    while (!rest.empty()) {
-        const size_t slash = rest.find('/');
-        const std::string_view part = rest.substr(0, slash);
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (part.empty() || part == ".") {
-            continue;
-        }
-        if (part == "..") {
-            if (!parts.empty()) {
-                parts.pop_back();
-            }
-            continue;
-        }
-        parts.push_back(part);
-    }
-    std::string absolute;
-    for (const auto& part : parts) {
-        absolute += '/';
-        absolute += part;
-    }
-    return absolute.empty() ? "/" : absolute;
+    return RootedPath(ResolvedNames(joined, [](char c) { return c == '/'; }));
 }

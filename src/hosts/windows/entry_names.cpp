@@ -1,5 +1,8 @@
 #include "hosts/windows/entry_names.h"
 
+#include "formats/dos_path.h"
+#include "formats/path_names.h"
+
 namespace {
 
 char Upper(char c) {
@@ -40,17 +43,10 @@ bool WindowsHoldsEntryName(std::string_view name) {
     if (name.find_first_of(":?*") != std::string_view::npos) {
         return false;
     }
-    size_t start = 0;
-    while (start <= name.size()) {
-        const size_t end = name.find_first_of("\\/", start);
-        const std::string_view component = name.substr(start, end == std::string_view::npos ? end : end - start);
-        if (NamesDevice(component)) {
+    for (std::string_view rest = name; !rest.empty();) {
+        if (NamesDevice(TakeName(rest, [](char c) { return IsSeparator(c); }))) {
             return false;
         }
-        if (end == std::string_view::npos) {
-            break;
-        }
-        start = end + 1;
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "formats/dos_path.h"
 #include "hosts/windows/dos_form.h"
 #include "hosts/windows/file_identity.h"
 #include "hosts/windows/wide_text.h"
@@ -43,10 +44,6 @@ std::wstring ProgramName(const std::wstring& line) {
         return line.substr(start + 1, close == std::wstring::npos ? std::wstring::npos : close - start - 1);
     }
     return line.substr(start, line.find_first_of(L" \t", start) - start);
-}
-
-bool IsSeparator(wchar_t c) {
-    return c == L'\\' || c == L'/';
 }
 
 // A path that does not depend on the current folder: from the root of a

@@ -1,0 +1,53 @@
+// Paths taken apart name by name, by their text alone: no file is looked
+// at. The separators are the caller's ("/" for a host path, dos_path.h's
+// IsSeparator for a DOS-form one).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Takes the next name off the front of rest, with the separator after it:
+// the name, empty where two separators meet or rest begins with one.
+template <class Separator>
+constexpr std::string_view TakeName(std::string_view& rest, Separator isSeparator) {
+    size_t end = 0;
+    while (end < rest.size() && !isSeparator(rest[end])) {
+        ++end;
+    }
+    const std::string_view name = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    return name;
+}
+
+// The names of path as its text resolves them, from the top: empty names
+// and "." are left out, and each ".." takes away the name before it (at
+// the top there is none to take).
+template <class Separator>
+std::vector<std::string_view> ResolvedNames(std::string_view path, Separator isSeparator) {
+    std::vector<std::string_view> names;
+    while (!path.empty()) {
+        const std::string_view name = TakeName(path, isSeparator);
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (name == "..") {
+            if (!names.empty()) {
+                names.pop_back();
+            }
+            continue;
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+// The names below the root: "/" before each, "/" alone for none.
+inline std::string RootedPath(const std::vector<std::string_view>& names) {
+    std::string path;
+    for (const std::string_view name : names) {
+        path += '/';
+        path += name;
+    }
+    return path.empty() ? "/" : path;
+}

@@ -10,13 +10,13 @@
 #include "formats/dos_path.h"
 #include "hosts/posix/host_errors.h"
 #include "hosts/posix/host_paths.h"
+#include "hosts/posix/local_time.h"
 
 namespace {
 
 // The DOS packed date and time of a host time, in local time.
 void DosDateTime(time_t when, uint16_t& date, uint16_t& time) {
-    struct tm local;
-    localtime_r(&when, &local);
+    const struct tm local = LocalFields(when);
     const int year = local.tm_year + 1900 < 1980 ? 0 : local.tm_year + 1900 - 1980;
     date = static_cast<uint16_t>((year << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));

@@ -1,12 +1,11 @@
 #include "hosts/posix/local_time.h"
 
+#include "hosts/posix/time_zone.h"
+
 namespace {
 
-// The offset of local time from UTC at a host time, in seconds.
 long OffsetAt(time_t when) {
-    struct tm local;
-    localtime_r(&when, &local);
-    return local.tm_gmtoff;
+    return ZoneOffsetAt(when);
 }
 
 // Offsets differ by at most 26 hours, and no zone changes its offset and
@@ -51,18 +50,49 @@ time_t FieldsAsUtc(const struct tm& fields) {
 }  // namespace
 
 void FixTimeZone() {
-    tzset();
+    LoadTimeZone();
     lastSpan = OneOffset{};
+}
+
+// The civil date of the day, from the same eras of 400 years as
+// FieldsAsUtc, then the time of day.
+struct tm LocalFields(time_t when) {
+    const long offset = OffsetAt(when);
+    const long long local = static_cast<long long>(when) + offset;
+    long long days = local / 86400;
+    long long second = local % 86400;
+    if (second < 0) {
+        second += 86400;
+        --days;
+    }
+    days += 719468;  // from 0000-03-01
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long dayOfEra = days - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long monthFromMarch = (5 * dayOfYear + 2) / 153;
+    const int month = static_cast<int>(monthFromMarch < 10 ? monthFromMarch + 2 : monthFromMarch - 10);
+    struct tm fields {};
+    fields.tm_year = static_cast<int>(yearOfEra + era * 400 + (month < 2 ? 1 : 0) - 1900);
+    fields.tm_mon = month;
+    fields.tm_mday = static_cast<int>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+    fields.tm_hour = static_cast<int>(second / 3600);
+    fields.tm_min = static_cast<int>(second / 60 % 60);
+    fields.tm_sec = static_cast<int>(second % 60);
+    fields.tm_gmtoff = offset;
+    return fields;
 }
 
 // The fields read as UTC give the answer plus its offset. Stepping back by
 // the offset found there lands within 26 hours of the answer; when the
 // offset there is the same three days before and after, it is the
 // answer's offset, and the answer is unique. Otherwise a zone change lies
-// near, and mktime settles which moment a skipped or repeated local time
-// stands for. A moment at least 26 hours inside the last span of one
-// offset is answered with that offset: every moment it could stand for
-// lies in the span.
+// near: each offset found around it that gives back the fields is an
+// answer, and of two (a time that a change back repeats) the earlier is
+// taken; with none (a time that a change forward skips) the fields are
+// read with the offset before the change, as mktime reads them. A moment
+// at least 26 hours inside the last span of one offset is answered with
+// that offset: every moment it could stand for lies in the span.
 time_t HostTimeOfLocal(const struct tm& fields) {
     const time_t asUtc = FieldsAsUtc(fields);
     const time_t known = asUtc - lastSpan.offset;
@@ -71,11 +101,20 @@ time_t HostTimeOfLocal(const struct tm& fields) {
     }
     const time_t guess = asUtc - OffsetAt(asUtc);
     const long offset = OffsetAt(guess);
-    if (OffsetAt(guess - ChangeFree) == offset && OffsetAt(guess + ChangeFree) == offset) {
+    const long before = OffsetAt(guess - ChangeFree);
+    const long after = OffsetAt(guess + ChangeFree);
+    if (before == offset && after == offset) {
         lastSpan = {guess - ChangeFree, guess + ChangeFree, offset};
         return asUtc - offset;
     }
-    struct tm copy = fields;
-    copy.tm_isdst = -1;
-    return mktime(&copy);
+    bool found = false;
+    time_t earliest = 0;
+    for (const long candidate : {before, offset, after}) {
+        const time_t moment = asUtc - candidate;
+        if (OffsetAt(moment) == candidate && (!found || moment < earliest)) {
+            earliest = moment;
+            found = true;
+        }
+    }
+    return found ? earliest : asUtc - before;
 }

@@ -17,11 +17,20 @@
 # any other fails.
 #
 # Every spelling of an include is read: "..." or <...>, indented, with
-# blanks after the #, or a path through ./ or ../.
+# blanks after the #, or a path through ./ or ../. The build holds the
+# same layers: each library sees only its own include root and those of
+# what it links (sfx_include_root in CMakeLists.txt), so that a wrong-way
+# "room/file.h" or <room/file.h> fails to compile. A "../room/file.h" is
+# found beside the including file, where no include path can stop it: this
+# check is what refuses it.
 #
-#   tools/check-layers.sh [ROOT]
+#   tools/check-layers.sh [ROOT [FILE...]]
+#
+# FILE (a path under ROOT, such as src/ui/progress.cpp) checks those files
+# alone; by default every source and header of src/ and tools/.
 set -euo pipefail
 root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
+shift || true
 cd "$root"
 
 core="startup archive fileio inflate ui state data"
@@ -121,5 +130,7 @@ while IFS= read -r file; do
             fi
         fi
     done < <(includes_of "$file")
-done < <(find src tools \( -name '*.cpp' -o -name '*.h' \) | sort)
+done < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
+    find src tools \( -name '*.cpp' -o -name '*.h' \) | sort
+fi)
 exit $status

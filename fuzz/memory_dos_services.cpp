@@ -137,14 +137,7 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
     return true;
 }
 
-void MemoryDosServices::ExtendedOpen(DosRegisters& r) {
-    const uint8_t access = r.bx & 7;
-    const uint16_t ifExists = r.dx & 0x0F;
-    const bool create = (r.dx & 0x10) != 0;
-    if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
-        Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
-        return;
-    }
+void MemoryDosServices::ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) {
     const std::string path = CanonicalDosPath(static_cast<const char*>(r.dsSi), currentFolder_);
     const bool existed = !path.empty() && Find(path) != nullptr;
     if (OpenHandle(r, path, access, create, ifExists == 0, ifExists == 2)) {
@@ -157,12 +150,7 @@ void MemoryDosServices::Create(DosRegisters& r) {
                true);
 }
 
-void MemoryDosServices::Open(DosRegisters& r) {
-    const uint8_t access = r.ax & 7;
-    if (access > 2) {
-        Fail(r, ErrorInvalidAccess);
-        return;
-    }
+void MemoryDosServices::Open(DosRegisters& r, uint8_t access) {
     OpenHandle(r, CanonicalDosPath(static_cast<const char*>(r.dsDx), currentFolder_), access, false,
                false, false);
 }

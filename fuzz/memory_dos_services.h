@@ -90,9 +90,9 @@ private:
     size_t StoredBytes() const;
 
     bool LongNamesPresent() override { return !withoutLongNames; }
-    void ExtendedOpen(DosRegisters& r) override;
+    void ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) override;
     void Create(DosRegisters& r) override;
-    void Open(DosRegisters& r) override;
+    void Open(DosRegisters& r, uint8_t access) override;
     void Close(DosRegisters& r) override;
     void Read(DosRegisters& r) override;
     void Write(DosRegisters& r) override;

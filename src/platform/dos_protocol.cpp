@@ -40,7 +40,7 @@ void DosProtocol::Call(DosRegisters& r) {
     case DosMakeDirectory: MakeDirectory(r); break;
     case DosChangeDirectory: ChangeDirectory(r); break;
     case DosCreate: Create(r); break;
-    case DosOpen: Open(r); break;
+    case DosOpen: OpenClassic(r); break;
     case DosClose: Close(r); break;
     case DosRead: Read(r); break;
     case DosWrite: Write(r); break;
@@ -64,7 +64,7 @@ void DosProtocol::LongName(DosRegisters& r) {
         return;
     }
     switch (r.ax) {
-    case DosLongOpen: ExtendedOpen(r); break;
+    case DosLongOpen: OpenLong(r); break;
     case DosLongFindFirst: FindFirstLong(r); break;
     case DosLongFindClose: CloseSearch(r); break;
     case DosLongMakeDirectory: MakeDirectory(r); break;
@@ -72,6 +72,29 @@ void DosProtocol::LongName(DosRegisters& r) {
     case DosLongFullPath: FullPathName(r); break;
     default: Fail(r, DosLongNamesMissing); break;
     }
+}
+
+// 3Dh: AL access (bits 0-2) and sharing, DS:DX path.
+void DosProtocol::OpenClassic(DosRegisters& r) {
+    const auto access = static_cast<uint8_t>(r.ax & 7);
+    if (access > 2) {
+        Fail(r, ErrorInvalidAccess);
+        return;
+    }
+    Open(r, access);
+}
+
+// 716Ch: BX access (bits 0-2) and sharing, CX attribute of a new file, DX
+// action, DS:SI path.
+void DosProtocol::OpenLong(DosRegisters& r) {
+    const auto access = static_cast<uint8_t>(r.bx & 7);
+    const uint16_t ifExists = r.dx & 0x0F;
+    const bool create = (r.dx & DosActionCreate) != 0;
+    if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
+        Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
+        return;
+    }
+    ExtendedOpen(r, access, create, ifExists);
 }
 
 void DosProtocol::SelectDisk(DosRegisters& r) {

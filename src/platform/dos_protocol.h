@@ -5,7 +5,8 @@
 // AX for the long-name services 71xxh), the disk transfer area (1Ah, 2Fh;
 // 2Fh returns the area in esDi, as DosRegisters has no ES:BX field), the
 // search handles of 714Eh/71A1h, the filling of the find records
-// (dos_find_records.h) and the argument checks and answer of 7160h. An
+// (dos_find_records.h), the access and action of the opens (3Dh, 716Ch)
+// and the argument checks and answer of 7160h. An
 // implementation keeps only what touches its own files: opening, reading,
 // writing, folders, and finding an entry.
 #pragma once
@@ -93,8 +94,13 @@ protected:
     virtual void MakeDirectory(DosRegisters& r) = 0;    // 39h, 7139h
     virtual void ChangeDirectory(DosRegisters& r) = 0;  // 3Bh, 713Bh
     virtual void Create(DosRegisters& r) = 0;           // 3Ch
-    virtual void Open(DosRegisters& r) = 0;             // 3Dh
-    virtual void ExtendedOpen(DosRegisters& r) = 0;     // 716Ch
+    // 3Dh and 716Ch, with what is the same everywhere decoded and checked
+    // here: access 0 read, 1 write, 2 both (more is ErrorInvalidAccess);
+    // for 716Ch its action, create a missing file or not and ifExists 0
+    // fail, 1 open, 2 open and empty an existing file (anything else, or
+    // neither, is ErrorInvalidFunction).
+    virtual void Open(DosRegisters& r, uint8_t access) = 0;
+    virtual void ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) = 0;
     virtual void Close(DosRegisters& r) = 0;            // 3Eh
     virtual void Read(DosRegisters& r) = 0;             // 3Fh
     virtual void Write(DosRegisters& r) = 0;            // 40h
@@ -120,6 +126,8 @@ protected:
 
 private:
     void LongName(DosRegisters& r);
+    void OpenClassic(DosRegisters& r);
+    void OpenLong(DosRegisters& r);
     void FindFirstClassic(DosRegisters& r);
     void FindFirstLong(DosRegisters& r);
     void CloseSearch(DosRegisters& r);

@@ -119,14 +119,7 @@ private:
     }
 
     // 716Ch. The sharing bits mean nothing here.
-    void ExtendedOpen(DosRegisters& r) override {
-        const uint8_t access = r.bx & 7;
-        const uint16_t ifExists = r.dx & 0x0F;
-        const bool create = (r.dx & 0x10) != 0;
-        if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
-            Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
-            return;
-        }
+    void ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
         OpenFileByName(r, host, access, create, ifExists, NewFileMode(r.cx));
     }
@@ -138,12 +131,7 @@ private:
         r.cx = attribute;
     }
 
-    void Open(DosRegisters& r) override {
-        const uint8_t access = r.ax & 7;
-        if (access > 2) {
-            Fail(r, ErrorInvalidAccess);
-            return;
-        }
+    void Open(DosRegisters& r, uint8_t access) override {
         const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         const uint16_t cx = r.cx;
         OpenFileByName(r, host, access, false, 1, 0);

@@ -420,14 +420,7 @@ private:
     }
 
     // 716Ch. An emptying open for writing makes a new file (OpenNewFile).
-    void ExtendedOpen(DosRegisters& r) override {
-        const auto access = static_cast<uint8_t>(r.bx & 7);
-        const uint16_t ifExists = r.dx & 0x0F;
-        const bool create = (r.dx & 0x10) != 0;
-        if (access > 2 || ifExists > 2 || (ifExists == 0 && !create)) {
-            Fail(r, access > 2 ? ErrorInvalidAccess : ErrorInvalidFunction);
-            return;
-        }
+    void ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) override {
         const std::wstring path = WidePath(r.dsSi);
         const DWORD share = ShareMode(r.bx);
         const DWORD attributes = (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL;
@@ -462,12 +455,7 @@ private:
                     (r.cx & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_NORMAL, true);
     }
 
-    void Open(DosRegisters& r) override {
-        const auto access = static_cast<uint8_t>(r.ax & 7);
-        if (access > 2) {
-            Fail(r, ErrorInvalidAccess);
-            return;
-        }
+    void Open(DosRegisters& r, uint8_t access) override {
         const std::wstring path = WidePath(r.dsDx);
         if (access != 0 && !WritableTarget(r, path)) {
             return;

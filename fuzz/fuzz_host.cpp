@@ -32,6 +32,7 @@ public:
                       char* returned, int size) override;
     UINT Exec(const char* commandLine, UINT showCommand) override;
     void UnzipStarting(const char* unzipFolder) override;
+    void FileAbandoned(uint16_t handle) override;
     bool WroteInThisUnzip(const char* dosPath) override;
     bool MakePrivateFolder(char* folder, int size) override;
 };
@@ -91,6 +92,13 @@ UINT FuzzHost::Exec(const char* commandLine, UINT) {
 void FuzzHost::UnzipStarting(const char*) {
     if (fuzzHost.files != nullptr) {
         fuzzHost.files->ForgetWritten();
+    }
+}
+
+// A file the unzip gives up: one it was to replace stays as it was.
+void FuzzHost::FileAbandoned(uint16_t handle) {
+    if (fuzzHost.files != nullptr) {
+        fuzzHost.files->Abandon(handle);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "formats/dos_path.h"
 #include "formats/path_names.h"
@@ -91,6 +92,9 @@ size_t MemoryDosServices::StoredBytes() const {
     for (const auto& [path, node] : nodes_) {
         total += node.data.size();
     }
+    for (const Handle& handle : handles_) {
+        total += handle.open && handle.replacing ? handle.replacement.data.size() : 0;
+    }
     return total;
 }
 
@@ -101,9 +105,20 @@ MemoryDosServices::Handle* MemoryDosServices::Lookup(uint16_t handle) {
     return &handles_[handle];
 }
 
+MemoryDosServices::Node& MemoryDosServices::NodeOf(Handle& handle) {
+    return handle.replacing ? handle.replacement : nodes_[handle.path];
+}
+
+void MemoryDosServices::Abandon(uint16_t handle) {
+    if (Handle* open = Lookup(handle)) {
+        open->abandoned = true;
+    }
+}
+
 // Opens (or creates) path as the POSIX host's open() would: a missing name
 // without create is "file not found" or "path not found", a folder is
-// access denied, and so is writing to a read-only file.
+// access denied, and so is writing to a read-only file. A writing open that
+// empties a file leaves it as it is until the close (Handle::replacing).
 bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uint8_t access,
                                    bool create, bool mustBeNew, bool truncate) {
     const uint16_t handle = FreeFileHandle(r, path.empty(), [&](uint16_t h) { return handles_[h].open; });
@@ -113,6 +128,7 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
     Node* node = Find(path);
     // A writing open that creates or empties the file makes it anew.
     const bool madeAnew = access != 0 && (node == nullptr || truncate);
+    bool replaces = false;
     if (node == nullptr) {
         if (const uint16_t error = ParentError(path)) {
             Fail(r, error);
@@ -126,13 +142,15 @@ bool MemoryDosServices::OpenHandle(DosRegisters& r, const std::string& path, uin
     } else if (mustBeNew || node->folder || (access != 0 && node->readOnly)) {
         Fail(r, ErrorAccessDenied);
         return false;
-    } else if (truncate) {
+    } else if (truncate && access == 0) {
         node->data.clear();
+    } else if (truncate) {
+        replaces = true;
     }
     if (madeAnew) {
         written_.insert(path);
     }
-    handles_[handle] = Handle{true, path, access, 0};
+    handles_[handle] = Handle{true, path, access, 0, replaces, false, {}};
     Succeed(r, handle);
     return true;
 }
@@ -161,6 +179,9 @@ void MemoryDosServices::Close(DosRegisters& r) {
         Fail(r, ErrorInvalidHandle);
         return;
     }
+    if (handle->replacing && !handle->abandoned) {
+        nodes_[handle->path] = std::move(handle->replacement);
+    }
     *handle = Handle{};
     Succeed(r, 0);
 }
@@ -182,7 +203,7 @@ void MemoryDosServices::Read(DosRegisters& r) {
         Fail(r, handle ? ErrorAccessDenied : ErrorInvalidHandle);
         return;
     }
-    const std::vector<uint8_t>& data = nodes_[handle->path].data;
+    const std::vector<uint8_t>& data = NodeOf(*handle).data;
     size_t count = 0;
     if (handle->position < static_cast<int64_t>(data.size())) {
         count = std::min<size_t>(r.cx, data.size() - static_cast<size_t>(handle->position));
@@ -201,7 +222,7 @@ void MemoryDosServices::Write(DosRegisters& r) {
         Fail(r, handle ? ErrorAccessDenied : ErrorInvalidHandle);
         return;
     }
-    std::vector<uint8_t>& data = nodes_[handle->path].data;
+    std::vector<uint8_t>& data = NodeOf(*handle).data;
     const auto position = static_cast<size_t>(handle->position);
     if (r.cx == 0) {
         data.resize(position);
@@ -236,7 +257,7 @@ void MemoryDosServices::Seek(DosRegisters& r) {
     const int64_t offset = origin == 0 ? static_cast<int64_t>(bits) : static_cast<int32_t>(bits);
     const int64_t base = origin == 0 ? 0
                          : origin == 1 ? handle->position
-                                       : static_cast<int64_t>(nodes_[handle->path].data.size());
+                                       : static_cast<int64_t>(NodeOf(*handle).data.size());
     if (base + offset < 0 || base + offset > 0xFFFFFFFFll) {
         Fail(r, ErrorSeek);
         return;
@@ -252,7 +273,7 @@ void MemoryDosServices::SetDateTime(DosRegisters& r) {
         Fail(r, handle ? ErrorInvalidFunction : ErrorInvalidHandle);
         return;
     }
-    Node& node = nodes_[handle->path];
+    Node& node = NodeOf(*handle);
     node.time = r.cx;
     node.date = r.dx;
     Succeed(r, 0);

@@ -6,7 +6,8 @@
 // Paths are over one tree, as on the POSIX host: a drive names the root,
 // and "." and ".." are resolved by their text. Names are kept byte for byte
 // (DOS set) and compared exactly. There are no links. A write that would
-// take the tree past its limit stores what fits, as on a full disk.
+// take the tree past its limit (replacements still open included) stores
+// what fits, as on a full disk.
 //
 // The tree also counts the reads and seeks made on each file and the bytes
 // read, so that a caller can tell a walk that makes progress from a loop.
@@ -65,6 +66,9 @@ public:
     const std::string& CurrentFolder() const { return currentFolder_; }
     // Handles and searches still open.
     size_t OpenHandles() const;
+    // The unzip gives up the file open on handle (FileAbandoned): a file
+    // it was to replace stays as it was.
+    void Abandon(uint16_t handle);
     // Whether a writing open has created or emptied the file at path
     // (canonical) since the last ForgetWritten: the files a host remembers
     // as written by this unzip.
@@ -78,6 +82,11 @@ private:
         std::string path;
         uint8_t access = 0;  // 0 read, 1 write, 2 read and write
         int64_t position = 0;
+        // A writing open that empties a file there writes a new one, which
+        // takes the file's place at the close (unless given up).
+        bool replacing = false;
+        bool abandoned = false;
+        Node replacement;
     };
 
     Node* Find(const std::string& path);
@@ -86,6 +95,8 @@ private:
     bool OpenHandle(DosRegisters& r, const std::string& path, uint8_t access, bool create,
                     bool mustBeNew, bool truncate);
     Handle* Lookup(uint16_t handle);
+    // The node a handle reads and writes: its replacement, or its file's.
+    Node& NodeOf(Handle& handle);
     void CountCall();
     size_t StoredBytes() const;
 

@@ -18,9 +18,6 @@
 enum class ContractException {
     // The memory tree has no links: nothing to keep the old data by.
     NoLinks,
-    // The memory tree empties a file where it stands: the old bytes go at
-    // the open, and a file given up keeps what it was given.
-    EmptiesInPlace,
     // The Windows lane has no full disk to be had.
     NoFullDisk,
 };

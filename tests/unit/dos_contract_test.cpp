@@ -667,9 +667,7 @@ TEST_P(DosContract, EmptyingOpensReplaceAFileNeverWriteThroughIt) {
         }
         char text[] = "new";
         EXPECT_EQ(HandleCall(WriteAx, r.ax, 3, text).ax, 3);
-        if (!host_->Has(ContractException::EmptiesInPlace)) {
-            EXPECT_EQ(Bytes(target), "old") << "the old file stays until the close";
-        }
+        EXPECT_EQ(Bytes(target), "old") << "the old file stays until the close";
         EXPECT_FALSE(HandleCall(CloseAx, r.ax).carry);
         EXPECT_EQ(Bytes(target), "new");
         EXPECT_EQ(host_->NamesIn(In(round.folder)), 1u) << "no temporary left";
@@ -696,6 +694,5 @@ TEST_P(DosContract, AFileGivenUpNeverDestroysTheOldOne) {
     }
     EXPECT_EQ(Bytes(In("new.txt")), "partial");
     EXPECT_EQ(host_->NamesIn(host_->Folder()), 2u) << "no temporary left";
-    PASS_OVER_FOR(EmptiesInPlace, "the old bytes went at the open");
     EXPECT_EQ(Bytes(In("old.txt")), "old");
 }

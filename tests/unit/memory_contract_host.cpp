@@ -15,9 +15,7 @@ public:
     }
 
     DosServices& Services() override { return tree_; }
-    bool Has(ContractException exception) const override {
-        return exception == ContractException::NoLinks || exception == ContractException::EmptiesInPlace;
-    }
+    bool Has(ContractException exception) const override { return exception == ContractException::NoLinks; }
     std::string Folder() const override { return "C:\\scratch"; }
 
     void PutFile(const std::string& path, const std::string& bytes, bool readOnly) override {
@@ -42,7 +40,7 @@ public:
     }
     bool PutHardLink(const std::string&, const std::string&) override { return false; }
     void LongNames(bool present) override { tree_.withoutLongNames = !present; }
-    void Abandon(uint16_t) override {}
+    void Abandon(uint16_t handle) override { tree_.Abandon(handle); }
     uint16_t OpenOnFullDisk() override {
         const std::string path = Folder() + "\\full";
         DosRegisters r;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "inflate/cpu_features.h"
 #include "state/extractor_state.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -262,15 +263,11 @@ SFX_WIDE_TARGET uint32_t AccumulateWide(uint32_t crc, const uint8_t* bytes, size
 using FoldingPath = uint32_t (*)(uint32_t crc, const uint8_t* bytes, size_t count);
 
 FoldingPath ChooseFolding() {
-    __builtin_cpu_init();
-    if (!__builtin_cpu_supports("pclmul") || !__builtin_cpu_supports("sse4.1")) {
+    const CpuFeatures features = ReadCpuFeatures();
+    if (!features.carrylessMultiply || !features.sse41) {
         return nullptr;
     }
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("vpclmulqdq")) {
-        return AccumulateWide;
-    }
-    return AccumulateFolded;
+    return features.avx512Folding ? AccumulateWide : AccumulateFolded;
 }
 
 const FoldingPath Folding = ChooseFolding();

@@ -12,6 +12,7 @@
 #define SFX_FAST_BMI2 1
 #endif
 
+#include "inflate/cpu_features.h"
 #include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 
@@ -703,8 +704,7 @@ FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* di
 using FastVariant = FastOutcome (*)(const HuffmanEntry*, const HuffmanEntry*, uint16_t, uint16_t);
 
 FastVariant ChooseVariant() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("bmi2") ? RunBmi2 : RunPlain;
+    return ReadCpuFeatures().bmi2 ? RunBmi2 : RunPlain;
 }
 
 const FastVariant Variant = ChooseVariant();

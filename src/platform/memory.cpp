@@ -7,8 +7,13 @@
 // it) instead of going back to the C heap each time. A large global block
 // (the header, read whole at start-up) comes from the system at once with
 // its pages in place.
+//
+// Decoders may run on several threads at once, each allocating its own
+// tables: the kept blocks are each thread's own, and the counts of the
+// test hooks are atomic.
 #include "platform/memory.h"
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
@@ -37,15 +42,18 @@ struct GlobalBlock {
 
 namespace {
 
-uint32_t failCountdown = 0;  // 0: no failure planned
-uint32_t liveBlocks = 0;
+std::atomic<uint32_t> failCountdown{0};  // 0: no failure planned
+std::atomic<uint32_t> liveBlocks{0};
 
 // Counts one allocation attempt; true when the test hook makes it fail.
 bool AllocationFails() {
-    if (failCountdown == 0) {
-        return false;
+    uint32_t left = failCountdown.load(std::memory_order_relaxed);
+    while (left != 0) {
+        if (failCountdown.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+            return left == 1;
+        }
     }
-    return --failCountdown == 0;
+    return false;
 }
 
 // From this size on, a global block is mapped on its own with its pages
@@ -84,11 +92,11 @@ void ReleaseBytes(GlobalBlock& block) {
 }  // namespace
 
 void FailNthAllocation(uint32_t n) {
-    failCountdown = n;
+    failCountdown.store(n, std::memory_order_relaxed);
 }
 
 uint32_t LiveAllocationCount() {
-    return liveBlocks;
+    return liveBlocks.load(std::memory_order_relaxed);
 }
 
 namespace {
@@ -106,17 +114,34 @@ struct alignas(std::max_align_t) LocalHeader {
 // keeps blocks of one size, the first freed in it, in a bounded stack, so
 // that memory stays within what the decoder has had live at once. The
 // decoder's table blocks (2^b + 1 entries) fall in classes of their own,
-// so a block is found without a search.
+// so a block is found without a search. A block freed on another thread
+// than the one that allocated it is kept by the thread that frees it.
 struct KeptBlocks {
     size_t size = 0;  // 0: the class keeps nothing yet
     LocalHeader* top = nullptr;
     uint32_t count = 0;
 };
 constexpr uint32_t KeptPerSize = 512;
-KeptBlocks kept[std::numeric_limits<UINT>::digits + 1];
+
+// One thread's kept blocks, given back to the C heap when the thread ends.
+struct KeptClasses {
+    KeptBlocks classes[std::numeric_limits<UINT>::digits + 1];
+
+    ~KeptClasses() {
+        for (KeptBlocks& slot : classes) {
+            while (slot.top != nullptr) {
+                LocalHeader* header = slot.top;
+                SFX_UNPOISON(header + 1, slot.size);
+                slot.top = header->next;
+                std::free(header);
+            }
+        }
+    }
+};
+thread_local KeptClasses kept;
 
 KeptBlocks& KeptOfSize(size_t size) {
-    return kept[std::bit_width(size)];
+    return kept.classes[std::bit_width(size)];
 }
 
 }  // namespace

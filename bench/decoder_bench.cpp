@@ -2,9 +2,9 @@
 // streams in one run. The data is a file named by SFX_BENCH_DATA (the run
 // script makes a tar of this machine's headers and documentation).
 //
-// Our decoder runs as it does for an archive entry: input read in chunks
-// through the DOS services, output staged, CRC-summed and written to a sink
-// with the message pump after each write. The peers decode from one buffer
+// Our decoder runs as it does for an archive entry, with the program's own
+// source and sink: input read in chunks through the DOS services, output
+// staged, CRC-summed and written with the message pump after each write. The peers decode from one buffer
 // into one buffer, without a CRC.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
@@ -19,11 +19,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "archive/own_file_source.h"
 #include "inflate/crc32.h"
+#include "inflate/decoder.h"
 #include "inflate/inflate.h"
-#include "inflate/staging.h"
 #include "platform/dos_services.h"
 #include "state/extractor_state.h"
+#include "ui/output_file_sink.h"
 
 namespace {
 
@@ -87,12 +89,15 @@ public:
 void OurInflate(benchmark::State& run, int level) {
     const Bytes& stream = Compressed(level);
     static Bytes window(WindowBufferSize), inBuffer(StageBufferSize), outBuffer(StageBufferSize);
+    static Decoder decoder;
     BufferServices services;
     DosServices* previous = SetDosServices(&services);
     BuildCrcTable();
-    slidingWindow.windowBuffer = window.data();
-    inputStage.inBuffer = inBuffer.data();
-    outputStage.outBuffer = outBuffer.data();
+    decoder.slidingWindow.windowBuffer = window.data();
+    decoder.inputStage.inBuffer = inBuffer.data();
+    decoder.outputStage.outBuffer = outBuffer.data();
+    decoder.source = &OwnFileSource();
+    decoder.sink = &OutputFileSink();
     uint32_t crc = 0;
     for (auto _ : run) {
         services.input = &stream;
@@ -100,16 +105,13 @@ void OurInflate(benchmark::State& run, int level) {
         state.selfHandle = 5;
         state.outHandle = 6;
         state.localHeader.compressedSize = static_cast<uint32_t>(stream.size());
-        inputStage.inAvailable = 0;
-        outputStage.outMode = FileMode;
-        outputStage.outCount = 0;
-        outputStage.outPos = outputStage.outBuffer;
-        state.runningCrc = 0xFFFFFFFF;
-        if (InflateStream() != InflateOk) {
+        StartFileStream(decoder);
+        if (InflateStream(decoder) != InflateOk) {
             run.SkipWithError("stream failed");
         }
-        CrcAccumulate(outputStage.outBuffer, static_cast<uint16_t>(outputStage.outCount));
-        crc = ~state.runningCrc;
+        CrcAccumulate(decoder.runningCrc, decoder.outputStage.outBuffer,
+                      static_cast<uint16_t>(decoder.outputStage.outCount));
+        crc = ~decoder.runningCrc;
     }
     if (crc != crc32(0, Original().data(), static_cast<uInt>(Original().size()))) {
         run.SkipWithError("wrong CRC");

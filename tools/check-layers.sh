@@ -38,10 +38,10 @@ core="startup archive fileio inflate ui state data"
 # <gtest/...>) is a system's or a library's.
 ours="formats posix platform $core backends hosts stub"
 
-# The includes that still go up inside the core: the decoder's writes pump
-# the queue through the ui (CheckOutputWrite).
-upward_includes="
-    src/inflate/staging.cpp:ui/progress.h"
+# No include goes up inside the core: where a room must call up, it
+# declares an interface that a room above implements (the walk's display,
+# the decoder's sink).
+upward_includes=""
 
 # What the tools may include of the platform.
 tool_platform_headers="platform/charsets.h platform/oem_conversions.h platform/shown_text.h"

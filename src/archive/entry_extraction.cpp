@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "archive/entry_attributes.h"
+#include "archive/program_decoder.h"
 #include "archive/walk_display.h"
 #include "fileio/dos_error.h"
 #include "fileio/file_layer.h"
@@ -18,6 +19,7 @@
 #include "formats/dos_path.h"
 #include "inflate/inflate.h"
 #include "inflate/staging.h"
+#include "inflate/stored_copy.h"
 #include "platform/abort_frame.h"
 #include "platform/host_services.h"
 #include "platform/platform_events.h"
@@ -91,58 +93,6 @@ void MakeFolder(char* prefix) {
         OemToAnsi(prefix, prefix);
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(FolderCreateFailed), prefix);
         FatalMessage(state.messageText, ExitNotCreated);
-    }
-}
-
-// The stored method: the entry's bytes go unchanged through the output
-// stage. Whole runs are moved while the input stage holds bytes;
-// NextInputByte is asked only when it is empty, to refill it (one byte) or
-// to say that the entry's data are used up. A whole chunk that meets an
-// empty stage (every chunk but an entry's last, as both stages fill in
-// steps of 2048) is summed, written and checked from the input stage
-// itself, as EmptyOutputStage would from the stage: the same bytes in the
-// same writes, one copy fewer.
-void CopyStored() {
-    OutputStage& out = outputStage;
-    InputStage& in = inputStage;
-    for (;;) {
-        if (in.inAvailable == 0) {
-            uint16_t byte;
-            if (NextInputByte(byte) == 0) {
-                return;
-            }
-            if (out.outCount == 0 && in.inAvailable == StageChunk - 1) {
-                out.outCount = StageChunk;
-                WriteStage(in.inNext - 1);
-                out.outCount = 0;
-                in.inNext += in.inAvailable;
-                in.inAvailable = 0;
-                continue;
-            }
-            *out.outPos++ = static_cast<uint8_t>(byte);
-            ++out.outCount;
-        } else {
-            uint16_t run = StageChunk - static_cast<uint16_t>(out.outCount);
-            if (run > in.inAvailable) {
-                run = in.inAvailable;
-            }
-            std::memcpy(out.outPos, in.inNext, run);
-            out.outPos += run;
-            out.outCount = static_cast<int16_t>(out.outCount + run);
-            in.inNext += run;
-            in.inAvailable = static_cast<uint16_t>(in.inAvailable - run);
-        }
-        if (out.outCount == StageChunk) {
-            EmptyOutputStage();
-        }
-    }
-}
-
-// The last, partly filled stage, written as a FileMode EmptyOutputStage
-// would, without clearing it (the next entry's set-up does that).
-void WriteLastStage() {
-    if (outputStage.outCount > 0) {
-        WriteStage(outputStage.outBuffer);
     }
 }
 
@@ -332,32 +282,33 @@ uint16_t ConfirmOverwrite() {
     return answer == IDYES ? EntryGoesOn : EntryPassedOver;
 }
 
-// Creates the file, copies or decodes the data into it, gives it the DOS
-// date and time of the local header, closes it (a close that fails is a
-// file not created) and compares its CRC-32.
+// Creates the file, copies or decodes the data into it through the
+// program's decoder (from the own file, to the output file and the pump),
+// gives it the DOS date and time of the local header, closes it (a close
+// that fails is a file not created) and compares its CRC-32, which the
+// decoder summed.
 // The count goes up once the data are produced, before the last write: a
 // failed comparison ends the unzip, so the count is shown only when every
 // entry passed. A damaged file stays on disk after its message.
 void ExtractEntry() {
-    inputStage.inAvailable = 0;
-    outputStage.outCount = 0;
-    outputStage.outPos = outputStage.outBuffer;
-    state.runningCrc = 0xFFFFFFFF;
+    Decoder& decoder = programDecoder;
+    StartFileStream(decoder);
     CreateOutputFile();
     switch (state.localHeader.method) {
     case MethodStored:
         CurrentWalkDisplay().ShowEntryStatus();
-        CopyStored();
+        CopyStored(decoder);
         break;
     case MethodDeflated:
         CurrentWalkDisplay().ShowEntryStatus();
-        InflateStream();  // damage shows in the CRC-32 comparison
+        InflateStream(decoder);  // damage shows in the CRC-32 comparison
         break;
     default:
         FatalMessage(TextSlot(MethodUnsupported), ExitUnsupported);
     }
     ++state.filesUnzipped;
-    WriteLastStage();
+    WriteLastStage(decoder);
+    state.runningCrc = decoder.runningCrc;
     FileSetDateTime(state.outHandle, state.localHeader.date, state.localHeader.time);
     ApplyEntryAttributes(state.outHandle);
     const int16_t closed = FileClose(state.outHandle);

@@ -295,15 +295,19 @@ void BuildCrcTable() {
     }
 }
 
-// The table step for each byte, runningCrc = (runningCrc >> 8) XOR
-// CrcTable[(runningCrc XOR byte) AND 0xFF], computed several bytes at a
-// time with the same result.
-void CrcAccumulate(const uint8_t* bytes, uint32_t count) {
+// The table step for each byte, crc = (crc >> 8) XOR
+// CrcTable[(crc XOR byte) AND 0xFF], computed several bytes at a time with
+// the same result.
+void CrcAccumulate(uint32_t& crc, const uint8_t* bytes, uint32_t count) {
 #ifdef SFX_CRC_FOLDING
     if (Folding != nullptr && count >= 64) {
-        state.runningCrc = Folding(state.runningCrc, bytes, count);
+        crc = Folding(crc, bytes, count);
         return;
     }
 #endif
-    state.runningCrc = AccumulateSliced(state.runningCrc, bytes, count);
+    crc = AccumulateSliced(crc, bytes, count);
+}
+
+void CrcAccumulate(const uint8_t* bytes, uint32_t count) {
+    CrcAccumulate(state.runningCrc, bytes, count);
 }

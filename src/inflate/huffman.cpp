@@ -76,7 +76,8 @@ void ForValuesWithCodes(const uint16_t* lengths, int codeCount, Visit visit) {
 // set being laid out is always complete; they become invalid entries.
 BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
-                           HuffmanEntry*& table, uint16_t& lookupBits, CodeListener* listener) {
+                           HuffmanEntry*& table, uint16_t& lookupBits, InflateStop& stop,
+                           CodeListener* listener) {
     // The count of length 0 is what the others leave.
     int counts[MaxCodeLength + 1] = {};
     ForValuesWithCodes(lengths, codeCount, [&](int v) { ++counts[lengths[v]]; });
@@ -115,13 +116,13 @@ BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint1
     int spare = 1 << minLen;
     for (int n = minLen; n < maxLen; ++n) {
         spare -= counts[n];
-        if (REFUSE_INPUT(spare < 0, InflateStop::CodesOversubscribed)) {
+        if (REFUSE_INPUT(stop, spare < 0, InflateStop::CodesOversubscribed)) {
             return BuildOversubscribed;
         }
         spare <<= 1;
     }
     spare -= counts[maxLen];
-    if (REFUSE_INPUT(spare < 0, InflateStop::CodesOversubscribed)) {
+    if (REFUSE_INPUT(stop, spare < 0, InflateStop::CodesOversubscribed)) {
         return BuildOversubscribed;
     }
     counts[maxLen] += spare;
@@ -173,7 +174,7 @@ BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint1
                         patterns -= counts[consumed + bits];
                     }
                 }
-                if (REFUSE_INPUT(bits > MaxTableBits, InflateStop::CodeTableTooWide)) {
+                if (REFUSE_INPUT(stop, bits > MaxTableBits, InflateStop::CodeTableTooWide)) {
                     // Incomplete: reported without a table.
                     if (level > 0) {
                         FreeHuffmanTable(table);

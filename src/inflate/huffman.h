@@ -16,6 +16,8 @@
 
 #include <cstdint>
 
+#include "inflate/inflate_stop.h"
+
 // One decoding table entry.
 //
 //   op         0..14  a length or distance base; op extra bits follow the code
@@ -73,10 +75,11 @@ protected:
 // comes back clamped to the shortest and longest code present (0 and table
 // none when no value has a code). A failed allocation releases what this
 // build holds, shows "not enough memory" and unwinds with AbortFail.
-// listener, when given, is told of every code laid out.
+// A set refused records its reason in stop (REFUSE_INPUT). listener, when
+// given, is told of every code laid out.
 BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                            const uint16_t* baseList, const uint16_t* extraList,
-                           HuffmanEntry*& table, uint16_t& lookupBits,
+                           HuffmanEntry*& table, uint16_t& lookupBits, InflateStop& stop,
                            CodeListener* listener = nullptr);
 
 // Releases every block of the chain that begins with table; none is allowed.

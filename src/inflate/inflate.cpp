@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "inflate/decoder.h"
 #include "inflate/deflate_tables.h"
 #include "inflate/huffman.h"
 #include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 #include "inflate/symbols_fast.h"
-#include "platform/abort_frame.h"
 
 namespace {
 
@@ -32,22 +32,8 @@ InflateResult InflateResultOf(BuildResult buildResult) {
     return static_cast<InflateResult>(buildResult);
 }
 
-// The images of the fixed tables, taken at their first build: the tables
-// of every later fixed block are built from them, the same blocks
-// allocated in the same order (the builder's walk is the costly part, not
-// the allocations).
-TableImage fixedLiteralImage;
-TableImage fixedDistanceImage;
-
-// The tables of the block being decoded. Every way out of a block releases
-// them, an unwind included (InflateStream), so none outlives its block.
-struct BlockTables {
-    HuffmanEntry* literal;
-    HuffmanEntry* distance;
-    HuffmanEntry* codeLength;
-};
-BlockTables blockTables;
-
+// The one switch that all decoders share: set while none decodes (tests
+// and the fuzz target flip it between runs), only read while they do.
 bool fastPathEnabled = true;
 
 void ReleaseTable(HuffmanEntry*& table) {
@@ -55,17 +41,17 @@ void ReleaseTable(HuffmanEntry*& table) {
     table = nullptr;
 }
 
-void ReleaseBlockTables() {
-    ReleaseTable(blockTables.literal);
-    ReleaseTable(blockTables.distance);
-    ReleaseTable(blockTables.codeLength);
+void ReleaseBlockTables(Decoder& d) {
+    ReleaseTable(d.blockTables.literal);
+    ReleaseTable(d.blockTables.distance);
+    ReleaseTable(d.blockTables.codeLength);
 }
 
 // Reads an n-bit field, least significant bit first.
-uint16_t ReadBits(uint16_t n) {
-    EnsureBits(n);
-    const auto field = static_cast<uint16_t>(bitBuffer.bitValue & BitMask[n]);
-    DropBits(n);
+uint16_t ReadBits(Decoder& d, uint16_t n) {
+    EnsureBits(d, n);
+    const auto field = static_cast<uint16_t>(d.bitBuffer.bitValue & BitMask[n]);
+    DropBits(d, n);
     return field;
 }
 
@@ -76,20 +62,21 @@ uint16_t ReadBits(uint16_t n) {
 // filler merged, at the same point. Store puts the bits back.
 class HeaderBits {
 public:
-    HeaderBits() : value_(bitBuffer.bitValue), count_(bitBuffer.bitCount) {}
+    explicit HeaderBits(Decoder& d) : d_(d), value_(d.bitBuffer.bitValue), count_(d.bitBuffer.bitCount) {}
 
     void Ensure(uint16_t n) {
+        InputStage& in = d_.inputStage;
         while (count_ < n) {
-            if (inputStage.inAvailable == 0) {
+            if (in.inAvailable == 0) {
                 Store();
-                EnsureBits(n);
-                value_ = bitBuffer.bitValue;
-                count_ = bitBuffer.bitCount;
+                EnsureBits(d_, n);
+                value_ = d_.bitBuffer.bitValue;
+                count_ = d_.bitBuffer.bitCount;
                 return;
             }
-            const uint8_t byte = *inputStage.inNext++;
-            --inputStage.inAvailable;
-            bitBuffer.lastByte = byte;
+            const uint8_t byte = *in.inNext++;
+            --in.inAvailable;
+            d_.bitBuffer.lastByte = byte;
             value_ |= static_cast<uint32_t>(byte) << count_;
             count_ = static_cast<uint16_t>(count_ + 8);
         }
@@ -111,59 +98,60 @@ public:
         return field;
     }
 
-    // StreamMustEnd() with the bits as they stand here (without filler
+    // StreamMustEnd(d) with the bits as they stand here (without filler
     // and with room for output it cannot hold).
     bool MustEnd() {
-        if (streamLimits.fillerBytes == 0 && !streamLimits.outputFull) {
+        if (d_.streamLimits.fillerBytes == 0 && !d_.streamLimits.outputFull) {
             return false;
         }
         Store();
-        return StreamMustEnd();
+        return StreamMustEnd(d_);
     }
 
     void Store() const {
-        bitBuffer.bitValue = value_;
-        bitBuffer.bitCount = count_;
+        d_.bitBuffer.bitValue = value_;
+        d_.bitBuffer.bitCount = count_;
     }
 
 private:
+    Decoder& d_;
     uint32_t value_;
     uint16_t count_;
 };
 
 // The window is drained only when it is full (and at the end of a stream).
-void DrainWhenFull() {
-    if (slidingWindow.windowPos == WindowSize) {
-        DrainWindow(static_cast<uint16_t>(WindowSize));
-        KeepWindowHistory();
-        slidingWindow.windowPos = 0;
+void DrainWhenFull(Decoder& d) {
+    if (d.slidingWindow.windowPos == WindowSize) {
+        DrainWindow(d, static_cast<uint16_t>(WindowSize));
+        KeepWindowHistory(d);
+        d.slidingWindow.windowPos = 0;
     }
 }
 
 // Puts one byte into the window.
-void PutWindowByte(uint8_t byte) {
-    slidingWindow.windowBuffer[slidingWindow.windowPos++] = byte;
-    DrainWhenFull();
+void PutWindowByte(Decoder& d, uint8_t byte) {
+    d.slidingWindow.windowBuffer[d.slidingWindow.windowPos++] = byte;
+    DrainWhenFull(d);
 }
 
 // Finds the entry of the next code, walking links into subtables, and drops
 // its bits. Returns none for an invalid code (refused as Invalid), or when
 // the stream must end (a code made of filler is never acted on).
 template <InflateStop Invalid>
-const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
-    EnsureBits(bits);
-    const HuffmanEntry* entry = &table[bitBuffer.bitValue & BitMask[bits]];
+const HuffmanEntry* LookupCode(Decoder& d, const HuffmanEntry* table, uint16_t bits) {
+    EnsureBits(d, bits);
+    const HuffmanEntry* entry = &table[d.bitBuffer.bitValue & BitMask[bits]];
     while (entry->op > OpLiteral) {
-        if (REFUSE_INPUT(entry->op == OpInvalid, Invalid)) {
+        if (REFUSE_INPUT(d.lastStop, entry->op == OpInvalid, Invalid)) {
             return nullptr;
         }
-        DropBits(entry->bitLength);
+        DropBits(d, entry->bitLength);
         const uint16_t e = entry->op - 16;
-        EnsureBits(e);
-        entry = &entry->table[bitBuffer.bitValue & BitMask[e]];
+        EnsureBits(d, e);
+        entry = &entry->table[d.bitBuffer.bitValue & BitMask[e]];
     }
-    DropBits(entry->bitLength);
-    return StreamMustEnd() ? nullptr : entry;
+    DropBits(d, entry->bitLength);
+    return StreamMustEnd(d) ? nullptr : entry;
 }
 
 // Copies a match inside the window, byte by byte in increasing order, so a
@@ -172,12 +160,12 @@ const HuffmanEntry* LookupCode(const HuffmanEntry* table, uint16_t bits) {
 // reaches the end of the window; the source wraps around to its start. A
 // piece whose source lies ahead, or wholly behind, gives the same bytes
 // moved in one go.
-void CopyMatch(uint16_t distance, uint16_t length) {
-    uint8_t* window = slidingWindow.windowBuffer;
-    uint16_t source = static_cast<uint16_t>(slidingWindow.windowPos - distance);
+void CopyMatch(Decoder& d, uint16_t distance, uint16_t length) {
+    uint8_t* window = d.slidingWindow.windowBuffer;
+    uint16_t source = static_cast<uint16_t>(d.slidingWindow.windowPos - distance);
     while (length > 0) {
         source &= WindowSize - 1;
-        const uint16_t pos = slidingWindow.windowPos;
+        const uint16_t pos = d.slidingWindow.windowPos;
         const uint16_t higher = source > pos ? source : pos;
         uint16_t piece = static_cast<uint16_t>(WindowSize - higher);
         if (length < piece) {
@@ -191,9 +179,9 @@ void CopyMatch(uint16_t distance, uint16_t length) {
                 window[pos + i] = window[source + i];
             }
         }
-        slidingWindow.windowPos = static_cast<uint16_t>(pos + piece);
+        d.slidingWindow.windowPos = static_cast<uint16_t>(pos + piece);
         source = static_cast<uint16_t>(source + piece);
-        DrainWhenFull();
+        DrainWhenFull(d);
     }
 }
 
@@ -204,58 +192,58 @@ void CopyMatch(uint16_t distance, uint16_t length) {
 // of a staged chunk or of the window (all of it when the fast path is off).
 // fixedCode: the tables are those of the fixed code, whose fast views are
 // kept from one fixed block to the next.
-uint16_t DecodeSymbols(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+uint16_t DecodeSymbols(Decoder& d, const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
-    if (REFUSE_INPUT(literalTable == nullptr, InflateStop::LiteralCodesMissing)) {
+    if (REFUSE_INPUT(d.lastStop, literalTable == nullptr, InflateStop::LiteralCodesMissing)) {
         return 1;
     }
     const bool fastPath = fastPathEnabled;
     if (fastPath) {
-        PrepareFastPath(fixedCode);
+        PrepareFastPath(d, fixedCode);
     }
     for (;;) {
         if (fastPath) {
             const FastOutcome fast =
-                DecodeSymbolsFast(literalTable, distanceTable, literalBits, distanceBits);
+                DecodeSymbolsFast(d, literalTable, distanceTable, literalBits, distanceBits);
             if (fast != FastNeedsExact) {
                 return fast == FastEndOfBlock ? 0 : 1;
             }
         }
-        const HuffmanEntry* entry = LookupCode<InflateStop::InvalidLiteralCode>(literalTable, literalBits);
+        const HuffmanEntry* entry = LookupCode<InflateStop::InvalidLiteralCode>(d, literalTable, literalBits);
         if (entry == nullptr) {
             return 1;
         }
         if (entry->op == OpLiteral) {
-            PutWindowByte(static_cast<uint8_t>(entry->value));
+            PutWindowByte(d, static_cast<uint8_t>(entry->value));
             continue;
         }
         if (entry->op == OpEndOfBlock) {
             return 0;
         }
-        const auto length = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
-        if (REFUSE_INPUT(distanceTable == nullptr, InflateStop::DistanceCodesMissing)) {
+        const auto length = static_cast<uint16_t>(entry->value + ReadBits(d, entry->op));
+        if (REFUSE_INPUT(d.lastStop, distanceTable == nullptr, InflateStop::DistanceCodesMissing)) {
             return 1;
         }
-        entry = LookupCode<InflateStop::InvalidDistanceCode>(distanceTable, distanceBits);
+        entry = LookupCode<InflateStop::InvalidDistanceCode>(d, distanceTable, distanceBits);
         if (entry == nullptr) {
             return 1;
         }
-        const auto distance = static_cast<uint16_t>(entry->value + ReadBits(entry->op));
-        if (StreamMustEnd()) {
+        const auto distance = static_cast<uint16_t>(entry->value + ReadBits(d, entry->op));
+        if (StreamMustEnd(d)) {
             return 1;
         }
-        CopyMatch(distance, length);
+        CopyMatch(d, distance, length);
     }
 }
 
 // The codes of a Huffman block with the block's two tables, which are
 // released once the block has ended, however it ended.
-InflateResult DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
+InflateResult DecodeWithBlockTables(Decoder& d, uint16_t literalBits, uint16_t distanceBits, bool fixedCode) {
     const InflateResult result =
-        DecodeSymbols(blockTables.literal, blockTables.distance, literalBits, distanceBits, fixedCode)
+        DecodeSymbols(d, d.blockTables.literal, d.blockTables.distance, literalBits, distanceBits, fixedCode)
             ? InflateDataError
             : InflateOk;
-    ReleaseBlockTables();
+    ReleaseBlockTables(d);
     return result;
 }
 
@@ -264,38 +252,38 @@ InflateResult DecodeWithBlockTables(uint16_t literalBits, uint16_t distanceBits,
 // take them one by one: first those still in the bit buffer, then straight
 // from the staged chunk in runs that stop where the chunk or the window
 // ends; the window is drained, and the next chunk read, at the same points.
-InflateResult CopyStoredBlock() {
-    DropBits(bitBuffer.bitCount % 8);
-    const uint16_t length = ReadBits(16);
-    EnsureBits(16);
-    const auto complement = static_cast<uint16_t>(bitBuffer.bitValue & BitMask[16]);
-    if (REFUSE_INPUT(complement != static_cast<uint16_t>(~length), InflateStop::StoredLengthMismatch) ||
-        StreamMustEnd()) {
+InflateResult CopyStoredBlock(Decoder& d) {
+    DropBits(d, d.bitBuffer.bitCount % 8);
+    const uint16_t length = ReadBits(d, 16);
+    EnsureBits(d, 16);
+    const auto complement = static_cast<uint16_t>(d.bitBuffer.bitValue & BitMask[16]);
+    if (REFUSE_INPUT(d.lastStop, complement != static_cast<uint16_t>(~length), InflateStop::StoredLengthMismatch) ||
+        StreamMustEnd(d)) {
         return InflateDataError;
     }
-    DropBits(16);
+    DropBits(d, 16);
     uint16_t left = length;
     while (left > 0) {
-        if (bitBuffer.bitCount == 0 && inputStage.inAvailable > 0) {
-            const uint16_t room = static_cast<uint16_t>(WindowSize - slidingWindow.windowPos);
-            const uint16_t run = std::min({left, inputStage.inAvailable, room});
-            std::memcpy(slidingWindow.windowBuffer + slidingWindow.windowPos, inputStage.inNext, run);
-            inputStage.inNext += run;
-            inputStage.inAvailable -= run;
-            bitBuffer.lastByte = inputStage.inNext[-1];
-            slidingWindow.windowPos += run;
+        if (d.bitBuffer.bitCount == 0 && d.inputStage.inAvailable > 0) {
+            const uint16_t room = static_cast<uint16_t>(WindowSize - d.slidingWindow.windowPos);
+            const uint16_t run = std::min({left, d.inputStage.inAvailable, room});
+            std::memcpy(d.slidingWindow.windowBuffer + d.slidingWindow.windowPos, d.inputStage.inNext, run);
+            d.inputStage.inNext += run;
+            d.inputStage.inAvailable -= run;
+            d.bitBuffer.lastByte = d.inputStage.inNext[-1];
+            d.slidingWindow.windowPos += run;
             left -= run;
-            DrainWhenFull();
+            DrainWhenFull(d);
             continue;
         }
-        EnsureBits(8);
+        EnsureBits(d, 8);
         // A byte of filler is never stored.
-        if (REFUSE_INPUT(bitBuffer.bitCount - 8 < 8 * streamLimits.fillerBytes, InflateStop::InputExhausted) ||
-            StreamMustEnd()) {
+        if (REFUSE_INPUT(d.lastStop, d.bitBuffer.bitCount - 8 < 8 * d.streamLimits.fillerBytes, InflateStop::InputExhausted) ||
+            StreamMustEnd(d)) {
             return InflateDataError;
         }
-        PutWindowByte(static_cast<uint8_t>(bitBuffer.bitValue));
-        DropBits(8);
+        PutWindowByte(d, static_cast<uint8_t>(d.bitBuffer.bitValue));
+        DropBits(d, 8);
         --left;
     }
     return InflateOk;
@@ -304,14 +292,14 @@ InflateResult CopyStoredBlock() {
 // Builds a table of the fixed code from its image, or, the first time,
 // from its lengths (the fast path's view filled on the way), taking the
 // image of the build.
-BuildResult BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
+BuildResult BuildFixedTable(Decoder& d, const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
                          const uint16_t* baseList, const uint16_t* extraList, HuffmanEntry*& table,
                          uint16_t& lookupBits, TableImage& image, bool distance) {
     if (image.blockCount != 0) {
         return BuildFromImage(image, table, lookupBits);
     }
     const BuildResult result = BuildHuffmanTable(lengths, codeCount, simpleCount, baseList, extraList, table,
-                                              lookupBits, FastViewListener(distance, true));
+                                              lookupBits, d.lastStop, FastViewListener(d, distance, true));
     if (result != BuildOversubscribed) {
         SaveTableImage(table, lookupBits, result, image);
     }
@@ -322,39 +310,39 @@ BuildResult BuildFixedTable(const uint16_t* lengths, uint16_t codeCount, uint16_
 // every fixed block (from the images of their first builds); the distance
 // code leaves the patterns of 30 and 31 free, so its build is incomplete
 // by design.
-InflateResult DecodeFixedBlock() {
+InflateResult DecodeFixedBlock(Decoder& d) {
     uint16_t lengths[LiteralCodes];
-    if (fixedLiteralImage.blockCount == 0) {
+    if (d.fixedLiteralImage.blockCount == 0) {
         for (uint16_t v = 0; v < LiteralCodes; ++v) {
             lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
         }
     }
     uint16_t literalBits = FixedLiteralBits;
-    BuildResult result = BuildFixedTable(lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
-                                      blockTables.literal, literalBits, fixedLiteralImage, false);
+    BuildResult result = BuildFixedTable(d, lengths, LiteralCodes, 257, LengthBase, LengthExtraBits,
+                                      d.blockTables.literal, literalBits, d.fixedLiteralImage, false);
     if (result != BuildOk) {
-        ReleaseBlockTables();
+        ReleaseBlockTables(d);
         return InflateResultOf(result);
     }
-    if (fixedDistanceImage.blockCount == 0) {
+    if (d.fixedDistanceImage.blockCount == 0) {
         std::fill(lengths, lengths + MaxDistanceCodes, uint16_t{5});
     }
     uint16_t distanceBits = FixedDistanceBits;
-    result = BuildFixedTable(lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
-                             blockTables.distance, distanceBits, fixedDistanceImage, true);
+    result = BuildFixedTable(d, lengths, MaxDistanceCodes, 0, DistanceBase, DistanceExtraBits,
+                             d.blockTables.distance, distanceBits, d.fixedDistanceImage, true);
     if (result == BuildOversubscribed) {
-        ReleaseBlockTables();
+        ReleaseBlockTables(d);
         return InflateResultOf(result);
     }
-    return DecodeWithBlockTables(literalBits, distanceBits, true);
+    return DecodeWithBlockTables(d, literalBits, distanceBits, true);
 }
 
 // Reads the code lengths of a dynamic block's literal/length and distance
 // codes, one sequence of total lengths coded with the code-length code.
 // Repeats may run from the one set into the other but not past the end.
-InflateResult ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width, HeaderBits& bits) {
-    const HuffmanEntry* table = blockTables.codeLength;
-    if (REFUSE_INPUT(table == nullptr, InflateStop::CodeLengthCodesMissing)) {
+InflateResult ReadCodeLengths(Decoder& d, uint16_t* lengths, uint16_t total, uint16_t width, HeaderBits& bits) {
+    const HuffmanEntry* table = d.blockTables.codeLength;
+    if (REFUSE_INPUT(d.lastStop, table == nullptr, InflateStop::CodeLengthCodesMissing)) {
         return InflateDataError;
     }
     uint16_t previous = 0;
@@ -362,7 +350,7 @@ InflateResult ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width,
     while (i < total) {
         bits.Ensure(width);
         const HuffmanEntry& entry = table[bits.Peek(width)];
-        if (REFUSE_INPUT(entry.op == OpInvalid, InflateStop::InvalidCodeLengthCode) || bits.MustEnd()) {
+        if (REFUSE_INPUT(d.lastStop, entry.op == OpInvalid, InflateStop::InvalidCodeLengthCode) || bits.MustEnd()) {
             return InflateDataError;
         }
         bits.Drop(entry.bitLength);
@@ -382,7 +370,7 @@ InflateResult ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width,
         } else {
             repeat = 11 + bits.Read(7);
         }
-        if (REFUSE_INPUT(i + repeat > total, InflateStop::RepeatPastEnd)) {
+        if (REFUSE_INPUT(d.lastStop, i + repeat > total, InflateStop::RepeatPastEnd)) {
             return InflateDataError;
         }
         std::fill_n(lengths + i, repeat, repeated);
@@ -394,15 +382,15 @@ InflateResult ReadCodeLengths(uint16_t* lengths, uint16_t total, uint16_t width,
 
 // A block with its own codes: the three counts, the code-length code, the
 // code lengths coded with it, then the two tables and the codes.
-InflateResult DecodeDynamicBlock() {
-    HeaderBits bits;
+InflateResult DecodeDynamicBlock(Decoder& d) {
+    HeaderBits bits(d);
     const uint16_t literalCount = 257 + bits.Read(5);
     const uint16_t distanceCount = 1 + bits.Read(5);
     const uint16_t codeLengthCount = 4 + bits.Read(4);
     bits.Store();
-    if (REFUSE_INPUT(literalCount > MaxLiteralCodes, InflateStop::TooManyLiteralCodes) ||
-        REFUSE_INPUT(distanceCount > MaxDistanceCodes, InflateStop::TooManyDistanceCodes) ||
-        StreamMustEnd()) {
+    if (REFUSE_INPUT(d.lastStop, literalCount > MaxLiteralCodes, InflateStop::TooManyLiteralCodes) ||
+        REFUSE_INPUT(d.lastStop, distanceCount > MaxDistanceCodes, InflateStop::TooManyDistanceCodes) ||
+        StreamMustEnd(d)) {
         return InflateDataError;
     }
     uint16_t lengths[MaxLiteralCodes + MaxDistanceCodes];
@@ -410,61 +398,61 @@ InflateResult DecodeDynamicBlock() {
         lengths[CodeLengthOrder[j]] = j < codeLengthCount ? bits.Read(3) : 0;
     }
     bits.Store();
-    if (StreamMustEnd()) {
+    if (StreamMustEnd(d)) {
         return InflateDataError;
     }
     uint16_t width = CodeLengthBits;
     BuildResult result = BuildHuffmanTable(lengths, CodeLengthCodes, CodeLengthCodes, nullptr, nullptr,
-                                           blockTables.codeLength, width);
-    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::CodeLengthCodesIncomplete) ||
+                                           d.blockTables.codeLength, width, d.lastStop);
+    if (REFUSE_INPUT(d.lastStop, result == BuildIncomplete, InflateStop::CodeLengthCodesIncomplete) ||
         result != BuildOk) {
-        ReleaseBlockTables();
+        ReleaseBlockTables(d);
         return InflateResultOf(result);
     }
-    const InflateResult lengthsRead = ReadCodeLengths(lengths, literalCount + distanceCount, width, bits);
+    const InflateResult lengthsRead = ReadCodeLengths(d, lengths, literalCount + distanceCount, width, bits);
     bits.Store();
-    ReleaseTable(blockTables.codeLength);
+    ReleaseTable(d.blockTables.codeLength);
     if (lengthsRead != InflateOk) {
         return lengthsRead;
     }
 
     uint16_t literalBits = LiteralLookupBits;
     result = BuildHuffmanTable(lengths, literalCount, 257, LengthBase, LengthExtraBits,
-                               blockTables.literal, literalBits, FastViewListener(false, false));
-    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::LiteralCodesIncomplete) ||
+                               d.blockTables.literal, literalBits, d.lastStop, FastViewListener(d, false, false));
+    if (REFUSE_INPUT(d.lastStop, result == BuildIncomplete, InflateStop::LiteralCodesIncomplete) ||
         result != BuildOk) {
-        ReleaseBlockTables();
+        ReleaseBlockTables(d);
         return InflateResultOf(result);
     }
     uint16_t distanceBits = DistanceLookupBits;
     result = BuildHuffmanTable(lengths + literalCount, distanceCount, 0, DistanceBase,
-                               DistanceExtraBits, blockTables.distance, distanceBits,
-                               FastViewListener(true, false));
-    if (REFUSE_INPUT(result == BuildIncomplete, InflateStop::DistanceCodesIncomplete) ||
+                               DistanceExtraBits, d.blockTables.distance, distanceBits, d.lastStop,
+                               FastViewListener(d, true, false));
+    if (REFUSE_INPUT(d.lastStop, result == BuildIncomplete, InflateStop::DistanceCodesIncomplete) ||
         result != BuildOk) {
-        ReleaseBlockTables();
+        ReleaseBlockTables(d);
         return InflateResultOf(result);
     }
-    return DecodeWithBlockTables(literalBits, distanceBits, false);
+    return DecodeWithBlockTables(d, literalBits, distanceBits, false);
 }
 
 // One block: the final bit, the two type bits, then the body.
-InflateResult DecodeBlock(uint16_t& final) {
-    final = ReadBits(1);
-    const uint16_t type = ReadBits(2);
-    if (StreamMustEnd()) {
+InflateResult DecodeBlock(Decoder& d, uint16_t& final) {
+    final = ReadBits(d, 1);
+    const uint16_t type = ReadBits(d, 2);
+    if (StreamMustEnd(d)) {
         return InflateDataError;
     }
-    if (REFUSE_INPUT(type == 3, InflateStop::ReservedBlockType)) {
+    if (REFUSE_INPUT(d.lastStop, type == 3, InflateStop::ReservedBlockType)) {
         return InflateFormatError;
     }
     switch (type) {
     case 0:
-        return CopyStoredBlock();
+        return CopyStoredBlock(d);
     case 1:
-        return DecodeFixedBlock();
+        return DecodeFixedBlock(d);
     default:
-        return DecodeDynamicBlock();
+        return DecodeDynamicBlock(d);
     }
 }
 
@@ -474,33 +462,33 @@ InflateResult DecodeBlock(uint16_t& final) {
 // that fails ends the stream at once, and what the window holds since its
 // last drain is not delivered. A stream whose decoded bits ran into the
 // filler is truncated and fails as well, even when its last block ended
-// (StreamMustEnd). An unwind from inside a block
-// (a failed allocation, read or write, a confirmed abort) releases the
-// block's tables on its way out.
-InflateResult InflateStream() {
-    bitBuffer.bitValue = 0;
-    bitBuffer.bitCount = 0;
-    slidingWindow.windowPos = 0;
-    ForgetWindowHistory();
-    streamLimits = StreamLimits{};
-    ClearInflateStop();
+// (StreamMustEnd). An unwind from inside a block (a failed allocation, a
+// source or a sink that unwinds, a confirmed abort) releases the block's
+// tables on its way out, whatever is thrown.
+InflateResult InflateStream(Decoder& d) {
+    d.bitBuffer.bitValue = 0;
+    d.bitBuffer.bitCount = 0;
+    d.slidingWindow.windowPos = 0;
+    ForgetWindowHistory(d);
+    d.streamLimits = StreamLimits{};
+    d.lastStop = InflateStop::None;
     try {
         uint16_t final = 0;
         do {
-            const InflateResult result = DecodeBlock(final);
+            const InflateResult result = DecodeBlock(d, final);
             if (result != InflateOk) {
                 return result;
             }
-            if (StreamMustEnd()) {
+            if (StreamMustEnd(d)) {
                 return InflateDataError;
             }
         } while (final == 0);
-    } catch (const AbortUnwind&) {
-        ReleaseBlockTables();
+    } catch (...) {
+        ReleaseBlockTables(d);
         throw;
     }
-    DrainWindow(slidingWindow.windowPos);
-    return streamLimits.outputFull ? InflateDataError : InflateOk;
+    DrainWindow(d, d.slidingWindow.windowPos);
+    return d.streamLimits.outputFull ? InflateDataError : InflateOk;
 }
 
 void SetInflateFastPath(bool enabled) {

@@ -9,12 +9,16 @@ enum InflateResult : uint16_t {
     InflateFormatError = 2,
 };
 
-// Decodes one stream from the input stage into the sliding window and on
-// through DrainWindow. The caller has set up both stages and the mode.
-InflateResult InflateStream();
+struct Decoder;
+
+// Decodes one stream from the decoder's input stage (refilled from its
+// source) into its sliding window and on through DrainWindow. The caller
+// has set up both stages and the mode (StartFileStream, or MemoryMode).
+InflateResult InflateStream(Decoder& decoder);
 
 // Whether Huffman blocks are decoded through the fast path (the default)
-// or code by code only. Both give the same bytes, the same reads and writes
-// in the same order and the same runs of the message pump; tests and the
-// fuzz target run both and compare.
+// or code by code only, for every decoder: set while none decodes. Both
+// give the same bytes, the same reads and writes in the same order and the
+// same runs of the message pump; tests and the fuzz target run both and
+// compare.
 void SetInflateFastPath(bool enabled);

@@ -1,22 +1,8 @@
 #include "inflate/inflate_stop.h"
 
-namespace {
-
-InflateStop lastStop = InflateStop::None;
-
-}  // namespace
-
-bool RecordInflateStop(InflateStop reason) {
-    if (lastStop == InflateStop::None) {
-        lastStop = reason;
+bool RecordInflateStop(InflateStop& stop, InflateStop reason) {
+    if (stop == InflateStop::None) {
+        stop = reason;
     }
     return true;
-}
-
-InflateStop LastInflateStop() {
-    return lastStop;
-}
-
-void ClearInflateStop() {
-    lastStop = InflateStop::None;
 }

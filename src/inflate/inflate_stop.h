@@ -1,7 +1,8 @@
 // Why the decoder stopped: beside its 16-bit result (which no caller
-// examines), the decoder records which check on its untrusted input made
-// it end the stream. Every such check is written as REFUSE_INPUT, so that
-// one search lists them all.
+// examines), each decoder records in its lastStop which check on its
+// untrusted input made it end the stream (InflateStream clears it as each
+// stream begins). Every such check is written as REFUSE_INPUT, so that one
+// search lists them all.
 #pragma once
 
 #include <cstdint>
@@ -25,21 +26,17 @@ enum class InflateStop : uint8_t {
     InvalidLiteralCode,         // a literal/length code that no value has
     InvalidDistanceCode,        // a distance code that no value has
     InputExhausted,             // the stream's bits ran out before its final block ended
-    OutputFull,                 // the output would run past its memory area
+    OutputFull,                 // the output would run past its memory area, or the sink took no more
 };
 
-// Records reason unless one is recorded already (the first check that
-// refused the input is why the stream ended); returns true. Kept out of
-// line and cold: it runs only where a stream fails.
-[[gnu::cold, gnu::noinline]] bool RecordInflateStop(InflateStop reason);
+// Records reason in stop unless one is recorded there already (the first
+// check that refused the input is why the stream ended); returns true.
+// Kept out of line and cold: it runs only where a stream fails.
+[[gnu::cold, gnu::noinline]] bool RecordInflateStop(InflateStop& stop, InflateStop reason);
 
-// The reason recorded since the last ClearInflateStop (InflateStream
-// clears it as each stream begins).
-InflateStop LastInflateStop();
-void ClearInflateStop();
-
-// A check on untrusted input: true, with the reason recorded, when
-// condition holds. The condition is expected not to hold, so the check
-// costs the hot loop a predicted branch and nothing else.
-#define REFUSE_INPUT(condition, reason) \
-    (__builtin_expect(static_cast<bool>(condition), 0) && RecordInflateStop(reason))
+// A check on untrusted input: true, with the reason recorded in stop (a
+// decoder's lastStop), when condition holds. The condition is expected not
+// to hold, so the check costs the hot loop a predicted branch and nothing
+// else.
+#define REFUSE_INPUT(stop, condition, reason) \
+    (__builtin_expect(static_cast<bool>(condition), 0) && RecordInflateStop(stop, reason))

@@ -13,15 +13,14 @@
 #endif
 
 #include "inflate/cpu_features.h"
+#include "inflate/decoder.h"
 #include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 
 namespace {
 
-// A match copied by the fast path may store up to CopySlack bytes past its
-// end (whole pieces are faster than an exact tail). The fast path stops
-// where the longest match and its slack would pass the window block.
-constexpr uint32_t CopySlack = 64;
+// The fast path stops where the longest match and its slack (CopySlack)
+// would pass the window block.
 constexpr uint32_t FastWindowLimit = WindowBufferSize - 258 - CopySlack;
 
 // Each turn of the fast loop fills the bit buffer once, eight bytes read
@@ -34,15 +33,6 @@ constexpr ptrdiff_t FastInputMargin = 8;
 // up to 15 bytes past the copied bytes.
 constexpr uint16_t TailBytes = 2 * FastInputMargin;
 constexpr size_t TailCopySize = TailBytes + 2 * FastInputMargin;
-
-// The window as it stood when it was last drained: while the window fills
-// again, its bytes from the write position on are still the ones here, so
-// the fast path may store past a match's end in the window and read the
-// oldest bytes from this copy instead. It is right only from the first
-// drain of a stream on (historyValid); before that the fast path copies
-// exactly. The slack lets a piece read run past its end.
-uint8_t windowHistory[WindowSize + CopySlack];
-bool historyValid;
 
 inline uint64_t Load64(const uint8_t* at) {
     uint64_t word;
@@ -139,7 +129,7 @@ inline void CopyPieces(uint8_t* to, const uint8_t* from, uint32_t n) {
 // How the fast path copies matches.
 //   Past       from the first drain of a stream on: pieces may store up to
 //              CopySlack bytes past a match's end (the oldest bytes are
-//              read from windowHistory)
+//              read from the window history)
 //   Exact      before it: nothing past a match's end changes, but a short
 //              match may be stored as a 16-byte piece that keeps the bytes
 //              past its end
@@ -214,16 +204,17 @@ inline void CopyBehind(uint8_t* to, uint32_t distance, uint32_t length) {
 // Copies a match into the window at pos. Its source lies behind, or,
 // wrapped around, ahead of pos at the end of the window; ahead it is read
 // from the window itself or, when the copies may store past a match's end,
-// from windowHistory, and at the end of the window it goes on from the
-// start, behind pos.
+// from the window history, and at the end of the window it goes on from
+// the start, behind pos.
 //
 // Whether a match reaches back past the window's start follows no pattern
 // a predictor could learn, so when the copies may store past a match's end
 // the block to read from is chosen without a branch: behind pos in the
-// window, or ahead of it in windowHistory. Only a source that runs on from
+// window, or ahead of it in the history. Only a source that runs on from
 // the window's end to its start, and a short distance, take the branches.
 template <CopyMode Mode>
-inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint32_t length) {
+inline void CopyMatchFast(uint8_t* window, const uint8_t* history, uint32_t pos, uint32_t distance,
+                          uint32_t length) {
     uint8_t* const to = window + pos;
     if (Mode == CopyMode::Past) {
         // Ahead, the source runs on to the window's start when it has
@@ -232,7 +223,7 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
         const bool ahead = distance > pos;
         const bool runsOn = distance - pos - 1 < length - 1;
         if ((ahead | (distance >= 16)) & !runsOn) {
-            const uint8_t* const block = ahead ? windowHistory + WindowSize : window;
+            const uint8_t* const block = ahead ? history + WindowSize : window;
             CopyFourPieces(to, block + (static_cast<ptrdiff_t>(pos) - distance), to + length);
             return;
         }
@@ -246,7 +237,7 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
     if (Mode == CopyMode::Past) {
         // Whole pieces from the other block: what they store past the
         // first part is stored again by the rest, or is slack.
-        CopyFourPieces(to, windowHistory + source, to + first);
+        CopyFourPieces(to, history + source, to + first);
     } else {
         // Ahead of the destination the source is read before it is
         // overwritten, as the byte by byte copy reads it.
@@ -257,9 +248,9 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
     }
 }
 
-// Lookup views for the fast path, derived from a block's two tables when
-// its codes begin: one word per pattern of the view's input bits, with the
-// code resolved through a subtable when the whole code lies within them.
+// The words of the fast path's lookup views (FastViews): one per pattern
+// of the view's input bits, with the code resolved through a subtable when
+// the whole code lies within them.
 //
 //   bits 0-5    the bits to drop: the code's length, and for a base its
 //               extra bits as well (0 in a word that walks the table)
@@ -269,26 +260,12 @@ inline void CopyMatchFast(uint8_t* window, uint32_t pos, uint32_t distance, uint
 //   bit 14      Special
 //   bits 16-30  value: the literal or the base (no base needs 16 bits)
 //   bit 31      Literal
-constexpr unsigned FastLiteralBits = 11;
-constexpr unsigned FastDistanceBits = 9;
 constexpr uint32_t WordLiteral = 0x80000000u;
 constexpr uint32_t WordSpecial = 0x4000u;
 constexpr uint32_t WordEndOfBlock = WordSpecial | 0x1000u;
 constexpr uint32_t WordInvalid = WordSpecial | 0x2000u;
 constexpr uint32_t WordWalk = WordSpecial | 0x3000u;
 constexpr uint32_t WordKind = 0x7000u;
-struct FastViews {
-    uint32_t literal[1u << FastLiteralBits];
-    uint32_t distance[1u << FastDistanceBits];
-};
-
-// The views of the block being decoded: a dynamic block's own, filled as
-// its tables are built, or the fixed code's, filled at the first fixed
-// block and kept (every fixed block builds the same tables).
-FastViews ownViews;
-FastViews fixedViews;
-const FastViews* blockViews = &ownViews;
-
 inline bool IsCode(const HuffmanEntry& entry) {
     return entry.op <= OpLiteral || entry.op == OpInvalid;
 }
@@ -329,6 +306,8 @@ template <>
 }
 #endif
 
+}  // namespace
+
 // Fills a view as BuildHuffmanTable lays out a code, in proportion to the
 // code rather than to the tables: a code ignores the pattern's bits above
 // its own, so the codes no longer than `part` bits fill the view's first
@@ -338,68 +317,50 @@ template <>
 // table. The code laid out is complete (free patterns come as dummy codes
 // with invalid entries), so every word is written. A set without codes
 // makes every pattern invalid.
-class ViewFill final : public CodeListener {
-public:
-    ViewFill(uint32_t* view, unsigned viewBits) : view_(view), viewBits_(viewBits) {}
+void ViewFill::Begin(unsigned maxLength) {
+    part_ = std::min(maxLength, viewBits_ - 2);
+    spread_ = false;
+    filled_ = false;
+}
 
-    void Begin(unsigned maxLength) override {
-        part_ = std::min(maxLength, viewBits_ - 2);
-        spread_ = false;
-        filled_ = false;
-    }
-
-    void Code(unsigned code, unsigned length, const HuffmanEntry& entry) override {
-        uint32_t* const view = view_;
-        uint32_t size = 1u << part_;
-        if (length > part_) {
-            Spread();
-            size = 1u << viewBits_;
-            if (length > viewBits_) {
-                view[code & (size - 1)] = WordWalk;
-                return;
-            }
-        }
-        const uint32_t word = FastWord(entry, length);
-        const uint32_t step = 1u << length;
-        for (uint32_t i = code; i < size; i += step) {
-            view[i] = word;
-        }
-    }
-
-    void End() override {
-        if (part_ == 0) {
-            std::fill(view_, view_ + (1u << viewBits_), WordInvalid);
-        } else {
-            Spread();
-        }
-        filled_ = true;
-    }
-
-    // Whether the view has been filled whole since the last Begin.
-    bool Filled() const { return filled_; }
-
-private:
-    void Spread() {
-        if (spread_) {
+void ViewFill::Code(unsigned code, unsigned length, const HuffmanEntry& entry) {
+    uint32_t* const view = view_;
+    uint32_t size = 1u << part_;
+    if (length > part_) {
+        Spread();
+        size = 1u << viewBits_;
+        if (length > viewBits_) {
+            view[code & (size - 1)] = WordWalk;
             return;
         }
-        for (uint32_t done = 1u << part_; done < (1u << viewBits_); done *= 2) {
-            std::memcpy(view_ + done, view_, done * sizeof *view_);
-        }
-        spread_ = true;
     }
+    const uint32_t word = FastWord(entry, length);
+    const uint32_t step = 1u << length;
+    for (uint32_t i = code; i < size; i += step) {
+        view[i] = word;
+    }
+}
 
-    uint32_t* view_;
-    unsigned viewBits_;
-    unsigned part_ = 0;
-    bool spread_ = false;
-    bool filled_ = false;
-};
+void ViewFill::End() {
+    if (part_ == 0) {
+        std::fill(view_, view_ + (1u << viewBits_), WordInvalid);
+    } else {
+        Spread();
+    }
+    filled_ = true;
+}
 
-ViewFill ownLiteralFill(ownViews.literal, FastLiteralBits);
-ViewFill ownDistanceFill(ownViews.distance, FastDistanceBits);
-ViewFill fixedLiteralFill(fixedViews.literal, FastLiteralBits);
-ViewFill fixedDistanceFill(fixedViews.distance, FastDistanceBits);
+void ViewFill::Spread() {
+    if (spread_) {
+        return;
+    }
+    for (uint32_t done = 1u << part_; done < (1u << viewBits_); done *= 2) {
+        std::memcpy(view_ + done, view_, done * sizeof *view_);
+    }
+    spread_ = true;
+}
+
+namespace {
 
 // What the code-by-code path asks of the bit buffer for the code at the
 // start of bits: the most bits it ensures at any step (each lookup ensures
@@ -460,19 +421,20 @@ constexpr unsigned MaxSymbolNeed = 15 + 5 + 15 + 13;
 // the real bits hold all that the code by code path would ensure for it,
 // so that path still reads the next chunk at the same point.
 template <CopyMode Mode, bool Tail, bool Bmi2>
-FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+FastOutcome DecodeFast(Decoder& decoder, const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                        uint16_t literalBits, uint16_t distanceBits, const uint8_t* const inStart,
                        const uint8_t* const inEnd) {
     constexpr bool AtEnd = Mode == CopyMode::WindowEnd;
     constexpr uint32_t PosLimit = AtEnd ? WindowSize - 2 : FastWindowLimit;
     const uint8_t* const inLimit = inEnd - FastInputMargin;
-    uint8_t* const window = slidingWindow.windowBuffer;
-    const uint32_t* const fastLiteral = blockViews->literal;
-    const uint32_t* const fastDistance = blockViews->distance;
-    uint32_t pos = slidingWindow.windowPos;
+    uint8_t* const window = decoder.slidingWindow.windowBuffer;
+    const uint8_t* const history = decoder.fast.windowHistory;
+    const uint32_t* const fastLiteral = decoder.fast.blockViews->literal;
+    const uint32_t* const fastDistance = decoder.fast.blockViews->distance;
+    uint32_t pos = decoder.slidingWindow.windowPos;
     const uint8_t* in = inStart;
-    uint64_t bits = bitBuffer.bitValue;
-    unsigned count = bitBuffer.bitCount;
+    uint64_t bits = decoder.bitBuffer.bitValue;
+    unsigned count = decoder.bitBuffer.bitCount;
     FastOutcome outcome = FastNeedsExact;
     uint32_t word;
 
@@ -554,7 +516,7 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
             if (word & WordSpecial) {
                 drop(word);
                 const bool endOfBlock = (word & WordKind) == (WordEndOfBlock & WordKind);
-                outcome = REFUSE_INPUT(!endOfBlock, InflateStop::InvalidLiteralCode) ? FastInvalid
+                outcome = REFUSE_INPUT(decoder.lastStop, !endOfBlock, InflateStop::InvalidLiteralCode) ? FastInvalid
                                                                                     : FastEndOfBlock;
                 break;
             }
@@ -576,8 +538,9 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
                 word = WalkTable(distanceTable, bits, distanceBits);
             }
             const bool invalid = (word & (WordSpecial | WordLiteral)) != 0;
-            if (REFUSE_INPUT(invalid && distanceTable == nullptr, InflateStop::DistanceCodesMissing) ||
-                REFUSE_INPUT(invalid, InflateStop::InvalidDistanceCode)) {
+            if (REFUSE_INPUT(decoder.lastStop, invalid && distanceTable == nullptr,
+                             InflateStop::DistanceCodesMissing) ||
+                REFUSE_INPUT(decoder.lastStop, invalid, InflateStop::InvalidDistanceCode)) {
                 outcome = FastInvalid;
                 break;
             }
@@ -586,13 +549,13 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
         drop(word);
         word = fastLiteral[bits & LiteralViewMask];
         refill();
-        CopyMatchFast<Mode>(window, pos, distance, length);
+        CopyMatchFast<Mode>(window, history, pos, distance, length);
         pos += length;
     }
 
     if (Mode == CopyMode::Past) {
         // The bytes stored past the last match go back to what they were.
-        std::memcpy(window + pos, windowHistory + pos, std::min(CopySlack, WindowSize - pos));
+        std::memcpy(window + pos, history + pos, std::min(CopySlack, WindowSize - pos));
     }
     // Hand back the whole bytes not used, but never more than this path
     // took: older bits came from the byte-at-a-time path and stay.
@@ -602,52 +565,56 @@ FastOutcome DecodeFast(const HuffmanEntry* literalTable, const HuffmanEntry* dis
     count -= 8 * unused;
     bits &= (uint64_t{1} << count) - 1;
     if (in > inStart) {
-        bitBuffer.lastByte = in[-1];
+        decoder.bitBuffer.lastByte = in[-1];
     }
-    inputStage.inNext += in - inStart;
-    inputStage.inAvailable = static_cast<uint16_t>(inputStage.inAvailable - (in - inStart));
-    bitBuffer.bitValue = static_cast<uint32_t>(bits);
-    bitBuffer.bitCount = static_cast<uint16_t>(count);
-    slidingWindow.windowPos = static_cast<uint16_t>(pos);
+    InputStage& stage = decoder.inputStage;
+    stage.inNext += in - inStart;
+    stage.inAvailable = static_cast<uint16_t>(stage.inAvailable - (in - inStart));
+    decoder.bitBuffer.bitValue = static_cast<uint32_t>(bits);
+    decoder.bitBuffer.bitCount = static_cast<uint16_t>(count);
+    decoder.slidingWindow.windowPos = static_cast<uint16_t>(pos);
     return outcome;
 }
 
 }  // namespace
 
-CodeListener* FastViewListener(bool distance, bool fixedCode) {
+CodeListener* FastViewListener(Decoder& decoder, bool distance, bool fixedCode) {
+    FastPath& fast = decoder.fast;
     if (!fixedCode) {
-        return distance ? &ownDistanceFill : &ownLiteralFill;
+        return distance ? &fast.ownDistanceFill : &fast.ownLiteralFill;
     }
-    ViewFill& fill = distance ? fixedDistanceFill : fixedLiteralFill;
+    ViewFill& fill = distance ? fast.fixedDistanceFill : fast.fixedLiteralFill;
     return fill.Filled() ? nullptr : &fill;
 }
 
-void PrepareFastPath(bool fixedCode) {
-    blockViews = fixedCode ? &fixedViews : &ownViews;
+void PrepareFastPath(Decoder& decoder, bool fixedCode) {
+    decoder.fast.blockViews = fixedCode ? &decoder.fast.fixedViews : &decoder.fast.ownViews;
 }
 
-void ForgetWindowHistory() {
-    historyValid = false;
+void ForgetWindowHistory(Decoder& decoder) {
+    decoder.fast.historyValid = false;
 }
 
-void KeepWindowHistory() {
-    std::memcpy(windowHistory, slidingWindow.windowBuffer, WindowSize);
-    historyValid = true;
+void KeepWindowHistory(Decoder& decoder) {
+    std::memcpy(decoder.fast.windowHistory, decoder.slidingWindow.windowBuffer, WindowSize);
+    decoder.fast.historyValid = true;
 }
 
 namespace {
 
 // Runs the fast loop as the window and the staged chunk stand.
 template <bool Bmi2>
-FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
+FastOutcome RunFastPath(Decoder& decoder, const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
                         uint16_t literalBits, uint16_t distanceBits) {
     auto run = [&]<CopyMode Mode, bool Tail>(const uint8_t* from, const uint8_t* end) {
-        return DecodeFast<Mode, Tail, Bmi2>(literalTable, distanceTable, literalBits, distanceBits, from,
-                                            end);
+        return DecodeFast<Mode, Tail, Bmi2>(decoder, literalTable, distanceTable, literalBits, distanceBits,
+                                            from, end);
     };
-    const uint8_t* const in = inputStage.inNext;
-    const uint16_t available = inputStage.inAvailable;
-    const uint16_t pos = slidingWindow.windowPos;
+    const InputStage& stage = decoder.inputStage;
+    const bool historyValid = decoder.fast.historyValid;
+    const uint8_t* const in = stage.inNext;
+    const uint16_t available = stage.inAvailable;
+    const uint16_t pos = decoder.slidingWindow.windowPos;
     if (pos >= WindowSize - 1) {
         return FastNeedsExact;
     }
@@ -663,20 +630,20 @@ FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* di
                          : run.template operator()<CopyMode::Exact, false>(in, in + available);
         // The run stops near the window's end, or at the chunk's end,
         // where the tail follows.
-        if (outcome != FastNeedsExact || slidingWindow.windowPos > FastWindowLimit) {
+        if (outcome != FastNeedsExact || decoder.slidingWindow.windowPos > FastWindowLimit) {
             return outcome;
         }
     }
     // The last bytes of the staged chunk, from a copy followed by zeros.
     // Filler in the bit buffer is not input: that is left to the code by
     // code path.
-    const uint16_t left = inputStage.inAvailable;
-    if (streamLimits.fillerBytes > 0 || left >= TailBytes) {
+    const uint16_t left = stage.inAvailable;
+    if (decoder.streamLimits.fillerBytes > 0 || left >= TailBytes) {
         return FastNeedsExact;
     }
     uint8_t tail[TailCopySize] = {};
     if (left > 0) {
-        std::memcpy(tail, inputStage.inNext, left);
+        std::memcpy(tail, stage.inNext, left);
     }
     return historyValid ? run.template operator()<CopyMode::Past, true>(tail, tail + left)
                         : run.template operator()<CopyMode::Exact, true>(tail, tail + left);
@@ -688,20 +655,20 @@ FastOutcome RunFastPath(const HuffmanEntry* literalTable, const HuffmanEntry* di
 // (shrx, bzhi), which takes fewer instructions for every code (the BMI2
 // variant also takes a base's extra bits with an explicit bzhi). The
 // variant is chosen once.
-[[gnu::flatten]] FastOutcome RunPlain(const HuffmanEntry* literalTable,
+[[gnu::flatten]] FastOutcome RunPlain(Decoder& decoder, const HuffmanEntry* literalTable,
                                       const HuffmanEntry* distanceTable, uint16_t literalBits,
                                       uint16_t distanceBits) {
-    return RunFastPath<false>(literalTable, distanceTable, literalBits, distanceBits);
+    return RunFastPath<false>(decoder, literalTable, distanceTable, literalBits, distanceBits);
 }
 
 #ifdef SFX_FAST_BMI2
-[[gnu::target("bmi2"), gnu::flatten]] FastOutcome RunBmi2(const HuffmanEntry* literalTable,
+[[gnu::target("bmi2"), gnu::flatten]] FastOutcome RunBmi2(Decoder& decoder, const HuffmanEntry* literalTable,
                                                            const HuffmanEntry* distanceTable,
                                                            uint16_t literalBits, uint16_t distanceBits) {
-    return RunFastPath<true>(literalTable, distanceTable, literalBits, distanceBits);
+    return RunFastPath<true>(decoder, literalTable, distanceTable, literalBits, distanceBits);
 }
 
-using FastVariant = FastOutcome (*)(const HuffmanEntry*, const HuffmanEntry*, uint16_t, uint16_t);
+using FastVariant = FastOutcome (*)(Decoder&, const HuffmanEntry*, const HuffmanEntry*, uint16_t, uint16_t);
 
 FastVariant ChooseVariant() {
     return ReadCpuFeatures().bmi2 ? RunBmi2 : RunPlain;
@@ -714,7 +681,7 @@ constexpr auto Variant = RunPlain;
 
 }  // namespace
 
-FastOutcome DecodeSymbolsFast(const HuffmanEntry* literalTable, const HuffmanEntry* distanceTable,
-                              uint16_t literalBits, uint16_t distanceBits) {
-    return Variant(literalTable, distanceTable, literalBits, distanceBits);
+FastOutcome DecodeSymbolsFast(Decoder& decoder, const HuffmanEntry* literalTable,
+                              const HuffmanEntry* distanceTable, uint16_t literalBits, uint16_t distanceBits) {
+    return Variant(decoder, literalTable, distanceTable, literalBits, distanceBits);
 }

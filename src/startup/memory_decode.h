@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// Decodes count bytes at input into the capacity bytes at output and
-// returns how many bytes were decoded. Output stops at the end of the area;
+// Decodes count bytes at input into the capacity bytes at output with the
+// program's decoder and returns how many bytes were decoded. Output stops at the end of the area;
 // the decoder's own result is not examined.
 uint16_t InflateInMemory(const uint8_t* input, uint16_t count, uint8_t* output,
                          uint16_t capacity);

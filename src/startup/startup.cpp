@@ -2,11 +2,12 @@
 
 #include <cstring>
 
+#include "archive/own_file_source.h"
+#include "archive/program_decoder.h"
 #include "data/text_table.h"
 #include "fileio/file_layer.h"
 #include "formats/dialog_template.h"
 #include "inflate/crc32.h"
-#include "inflate/staging.h"
 #include "platform/abort_frame.h"
 #include "startup/header_check.h"
 #include "startup/settings.h"
@@ -16,6 +17,7 @@
 #include "state/own_locator_record.h"
 #include "state/text_slots.h"
 #include "ui/main_dialog.h"
+#include "ui/output_file_sink.h"
 
 namespace {
 
@@ -42,13 +44,6 @@ void RunMainDialog(HINSTANCE instance) {
     std::memcpy(GlobalLock(block), TextSlot(DialogTemplate), DialogTemplateLength);
     DialogBoxIndirect(instance, block, nullptr, MainDialogProc);
     GlobalFree(block);
-}
-
-void FreeLocal(uint8_t*& block) {
-    if (block != nullptr) {
-        LocalFree(block);
-        block = nullptr;
-    }
 }
 
 void CloseFile(int16_t& handle) {
@@ -102,16 +97,18 @@ void InitExtractor() {
     OpenOwnFile();
     const volatile LocatorRecord& record = OwnLocatorRecord();
     CheckHeader(record.headerLength, record.headerCrc, record);
-    slidingWindow.windowBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, WindowBufferSize));
-    inputStage.inBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
-    outputStage.outBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
-    if (slidingWindow.windowBuffer == nullptr || inputStage.inBuffer == nullptr ||
-        outputStage.outBuffer == nullptr) {
+    if (!AllocateDecoderBlocks(programDecoder)) {
         FatalMessage(HeaderCorruptText, ExitNoMemory);
     }
+    ConnectProgramDecoder();
     LoadTexts();
     LoadSettings();
     ProbeEndRecord();
+}
+
+void ConnectProgramDecoder() {
+    programDecoder.source = &OwnFileSource();
+    programDecoder.sink = &OutputFileSink();
 }
 
 void OpenOwnFile() {
@@ -123,9 +120,7 @@ void OpenOwnFile() {
 }
 
 void CleanUpExtractor() {
-    FreeLocal(slidingWindow.windowBuffer);
-    FreeLocal(inputStage.inBuffer);
-    FreeLocal(outputStage.outBuffer);
+    FreeDecoderBlocks(programDecoder);
     CloseFile(state.selfHandle);
     CloseFile(state.outHandle);
 }

@@ -8,6 +8,9 @@
 
 uint16_t RunSelfExtractor(HINSTANCE instance);
 void InitExtractor();
+// Gives the program's decoder its source (the own file) and its sink (the
+// output file and the pump), once its blocks are there.
+void ConnectProgramDecoder();
 void OpenOwnFile();
 // Names the program's own file in ownPath, as the character sets stand.
 void FindOwnPath();

@@ -1,7 +1,6 @@
 #include "ui/progress.h"
 
 #include "fileio/path_base_name.h"
-#include "inflate/staging.h"
 #include "platform/abort_frame.h"
 #include "state/extractor_state.h"
 #include "state/fatal_message.h"
@@ -109,8 +108,8 @@ uint16_t PumpMessages() {
 
 // A write of the output stage must have taken every staged byte; then the
 // queue is pumped, and a confirmed abort unwinds.
-void CheckOutputWrite(int32_t written) {
-    if (written == -1 || written != outputStage.outCount) {
+void CheckOutputWrite(int32_t written, uint16_t staged) {
+    if (written == -1 || written != staged) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(WriteFailed),
                  state.entryPathDisplay);
         FatalMessage(state.messageText, ExitWriteFailed);

@@ -11,7 +11,7 @@ void ShowEntryStatus();
 uint16_t PumpMessages();
 // The dialog's display of a walk: SetStockCursor and ShowEntryStatus.
 WalkDisplay& DialogWalkDisplay();
-// Checks one write of the output stage (FileWrite's result) against
-// outCount, then pumps; unwinds with AbortFail on a short write or a
-// confirmed abort.
-void CheckOutputWrite(int32_t written);
+// Checks one write of the output stage (FileWrite's result) against the
+// count staged for it (the stage's outCount), then pumps; unwinds with
+// AbortFail on a short write or a confirmed abort.
+void CheckOutputWrite(int32_t written, uint16_t staged);

@@ -1,6 +1,8 @@
-// What the decoder tests share: the decoder's blocks set up as start-up
-// sets them, decoding from memory into memory, and the compressors that
-// serve as oracles.
+// What the decoder tests share: a decoder with blocks of its own, driven
+// buffer to buffer (from memory into memory, or chunk by chunk from a
+// memory source to a memory sink) or through the program's own source and
+// sink; the program's decoder set up as start-up sets it up, for the
+// built-in texts; and the compressors that serve as oracles.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,93 +16,134 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fileio/file_layer.h"
+#include "archive/own_file_source.h"
+#include "archive/program_decoder.h"
 #include "inflate/crc32.h"
+#include "inflate/decoder.h"
 #include "inflate/inflate.h"
+#include "inflate/memory_source.h"
 #include "inflate/staging.h"
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
+#include "startup/startup.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
 #include "state/text_slots.h"
+#include "ui/output_file_sink.h"
 
 #include "memory_files.h"
+#include "memory_stream.h"
 #include "recording_backend.h"
 
 using Bytes = std::vector<uint8_t>;
 
-// The window and both stages, allocated for the life of one test.
 class DecoderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetExtractorState();
         BuildCrcTable();
-        window_.assign(WindowBufferSize, 0);
-        inBuffer_.assign(StageBufferSize, 0);
-        outBuffer_.assign(StageBufferSize, 0);
-        slidingWindow = SlidingWindow{window_.data(), 0};
-        inputStage = InputStage{inBuffer_.data(), inBuffer_.data(), 0};
-        outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
-        bitBuffer = BitBuffer{};
+        decoder_ = std::make_unique<Decoder>();
+        Fresh();
     }
 
     void TearDown() override {
+        FreeDecoderBlocks(programDecoder);
         if (state.textBlock != nullptr) {
             LocalFree(state.textBlock);
             state.textBlock = nullptr;
         }
     }
 
-    // Decodes the built-in texts, for tests of messages that use them.
-    void LoadTextSlots() { LoadTexts(); }
+    // The decoder's blocks, zero-filled, and its stages as start-up leaves
+    // them; the bit buffer and the stop reason cleared. Its fixed tables'
+    // images and views stay.
+    void Fresh() {
+        window_.assign(WindowBufferSize, 0);
+        inBuffer_.assign(StageBufferSize, 0);
+        outBuffer_.assign(StageBufferSize, 0);
+        Decoder& d = *decoder_;
+        d.slidingWindow = SlidingWindow{window_.data(), 0};
+        d.inputStage = InputStage{inBuffer_.data(), inBuffer_.data(), 0};
+        d.outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
+        d.bitBuffer = BitBuffer{};
+        d.lastStop = InflateStop::None;
+    }
+
+    // Decodes the built-in texts, for tests of messages that use them, with
+    // the program's decoder (its blocks taken here, and given back at the
+    // test's end).
+    void LoadTextSlots() {
+        ASSERT_TRUE(AllocateDecoderBlocks(programDecoder));
+        ConnectProgramDecoder();
+        LoadTexts();
+    }
 
     struct Decoded {
         uint16_t result;
         Bytes output;
     };
 
-    // Decodes a stream held in memory into an area of capacity bytes.
+    // Decodes a stream held in memory (at most 65535 bytes, read in one
+    // piece) into an area of capacity bytes.
     Decoded InflateMemory(const Bytes& compressed, size_t capacity) {
+        Decoder& d = *decoder_;
         Bytes area(capacity + 1, 0xA5);  // one guard byte past the area
-        inputStage.inNext = compressed.data();
-        inputStage.inAvailable = static_cast<uint16_t>(compressed.size());
-        state.localHeader.compressedSize = 0;
-        outputStage.outMode = MemoryMode;
-        outputStage.outPos = area.data();
-        outputStage.outEnd = area.data() + capacity;
-        const uint16_t result = InflateStream();
-        outputStage.outMode = FileMode;
+        MemorySource source(compressed.data(), compressed.size(), static_cast<uint16_t>(compressed.size()));
+        d.source = &source;
+        d.inputStage.inAvailable = 0;
+        d.outputStage.outMode = MemoryMode;
+        d.outputStage.outPos = area.data();
+        d.outputStage.outEnd = area.data() + capacity;
+        const uint16_t result = InflateStream(d);
+        d.outputStage.outMode = FileMode;
+        d.source = nullptr;
         EXPECT_EQ(area[capacity], 0xA5) << "output passed the end of its area";
-        const auto produced = static_cast<size_t>(outputStage.outPos - area.data());
+        const auto produced = static_cast<size_t>(d.outputStage.outPos - area.data());
         return {result, Bytes(area.begin(), area.begin() + static_cast<long>(produced))};
     }
 
-    // Decodes a stream as an archive entry: read in chunks from a file of
-    // the given compressed size, written in stages to the output file, the
-    // last partial stage written as the entry's extraction does.
-    uint16_t InflateEntry(MemoryFiles& files, uint32_t compressedSize) {
+    // What an entry's decoding shows outside the decoder.
+    struct Entry {
+        uint16_t result;
+        Bytes output;
+        uint32_t crc;         // complemented: the entry's CRC-32
+        Transfers transfers;  // reads positive, writes negative, in order
+    };
+
+    // Decodes a stream as the program decodes an entry, buffer to buffer:
+    // read in chunks of 2048, written in stages, the last partial stage
+    // written as the entry's extraction writes it. A sink limit refuses
+    // the write that would pass it.
+    Entry InflateEntry(const Bytes& compressed, size_t sinkLimit = SIZE_MAX) {
+        Entry entry{};
+        CollectingSink sink(entry.transfers, sinkLimit);
+        entry.result = InflateAsEntry(*decoder_, compressed, sink, entry.transfers);
+        entry.output = std::move(sink.output);
+        entry.crc = ~decoder_->runningCrc;
+        return entry;
+    }
+
+    // Decodes a stream of the given compressed size as the program does,
+    // through its own source and sink: from selfHandle to outHandle (here
+    // MemoryFiles), with the pump after every write. May unwind.
+    uint16_t InflateThroughOwnFile(uint32_t compressedSize) {
+        Decoder& d = *decoder_;
         state.selfHandle = MemoryFiles::InputHandle;
         state.outHandle = MemoryFiles::OutputHandle;
         state.localHeader.compressedSize = compressedSize;
-        inputStage.inAvailable = 0;
-        outputStage.outMode = FileMode;
-        outputStage.outCount = 0;
-        outputStage.outPos = outputStage.outBuffer;
-        state.runningCrc = 0xFFFFFFFF;
-        const uint16_t result = InflateStream();
-        WriteLastStage();
-        state.runningCrc = ~state.runningCrc;
-        (void)files;
+        d.source = &OwnFileSource();
+        d.sink = &OutputFileSink();
+        StartFileStream(d);
+        const uint16_t result = InflateStream(d);
+        WriteLastStage(d);
         return result;
     }
 
-    // The final write of an entry: the steps of a FileMode emptying without
-    // the clearing.
-    static void WriteLastStage();
-
+    std::unique_ptr<Decoder> decoder_;
     Bytes window_;
     Bytes inBuffer_;
     Bytes outBuffer_;
@@ -185,14 +228,4 @@ inline Bytes ReadHostFile(const std::string& path, size_t limit) {
         bytes.resize(limit);
     }
     return bytes;
-}
-
-#include "ui/progress.h"
-
-inline void DecoderFixture::WriteLastStage() {
-    if (outputStage.outCount > 0) {
-        const auto count = static_cast<uint16_t>(outputStage.outCount);
-        CrcAccumulate(outputStage.outBuffer, count);
-        CheckOutputWrite(FileWrite(state.outHandle, outputStage.outBuffer, count));
-    }
 }

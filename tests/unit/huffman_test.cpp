@@ -28,11 +28,9 @@ Built Build(const std::vector<uint16_t>& lengths, uint16_t simpleCount, uint16_t
             const uint16_t* baseList = nullptr, const uint16_t* extraList = nullptr) {
     const uint32_t before = LiveAllocationCount();
     Built built{BuildOk, nullptr, lookupBits, 0, InflateStop::None};
-    ClearInflateStop();
     built.result = BuildHuffmanTable(lengths.data(), static_cast<uint16_t>(lengths.size()), simpleCount,
-                                     baseList, extraList, built.table, built.lookupBits);
+                                     baseList, extraList, built.table, built.lookupBits, built.stop);
     built.blocks = LiveAllocationCount() - before;
-    built.stop = LastInflateStop();
     return built;
 }
 
@@ -214,14 +212,15 @@ TEST(HuffmanTest, AListenerIsToldEveryCodeInOrder) {
     Recorder recorder;
     HuffmanEntry* table = nullptr;
     uint16_t bits = 7;
-    EXPECT_EQ(BuildHuffmanTable(lengths.data(), 4, 4, nullptr, nullptr, table, bits, &recorder),
+    InflateStop stop = InflateStop::None;
+    EXPECT_EQ(BuildHuffmanTable(lengths.data(), 4, 4, nullptr, nullptr, table, bits, stop, &recorder),
               BuildIncomplete);
     FreeHuffmanTable(table);
     EXPECT_EQ(recorder.told, (std::vector<std::string>{"begin 2", "0/1 1", "1/2 3", "3/2 invalid", "end"}));
 
     Recorder empty;
     const std::vector<uint16_t> none(5, 0);
-    EXPECT_EQ(BuildHuffmanTable(none.data(), 5, 5, nullptr, nullptr, table, bits, &empty), BuildOk);
+    EXPECT_EQ(BuildHuffmanTable(none.data(), 5, 5, nullptr, nullptr, table, bits, stop, &empty), BuildOk);
     EXPECT_EQ(empty.told, (std::vector<std::string>{"begin 0", "end"}));
 }
 
@@ -250,7 +249,8 @@ TEST(HuffmanTest, ThirdBlockFailing) {
     const int16_t code = Catch([&] {
         uint16_t bits = 7;
         const std::vector<uint16_t> lengths = FixedLiteralLengths();
-        BuildHuffmanTable(lengths.data(), 288, 257, LengthBase, LengthExtraBits, table, bits);
+        InflateStop stop = InflateStop::None;
+        BuildHuffmanTable(lengths.data(), 288, 257, LengthBase, LengthExtraBits, table, bits, stop);
     });
     FailNthAllocation(0);
     EXPECT_EQ(code, AbortFail);

@@ -52,13 +52,11 @@ protected:
     // Decodes as an entry and as far as the memory mode allows from memory;
     // both must give the input back.
     void Check(const Bytes& input, const Bytes& compressed, const std::string& what) {
-        RecordingBackend backend;
-        MemoryFiles files;
-        files.input = compressed;
-        ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(compressed.size())), InflateOk) << what;
-        ASSERT_EQ(files.output.size(), input.size()) << what;
-        ASSERT_TRUE(files.output == input) << what;
-        ASSERT_EQ(state.runningCrc, ZlibCrc(input)) << what;
+        const Entry entry = InflateEntry(compressed);
+        ASSERT_EQ(entry.result, InflateOk) << what;
+        ASSERT_EQ(entry.output.size(), input.size()) << what;
+        ASSERT_TRUE(entry.output == input) << what;
+        ASSERT_EQ(entry.crc, ZlibCrc(input)) << what;
         if (compressed.size() < 65536) {
             const Decoded decoded = InflateMemory(compressed, input.size());
             ASSERT_EQ(decoded.result, InflateOk) << what << " in memory";
@@ -335,7 +333,7 @@ TEST_F(DecoderFixture, HandMadeStreams) {
             const char* path = fastPath ? " (fast path)" : " (code by code)";
             EXPECT_EQ(decoded.result, c.result) << c.name << path;
             EXPECT_EQ(std::string(decoded.output.begin(), decoded.output.end()), c.output) << c.name << path;
-            EXPECT_EQ(static_cast<int>(LastInflateStop()), static_cast<int>(c.stop)) << c.name << path;
+            EXPECT_EQ(static_cast<int>(decoder_->lastStop), static_cast<int>(c.stop)) << c.name << path;
         }
     }
     SetInflateFastPath(true);
@@ -373,19 +371,16 @@ TEST_F(DecoderFixture, OutputOfExactlyOneWindow) {
     codes.push_back({'y', -1});
     codes.push_back({256, -1});
     const Bytes stream = FixedBlock(codes);
-    RecordingBackend backend;
-    MemoryFiles files;
-    files.input = stream;
-    ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
-    EXPECT_EQ(files.output, Bytes(32768, 'y'));
+    const Entry entry = InflateEntry(stream);
+    ASSERT_EQ(entry.result, InflateOk);
+    EXPECT_EQ(entry.output, Bytes(32768, 'y'));
     std::vector<long> writes;
-    for (long transfer : files.transfers) {
+    for (long transfer : entry.transfers) {
         if (transfer < 0) {
             writes.push_back(transfer);
         }
     }
     EXPECT_EQ(writes, std::vector<long>(16, -2048));
-    EXPECT_EQ(backend.pumpRuns, 16);
 }
 
 // A stream made by a test and the bytes it must give: zlib must agree (or
@@ -405,12 +400,10 @@ protected:
         inflateEnd(&z);
         ASSERT_EQ(oracle, expected) << "the test's own stream is wrong";
 
-        RecordingBackend backend;
-        MemoryFiles files;
-        files.input = stream;
-        ASSERT_EQ(InflateEntry(files, static_cast<uint32_t>(stream.size())), InflateOk);
-        EXPECT_TRUE(files.output == expected);
-        EXPECT_EQ(state.runningCrc, ZlibCrc(expected));
+        const Entry entry = InflateEntry(stream);
+        ASSERT_EQ(entry.result, InflateOk);
+        EXPECT_TRUE(entry.output == expected);
+        EXPECT_EQ(entry.crc, ZlibCrc(expected));
     }
 };
 
@@ -535,20 +528,18 @@ TEST_F(DecoderFixture, TruncatedStreamsEnd) {
     for (size_t keep : {size_t{0}, size_t{1}, whole.size() / 2, whole.size() - 1}) {
         const Bytes cut(whole.begin(), whole.begin() + static_cast<long>(keep));
         EXPECT_EQ(InflateMemory(cut, 70000).result, InflateDataError) << keep << " bytes kept";
-        EXPECT_EQ(LastInflateStop(), InflateStop::InputExhausted) << keep << " bytes kept";
-        RecordingBackend backend;
-        MemoryFiles files;
-        files.input = cut;
-        EXPECT_EQ(InflateEntry(files, static_cast<uint32_t>(cut.size())), InflateDataError) << keep;
-        EXPECT_LE(streamLimits.fillerBytes, 8) << "more filler than one header's fields";
+        EXPECT_EQ(decoder_->lastStop, InflateStop::InputExhausted) << keep << " bytes kept";
+        const Entry entry = InflateEntry(cut);
+        EXPECT_EQ(entry.result, InflateDataError) << keep;
+        EXPECT_LE(decoder_->streamLimits.fillerBytes, 8) << "more filler than one header's fields";
         if (keep == 0) {
-            EXPECT_TRUE(files.transfers.empty());
+            EXPECT_TRUE(entry.transfers.empty());
         }
     }
     // Filler made of a stream's own bytes cannot end a stream of size 0
     // either, whatever byte came last.
     for (int last = 0; last < 256; ++last) {
-        bitBuffer.lastByte = static_cast<uint16_t>(last);
+        decoder_->bitBuffer.lastByte = static_cast<uint16_t>(last);
         EXPECT_EQ(InflateMemory({}, 70000).result, InflateDataError) << "filler " << last;
     }
 }
@@ -562,7 +553,7 @@ TEST_F(DecoderFixture, MemoryOutputStopsAtTheAreasEnd) {
     const Bytes stream = ZlibDeflate(text, 9, Z_DEFAULT_STRATEGY);
     const Decoded cut = InflateMemory(stream, 3000);
     EXPECT_EQ(cut.result, InflateDataError);
-    EXPECT_EQ(LastInflateStop(), InflateStop::OutputFull);
+    EXPECT_EQ(decoder_->lastStop, InflateStop::OutputFull);
     EXPECT_EQ(cut.output, Bytes(text.begin(), text.begin() + 3000));
     const Decoded exact = InflateMemory(stream, 5000);
     EXPECT_EQ(exact.result, InflateOk);
@@ -614,7 +605,7 @@ TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
     MemoryFiles files;
     files.input = stream;
     const uint32_t live = LiveAllocationCount();
-    const int16_t code = Catch([&] { InflateEntry(files, static_cast<uint32_t>(stream.size())); });
+    const int16_t code = Catch([&] { InflateThroughOwnFile(static_cast<uint32_t>(stream.size())); });
     EXPECT_EQ(code, AbortFail);
     EXPECT_EQ(files.output, Bytes(text.begin(), text.begin() + 2048));
     ASSERT_EQ(backend.boxes.size(), 1u);
@@ -686,12 +677,7 @@ class DecoderPathsTest : public DecoderFixture {
 protected:
     // Everything a decoding of an entry shows outside the decoder.
     struct EntryRun {
-        int16_t unwound;
-        uint16_t result;
-        Bytes output;
-        uint32_t crc;
-        std::vector<long> transfers;  // reads positive, writes negative, in order
-        int pumpRuns;
+        Entry entry;
         InflateStop stop;
         Decoded inMemory;
     };
@@ -706,50 +692,29 @@ protected:
     EntryRun Run(const Bytes& stream, bool fastPath) {
         SetInflateFastPath(fastPath);
         EntryRun run{};
-        {
-            Fresh();
-            RecordingBackend backend;
-            MemoryFiles files;
-            files.input = stream;
-            run.unwound = Catch([&] {
-                run.result = InflateEntry(files, static_cast<uint32_t>(stream.size()));
-            });
-            run.output = files.output;
-            run.crc = state.runningCrc;
-            run.transfers = files.transfers;
-            run.pumpRuns = backend.pumpRuns;
-            run.stop = LastInflateStop();
-        }
+        Fresh();
+        run.entry = InflateEntry(stream);
+        run.stop = decoder_->lastStop;
         if (stream.size() < 65536) {
             Fresh();
             run.inMemory = InflateMemory(stream, 160000);
         }
         return run;
     }
-
-    void Fresh() {
-        std::fill(window_.begin(), window_.end(), 0);
-        slidingWindow = SlidingWindow{window_.data(), 0};
-        inputStage = InputStage{inBuffer_.data(), inBuffer_.data(), 0};
-        outputStage = OutputStage{outBuffer_.data(), 0, outBuffer_.data(), FileMode, nullptr};
-        bitBuffer = BitBuffer{};
-    }
 };
 
 // The fast path gives what the code-by-code path gives: the same bytes and
-// CRC, the same reads and writes of the same sizes in the same order, the
-// same runs of the message pump, the same result, for sound streams and
-// for damaged and cut ones.
+// CRC, the same reads and writes of the same sizes in the same order (so
+// the same runs of the program's pump, one after each write), the same
+// result, for sound streams and for damaged and cut ones.
 TEST_F(DecoderPathsTest, FastPathMatchesTheCodeByCodePath) {
     for (const Sample& stream : SeededStreams()) {
         const EntryRun exact = Run(stream.bytes, false);
         const EntryRun fast = Run(stream.bytes, true);
-        EXPECT_EQ(fast.unwound, exact.unwound) << stream.name;
-        EXPECT_EQ(fast.result, exact.result) << stream.name;
-        EXPECT_TRUE(fast.output == exact.output) << stream.name;
-        EXPECT_EQ(fast.crc, exact.crc) << stream.name;
-        EXPECT_EQ(fast.transfers, exact.transfers) << stream.name;
-        EXPECT_EQ(fast.pumpRuns, exact.pumpRuns) << stream.name;
+        EXPECT_EQ(fast.entry.result, exact.entry.result) << stream.name;
+        EXPECT_TRUE(fast.entry.output == exact.entry.output) << stream.name;
+        EXPECT_EQ(fast.entry.crc, exact.entry.crc) << stream.name;
+        EXPECT_EQ(fast.entry.transfers, exact.entry.transfers) << stream.name;
         EXPECT_EQ(fast.stop, exact.stop) << stream.name;
         EXPECT_EQ(fast.inMemory.result, exact.inMemory.result) << stream.name << " in memory";
         EXPECT_TRUE(fast.inMemory.output == exact.inMemory.output) << stream.name << " in memory";

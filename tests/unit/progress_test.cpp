@@ -4,6 +4,7 @@
 #include "platform/abort_frame.h"
 #include "platform/dialog_manager.h"
 #include "ui/main_dialog.h"
+#include "ui/progress.h"
 
 namespace {
 
@@ -117,21 +118,20 @@ TEST_F(ProgressTest, PumpSortsMessages) {
 // other message. An incomplete or failed write names the target.
 TEST_F(ProgressTest, CheckOutputWrite) {
     lstrcpy(state.entryPathDisplay, "C:\\TEMP\\DATA\\BIG.DAT");
-    outputStage.outCount = 2048;
-    EXPECT_EQ(Catch([] { CheckOutputWrite(2048); }), 0);
+    EXPECT_EQ(Catch([] { CheckOutputWrite(2048, 2048); }), 0);
     EXPECT_EQ(backend_.pumpRuns, 1);
 
     PostMessage(button_, WM_LBUTTONDOWN, 0, 0);
     backend_.answers = {IDNO};
-    EXPECT_EQ(Catch([] { CheckOutputWrite(2048); }), 0);
+    EXPECT_EQ(Catch([] { CheckOutputWrite(2048, 2048); }), 0);
     PostMessage(button_, WM_LBUTTONDOWN, 0, 0);
     backend_.answers = {IDYES};
-    EXPECT_EQ(Catch([] { CheckOutputWrite(2048); }), AbortFail);
+    EXPECT_EQ(Catch([] { CheckOutputWrite(2048, 2048); }), AbortFail);
     EXPECT_EQ(backend_.boxes.size(), 2u);
 
     for (int32_t written : {-1, 100, 2047}) {
         backend_.boxes.clear();
-        EXPECT_EQ(Catch([written] { CheckOutputWrite(written); }), AbortFail) << written;
+        EXPECT_EQ(Catch([written] { CheckOutputWrite(written, 2048); }), AbortFail) << written;
         ASSERT_EQ(backend_.boxes.size(), 1u);
         EXPECT_EQ(backend_.boxes[0].text,
                   "Error writing to C:\\TEMP\\DATA\\BIG.DAT.  Possible cause: disk full.");

@@ -1,6 +1,7 @@
-// Staging at the DOS-services boundary: the chunks read, the stages
-// written, the bits merged after the input ends, and the messages of a
-// failed read or write.
+// Staging through the program's own source and sink, at the DOS-services
+// boundary: the chunks read, the stages written, the bits merged after the
+// input ends, and the messages of a failed read or write; and a sink that
+// takes no more.
 #include "decoder_fixture.h"
 #include "platform/abort_frame.h"
 #include "recording_dos_services.h"
@@ -9,6 +10,12 @@ namespace {
 
 class StagingTest : public DecoderFixture {
 protected:
+    void SetUp() override {
+        DecoderFixture::SetUp();
+        decoder_->source = &OwnFileSource();
+        decoder_->sink = &OutputFileSink();
+    }
+
     // Takes every byte of an entry of size bytes through NextInputByte and
     // returns the sizes asked of the read service.
     std::vector<uint16_t> ReadEntry(uint32_t size, Bytes& delivered) {
@@ -18,16 +25,16 @@ protected:
         }
         state.selfHandle = MemoryFiles::InputHandle;
         state.localHeader.compressedSize = size;
-        inputStage.inAvailable = 0;
+        decoder_->inputStage.inAvailable = 0;
         RecordingDosServices dos;
         uint16_t byte = 0;
-        while (NextInputByte(byte) == 8) {
+        while (NextInputByte(*decoder_, byte) == 8) {
             delivered.push_back(static_cast<uint8_t>(byte));
         }
         std::vector<uint16_t> chunks;
         for (const auto& call : dos.CallsOf(0x3F)) {
             EXPECT_EQ(call.in.bx, MemoryFiles::InputHandle);
-            EXPECT_EQ(call.in.dsDx, inputStage.inBuffer);
+            EXPECT_EQ(call.in.dsDx, decoder_->inputStage.inBuffer);
             chunks.push_back(call.in.cx);
         }
         EXPECT_EQ(dos.calls.size(), chunks.size());
@@ -67,26 +74,26 @@ TEST_F(StagingTest, BitsAfterTheLastByteAreTheLastByteAgain) {
     files_.input = {0x11, 0x22, 0x9C};
     state.selfHandle = MemoryFiles::InputHandle;
     state.localHeader.compressedSize = 3;
-    inputStage.inAvailable = 0;
+    decoder_->inputStage.inAvailable = 0;
     RecordingDosServices dos;
-    EnsureBits(16);
-    EXPECT_EQ(bitBuffer.bitValue, 0x2211u);
-    DropBits(16);
-    EnsureBits(16);
-    EXPECT_EQ(bitBuffer.bitValue, 0x9C9Cu);
-    EXPECT_EQ(bitBuffer.bitCount, 16);
-    DropBits(5);
-    EnsureBits(16);
-    EXPECT_EQ(bitBuffer.bitValue, 0x9C9Cu >> 5 | 0x9Cu << 11);
-    EXPECT_EQ(bitBuffer.bitCount, 19);
-    EnsureBits(16);
-    DropBits(11);
-    EnsureBits(16);
-    EXPECT_EQ(bitBuffer.bitValue, 0x9Cu | 0x9Cu << 8);
+    EnsureBits(*decoder_, 16);
+    EXPECT_EQ(decoder_->bitBuffer.bitValue, 0x2211u);
+    DropBits(*decoder_, 16);
+    EnsureBits(*decoder_, 16);
+    EXPECT_EQ(decoder_->bitBuffer.bitValue, 0x9C9Cu);
+    EXPECT_EQ(decoder_->bitBuffer.bitCount, 16);
+    DropBits(*decoder_, 5);
+    EnsureBits(*decoder_, 16);
+    EXPECT_EQ(decoder_->bitBuffer.bitValue, 0x9C9Cu >> 5 | 0x9Cu << 11);
+    EXPECT_EQ(decoder_->bitBuffer.bitCount, 19);
+    EnsureBits(*decoder_, 16);
+    DropBits(*decoder_, 11);
+    EnsureBits(*decoder_, 16);
+    EXPECT_EQ(decoder_->bitBuffer.bitValue, 0x9Cu | 0x9Cu << 8);
     ASSERT_EQ(dos.calls.size(), 1u) << "one read of the 3 bytes, nothing after";
     EXPECT_EQ(dos.calls[0].in.cx, 3);
     uint16_t byte = 0x1234;
-    EXPECT_EQ(NextInputByte(byte), 0);
+    EXPECT_EQ(NextInputByte(*decoder_, byte), 0);
     EXPECT_EQ(byte, 0x1234);
     EXPECT_EQ(files_.inputPos, 3u) << "the file stays at the end of the entry's data";
 }
@@ -97,10 +104,10 @@ TEST_F(StagingTest, ShortReadNamesTheProgram) {
     files_.input.assign(3000, 7);
     state.selfHandle = MemoryFiles::InputHandle;
     state.localHeader.compressedSize = 5000;
-    inputStage.inAvailable = 0;
+    decoder_->inputStage.inAvailable = 0;
     uint16_t byte = 0;
     const int16_t code = Catch([&] {
-        while (NextInputByte(byte) == 8) {
+        while (NextInputByte(*decoder_, byte) == 8) {
         }
     });
     EXPECT_EQ(code, AbortFail);
@@ -115,24 +122,24 @@ TEST_F(StagingTest, ShortReadNamesTheProgram) {
 // write is summed before it is made and followed by the pump.
 TEST_F(StagingTest, DrainWindowSplitsAtTheStage) {
     state.outHandle = MemoryFiles::OutputHandle;
-    state.runningCrc = 0xFFFFFFFF;
+    decoder_->runningCrc = 0xFFFFFFFF;
     Bytes expected(1500, 'p');
-    std::memcpy(outputStage.outBuffer, expected.data(), 1500);
-    outputStage.outCount = 1500;
-    outputStage.outPos = outputStage.outBuffer + 1500;
+    std::memcpy(decoder_->outputStage.outBuffer, expected.data(), 1500);
+    decoder_->outputStage.outCount = 1500;
+    decoder_->outputStage.outPos = decoder_->outputStage.outBuffer + 1500;
     for (uint32_t i = 0; i < WindowSize; ++i) {
-        slidingWindow.windowBuffer[i] = static_cast<uint8_t>(i % 253);
+        decoder_->slidingWindow.windowBuffer[i] = static_cast<uint8_t>(i % 253);
     }
     expected.insert(expected.end(), window_.begin(), window_.begin() + WindowSize - 1500);
-    DrainWindow(static_cast<uint16_t>(WindowSize));
+    DrainWindow(*decoder_, static_cast<uint16_t>(WindowSize));
     EXPECT_EQ(files_.transfers, std::vector<long>(16, -2048));
     EXPECT_EQ(files_.output, expected);
-    EXPECT_EQ(~state.runningCrc, ZlibCrc(expected));
+    EXPECT_EQ(~decoder_->runningCrc, ZlibCrc(expected));
     EXPECT_EQ(backend_.pumpRuns, 16);
-    EXPECT_EQ(outputStage.outCount, 1500);
-    EXPECT_EQ(outputStage.outPos, outputStage.outBuffer + 1500);
-    EXPECT_EQ(std::memcmp(outputStage.outBuffer, window_.data() + WindowSize - 1500, 1500), 0);
-    DrainWindow(0);
+    EXPECT_EQ(decoder_->outputStage.outCount, 1500);
+    EXPECT_EQ(decoder_->outputStage.outPos, decoder_->outputStage.outBuffer + 1500);
+    EXPECT_EQ(std::memcmp(decoder_->outputStage.outBuffer, window_.data() + WindowSize - 1500, 1500), 0);
+    DrainWindow(*decoder_, 0);
     EXPECT_EQ(files_.transfers.size(), 16u);
 }
 
@@ -141,25 +148,25 @@ TEST_F(StagingTest, DrainWindowSplitsAtTheStage) {
 TEST_F(StagingTest, MemoryModeCopiesStraightToTheArea) {
     Bytes area(40000, 0);
     for (uint32_t i = 0; i < WindowSize; ++i) {
-        slidingWindow.windowBuffer[i] = static_cast<uint8_t>(i % 251);
+        decoder_->slidingWindow.windowBuffer[i] = static_cast<uint8_t>(i % 251);
     }
-    state.runningCrc = 0x5A5A5A5A;
-    outputStage.outMode = MemoryMode;
-    outputStage.outCount = 700;
-    outputStage.outPos = area.data();
-    outputStage.outEnd = area.data() + area.size();
-    DrainWindow(10000);
-    DrainWindow(static_cast<uint16_t>(WindowSize));
-    EXPECT_EQ(outputStage.outPos, area.data() + 10000 + WindowSize > outputStage.outEnd
-                                      ? outputStage.outEnd
+    decoder_->runningCrc = 0x5A5A5A5A;
+    decoder_->outputStage.outMode = MemoryMode;
+    decoder_->outputStage.outCount = 700;
+    decoder_->outputStage.outPos = area.data();
+    decoder_->outputStage.outEnd = area.data() + area.size();
+    DrainWindow(*decoder_, 10000);
+    DrainWindow(*decoder_, static_cast<uint16_t>(WindowSize));
+    EXPECT_EQ(decoder_->outputStage.outPos, area.data() + 10000 + WindowSize > decoder_->outputStage.outEnd
+                                      ? decoder_->outputStage.outEnd
                                       : area.data() + 10000 + WindowSize);
-    EXPECT_TRUE(streamLimits.outputFull) << "the second drain does not fit";
+    EXPECT_TRUE(decoder_->streamLimits.outputFull) << "the second drain does not fit";
     EXPECT_EQ(std::memcmp(area.data(), window_.data(), 10000), 0);
     EXPECT_EQ(std::memcmp(area.data() + 10000, window_.data(), 30000), 0);
-    EXPECT_EQ(state.runningCrc, 0x5A5A5A5Au);
+    EXPECT_EQ(decoder_->runningCrc, 0x5A5A5A5Au);
     EXPECT_TRUE(files_.transfers.empty());
     EXPECT_EQ(backend_.pumpRuns, 0);
-    outputStage.outMode = FileMode;
+    decoder_->outputStage.outMode = FileMode;
 }
 
 TEST_F(StagingTest, ShortWriteNamesTheTarget) {
@@ -167,10 +174,10 @@ TEST_F(StagingTest, ShortWriteNamesTheTarget) {
     lstrcpy(state.entryPathDisplay, "C:\\TEMP\\DATA\\BIG.DAT");
     state.outHandle = MemoryFiles::OutputHandle;
     files_.writeLimit = 3000;
-    outputStage.outCount = 0;
-    outputStage.outPos = outputStage.outBuffer;
+    decoder_->outputStage.outCount = 0;
+    decoder_->outputStage.outPos = decoder_->outputStage.outBuffer;
     const int16_t code = Catch([&] {
-        DrainWindow(static_cast<uint16_t>(WindowSize));
+        DrainWindow(*decoder_, static_cast<uint16_t>(WindowSize));
     });
     EXPECT_EQ(code, AbortFail);
     EXPECT_EQ(files_.transfers, (std::vector<long>{-2048, -2048}));

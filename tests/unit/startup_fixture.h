@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/program_decoder.h"
 #include "fileio/file_layer.h"
 #include "formats/locator_signature.h"
 #include "inflate/crc32.h"
@@ -21,6 +22,7 @@
 #include "platform/abort_frame.h"
 #include "platform/dialog_manager.h"
 #include "platform/memory.h"
+#include "startup/startup.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
@@ -129,11 +131,10 @@ protected:
         ResetExtractorState();
         SetActiveBackend(&backend);
         BuildCrcTable();
-        slidingWindow.windowBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, WindowBufferSize));
-        inputStage.inBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
-        outputStage.outBuffer = static_cast<uint8_t*>(LocalAlloc(LPTR, StageBufferSize));
-        outputStage.outCount = 0;
-        outputStage.outPos = outputStage.outBuffer;
+        AllocateDecoderBlocks(programDecoder);
+        ConnectProgramDecoder();
+        programDecoder.outputStage.outCount = 0;
+        programDecoder.outputStage.outPos = programDecoder.outputStage.outBuffer;
     }
 
     void TearDown() override {
@@ -141,12 +142,7 @@ protected:
         if (state.selfHandle > 0) {
             FileClose(state.selfHandle);
         }
-        LocalFree(slidingWindow.windowBuffer);
-        LocalFree(inputStage.inBuffer);
-        LocalFree(outputStage.outBuffer);
-        slidingWindow.windowBuffer = nullptr;
-        inputStage.inBuffer = nullptr;
-        outputStage.outBuffer = nullptr;
+        FreeDecoderBlocks(programDecoder);
         if (state.textBlock != nullptr) {
             LocalFree(state.textBlock);
         }

@@ -45,9 +45,9 @@ TEST_F(StartupSequenceTest, ASoundFileOpensTheDialogAndCleansUp) {
     EXPECT_EQ(backend.events, std::vector<std::string>{"dialog"});
     EXPECT_EQ(backend.dialogControlIds, TemplateOrder);
     EXPECT_EQ(state.selfHandle, 0);
-    EXPECT_EQ(slidingWindow.windowBuffer, nullptr);
-    EXPECT_EQ(inputStage.inBuffer, nullptr);
-    EXPECT_EQ(outputStage.outBuffer, nullptr);
+    EXPECT_EQ(programDecoder.slidingWindow.windowBuffer, nullptr);
+    EXPECT_EQ(programDecoder.inputStage.inBuffer, nullptr);
+    EXPECT_EQ(programDecoder.outputStage.outBuffer, nullptr);
     EXPECT_EQ(LiveAllocationCount(), 1u) << "only the text block stays";
     EXPECT_NE(std::string(state.ownPath).find("startup_test"), std::string::npos)
         << state.ownPath;

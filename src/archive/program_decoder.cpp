@@ -1,0 +1,3 @@
+#include "archive/program_decoder.h"
+
+Decoder programDecoder;

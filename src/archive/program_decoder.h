@@ -1,0 +1,12 @@
+// The decoder of the program's own thread: the start-up's decodes from
+// memory and the unzip's entries, one after the other, share it (its
+// window keeps what earlier streams left in it). The start-up takes its
+// blocks, gives it its sink (the output file and the pump, ui/) and frees
+// the blocks at clean-up; its source is the own file (OwnFileSource). The
+// decoder's functions never reach it themselves: each takes the Decoder it
+// works on.
+#pragma once
+
+#include "inflate/decoder.h"
+
+extern Decoder programDecoder;

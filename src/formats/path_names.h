@@ -51,3 +51,17 @@ inline std::string RootedPath(const std::vector<std::string_view>& names) {
     }
     return path.empty() ? "/" : path;
 }
+
+// The length of the longest name of path, in its own units (bytes, or
+// UTF-16 units for Windows' wide form): where it exceeds what a folder
+// holds, a host's creation fails.
+template <class Char, class Separator>
+constexpr size_t LongestName(std::basic_string_view<Char> path, Separator isSeparator) {
+    size_t longest = 0;
+    size_t length = 0;
+    for (const Char c : path) {
+        length = isSeparator(c) ? 0 : length + 1;
+        longest = length > longest ? length : longest;
+    }
+    return longest;
+}

@@ -2,35 +2,16 @@
 
 #include <string>
 
+#include "formats/path_names.h"
 #include "platform/dos_protocol.h"
-#ifndef _WIN32
+#ifdef _WIN32
+#include "hosts/windows/entry_names.h"
+#include "hosts/windows/wide_text.h"
+#else
 #include <climits>
 
 #include "hosts/posix/host_paths.h"
 #endif
-
-namespace {
-
-#ifndef _WIN32
-// Whether a name of the host path is longer than a folder holds (the
-// creation's ENAMETOOLONG).
-bool HasOverlongName(const std::string& hostPath) {
-    size_t start = 0;
-    while (start <= hostPath.size()) {
-        size_t end = hostPath.find('/', start);
-        if (end == std::string::npos) {
-            end = hostPath.size();
-        }
-        if (end - start > NAME_MAX) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
-}
-#endif
-
-}  // namespace
 
 uint16_t TargetPathError(const char* dosPath) {
 #ifndef _WIN32
@@ -45,9 +26,10 @@ uint16_t TargetPathError(const char* dosPath) {
 
 bool HoldsNameTooLong(const char* dosPath) {
 #ifndef _WIN32
-    return HasOverlongName(HostPathFromDos(dosPath != nullptr ? dosPath : ""));
+    // The creation's ENAMETOOLONG.
+    const std::string hostPath = HostPathFromDos(dosPath != nullptr ? dosPath : "");
+    return LongestName(std::string_view(hostPath), [](char c) { return c == '/'; }) > NAME_MAX;
 #else
-    (void)dosPath;
-    return false;
+    return HoldsNameTooLongForWindows(WideFromOem(dosPath != nullptr ? dosPath : ""));
 #endif
 }

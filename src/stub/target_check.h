@@ -12,6 +12,8 @@
 uint16_t TargetPathError(const char* dosPath);
 
 // Whether a name on this DOS-form path is longer than a host folder holds
-// (on a POSIX host, NAME_MAX bytes in the host's form): an unzip's creation
-// fails there, as at a path too long for the file layer.
+// (on a POSIX host, NAME_MAX bytes in the host's form; on Windows, the 255
+// UTF-16 units that the Windows host refuses beyond): an unzip's creation
+// of the file or folder fails there, as at a path too long for the file
+// layer.
 bool HoldsNameTooLong(const char* dosPath);

@@ -63,6 +63,39 @@ TEST(WindowsHost, EntryNamesWindowsCannotHold) {
     }
 }
 
+// A name longer than Windows' folders hold (255 UTF-16 units: characters,
+// not bytes; any component) is refused by the host's creations, of a file
+// or a folder, with "path not found", whatever the file system below, and
+// nothing is made.
+TEST(WindowsHost, NamesLongerThanAFolderHoldsAreNotCreated) {
+    const struct {
+        std::wstring path;
+        bool tooLong;
+    } cases[] = {
+        {std::wstring(255, L'n'), false},
+        {std::wstring(256, L'n'), true},
+        {L"C:\\" + std::wstring(255, L'\u00E9') + L"\\x", false},
+        {L"C:\\" + std::wstring(256, L'\u00E9') + L"\\x", true},
+        {L"a/" + std::wstring(256, L'n') + L"/b", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HoldsNameTooLongForWindows(c.path), c.tooLong) << c.path.size();
+    }
+
+    Scratch folder;
+    const std::string name = folder / std::string(256, 'n');
+    const DosRegisters opened = PathCall(DosLongOpen, name, 0, DosActionCreate | DosActionTruncate);
+    EXPECT_TRUE(opened.carry);
+    EXPECT_EQ(opened.ax, ErrorPathNotFound);
+    const DosRegisters created = PathCall(DosAx(DosCreate), name);
+    EXPECT_TRUE(created.carry);
+    EXPECT_EQ(created.ax, ErrorPathNotFound);
+    const DosRegisters made = PathCall(DosLongMakeDirectory, name);
+    EXPECT_TRUE(made.carry);
+    EXPECT_EQ(made.ax, ErrorPathNotFound);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / ""));
+}
+
 // An entry's DOS attribute byte (5780h, SI) gives a new file read-only and
 // hidden at its close, after its date and time, whether it replaced a file
 // or not; the archive bit and the rest leave the default.

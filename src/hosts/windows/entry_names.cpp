@@ -50,3 +50,7 @@ bool WindowsHoldsEntryName(std::string_view name) {
     }
     return true;
 }
+
+bool HoldsNameTooLongForWindows(std::wstring_view path) {
+    return LongestName(path, [](wchar_t c) { return IsSeparator(c); }) > WindowsLongestName;
+}

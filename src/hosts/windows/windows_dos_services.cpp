@@ -25,6 +25,7 @@
 
 #include "formats/dos_path.h"
 #include "hosts/windows/dos_form.h"
+#include "hosts/windows/entry_names.h"
 #include "hosts/windows/file_identity.h"
 #include "hosts/windows/folder_way.h"
 #include "hosts/windows/wide_text.h"
@@ -357,10 +358,11 @@ private:
     // temporary name beside it, which takes the name at its close. Where no
     // temporary name can be made there (the path would be too long), the old
     // name is removed and the new file created exclusively in its place.
-    // CX: 2 created, 3 replaced.
+    // A name longer than Windows' folders hold is refused first (path not
+    // found), on any file system. CX: 2 created, 3 replaced.
     void OpenNewFile(DosRegisters& r, const std::wstring& path, uint8_t access, DWORD share, DWORD attributes,
                      bool mayCreate) {
-        if (!way_.Plain(path)) {
+        if (!way_.Plain(path) || HoldsNameTooLongForWindows(path)) {
             Fail(r, ErrorPathNotFound);
             return;
         }
@@ -432,6 +434,10 @@ private:
             return;
         }
         if (create) {
+            if (HoldsNameTooLongForWindows(path)) {
+                Fail(r, ErrorPathNotFound);
+                return;
+            }
             // Most opens that may create make a new file: try that first,
             // and open the existing file only when there is one.
             DWORD error = 0;
@@ -638,10 +644,11 @@ private:
 
     // ----------------------------------------------------------- folders
 
-    // 39h and 7139h.
+    // 39h and 7139h. A name longer than Windows' folders hold is refused
+    // (path not found), on any file system.
     void MakeDirectory(DosRegisters& r) override {
         const std::wstring path = WidePath(r.dsDx);
-        if (path.empty() || !way_.Plain(path)) {
+        if (path.empty() || !way_.Plain(path) || HoldsNameTooLongForWindows(path)) {
             Fail(r, ErrorPathNotFound);
         } else if (!CreateDirectoryW(path.c_str(), nullptr)) {
             Fail(r, LastDosErrorCode());

@@ -152,11 +152,19 @@ uint16_t BuildTargetPath() {
 // A folder entry (its name ends in a separator, it has no data): its folder
 // and those on the way to it are made, under the unzip-to folder, as a
 // file's are. It counts nowhere. A name BuildTargetPath passes over makes
-// nothing; a target too long ends the unzip as a file's does.
+// nothing; a target too long ends the unzip as a file's does. In a run
+// that writes nothing, a target cut to fit still ends in a separator, so
+// that the entry's own folder, cut, is made as well (and seen).
 void MakeFolderEntry() {
-    if (BuildTargetPath() == EntryGoesOn) {
-        CreateFolders();
+    if (BuildTargetPath() != EntryGoesOn) {
+        return;
     }
+    const size_t length = std::strlen(state.entryPath);
+    if (state.targetTooLong && !IsSeparator(state.entryPath[length - 1])) {
+        state.entryPath[length] = '\\';
+        state.entryPath[length + 1] = 0;
+    }
+    CreateFolders();
 }
 
 // An entry whose name is too long to be read whole (entryPath holds its

@@ -24,9 +24,9 @@ uint8_t Function(const DosRegisters& r) {
 
 }  // namespace
 
-DiscardingServices::DiscardingServices(DosServices& behind,
-                                       std::function<void(const DiscardedFile&)> closed)
-    : behind_(behind), closed_(std::move(closed)) {}
+DiscardingServices::DiscardingServices(DosServices& behind, std::function<void(const DiscardedFile&)> closed,
+                                       std::function<void(const DiscardedFile&)> made)
+    : behind_(behind), closed_(std::move(closed)), made_(std::move(made)) {}
 
 DiscardedFile* DiscardingServices::Sink(uint16_t handle) {
     const size_t index = static_cast<size_t>(handle - FirstSink);
@@ -73,11 +73,16 @@ void DiscardingServices::Call(DosRegisters& r) {
         return;
     }
     if (r.ax == DosLongMakeDirectory || Function(r) == DosMakeDirectory) {
-        const uint16_t error = TargetPathError(static_cast<const char*>(r.dsDx));
-        if (error != 0) {
+        const auto* path = static_cast<const char*>(r.dsDx);
+        if (const uint16_t error = TargetPathError(path)) {
             Fail(r, error);
-        } else {
-            Succeed(r, 0);  // the folder "is made" (one too long, too: its files are marked)
+            return;
+        }
+        Succeed(r, 0);  // the folder "is made", one too long too
+        if (made_) {
+            DiscardedFile folder{path != nullptr ? path : ""};
+            folder.nameTooLong = HoldsNameTooLong(path);
+            made_(folder);
         }
         return;
     }

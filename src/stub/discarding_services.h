@@ -9,7 +9,8 @@
 // host would refuse to create (target_check.h) is refused here as well,
 // with the same error, so that what an unzip would not write is told. A
 // path holding a name too long for a host folder is taken, and its sink
-// marked: an unzip would stop there, the listing says so.
+// (or the folder reported as made) marked: an unzip would stop there, the
+// listing says so.
 // A closed sink's handle is given out again: an archive of any number of
 // entries holds only a few sinks open at once.
 #pragma once
@@ -21,7 +22,8 @@
 
 #include "platform/dos_services.h"
 
-// What the program wrote into one sink, reported when it closes it.
+// What the program wrote into one sink, reported when it closes it; a
+// folder made is reported in the same shape (its path and mark only).
 struct DiscardedFile {
     std::string path;   // as the program named it (DOS set)
     uint64_t size = 0;  // bytes written
@@ -32,7 +34,10 @@ struct DiscardedFile {
 
 class DiscardingServices final : public DosServices {
 public:
-    DiscardingServices(DosServices& behind, std::function<void(const DiscardedFile&)> closed);
+    // closed: a sink closed; made: a folder "made" (its path, its mark; no
+    // size, no date).
+    DiscardingServices(DosServices& behind, std::function<void(const DiscardedFile&)> closed,
+                       std::function<void(const DiscardedFile&)> made = {});
     void Call(DosRegisters& registers) override;
 
 private:
@@ -41,6 +46,7 @@ private:
 
     DosServices& behind_;
     std::function<void(const DiscardedFile&)> closed_;
+    std::function<void(const DiscardedFile&)> made_;
     std::vector<DiscardedFile> sinks_;  // by handle - FirstSink
     std::vector<bool> open_;
     std::vector<uint16_t> closedHandles_;  // given out again, last closed first

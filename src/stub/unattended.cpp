@@ -103,25 +103,25 @@ std::string ListedName(const std::string& path) {
 
 // The mark of an entry whose target is too long: for the file layer (the
 // core then cut it to fit, and the name shown ends in "...") or for a host
-// folder. An unzip stops at such an entry with "Can't create output file".
+// folder. An unzip stops at such an entry with "Can't create output file",
+// or "Could not create ..." where a folder on the way cannot be made.
 constexpr const char* TooLongMark = "  [too long: an unzip stops here]";
 
-// The name that -l and -t show for a sink, with the mark when it has one.
-std::string ShownName(const DiscardedFile& file) {
-    if (state.targetTooLong) {
-        return ListedName(file.path) + "..." + TooLongMark;
-    }
-    return ListedName(file.path) + (file.nameTooLong ? TooLongMark : "");
+// The name that -l and -t show for a sink or a folder entry's folder
+// ("/" after it, as unzip -l shows folders), with the mark when it has one.
+std::string ShownName(const DiscardedFile& file, bool folder) {
+    return ListedName(file.path) + (state.targetTooLong ? "..." : "") + (folder ? "/" : "") +
+           (state.targetTooLong || file.nameTooLong ? TooLongMark : "");
 }
 
 // "   123456  2026-12-20 11:31   name", the columns of unzip -l.
-std::string ListingLine(const DiscardedFile& file) {
+std::string ListingLine(const DiscardedFile& file, bool folder) {
     char line[64];
     std::snprintf(line, sizeof line, "%9llu  %04u-%02u-%02u %02u:%02u   ",
                   static_cast<unsigned long long>(file.size), 1980u + (file.date >> 9),
                   (file.date >> 5) & 0x0Fu, file.date & 0x1Fu, file.time >> 11u,
                   (file.time >> 5) & 0x3Fu);
-    return line + ShownName(file);
+    return line + ShownName(file, folder);
 }
 
 // The backend of a command-line run. The headless backend runs the dialog
@@ -140,16 +140,26 @@ public:
     void FileDiscarded(const DiscardedFile& file) {
         ++files_;
         bytes_ += file.size;
-        namesTooLong_ += file.nameTooLong && !state.targetTooLong ? 1 : 0;
-        if (line_.task == CommandTask::List) {
-            PrintLine(stdout, ListingLine(file));
-        } else if (!line_.quiet) {
-            PrintLine(stdout, "    testing: " + ShownName(file));
+        ShowEntry(file, false);
+    }
+
+    // A folder "made". Only a folder entry's own folder (the target of the
+    // entry at hand is that folder and a separator) that is marked too long
+    // is listed, without a size and counted nowhere but among the marked:
+    // the listing shows files, as unzip -l's files, and where an unzip
+    // stops. (The folders on the way to a file are marked on its line.)
+    void FolderMade(const DiscardedFile& folder) {
+        if (state.entryPath != folder.path + "\\" || !(state.targetTooLong || folder.nameTooLong)) {
+            return;
         }
+        DiscardedFile entry = folder;
+        entry.date = state.localHeader.date;
+        entry.time = state.localHeader.time;
+        ShowEntry(entry, true);
     }
 
     // The entries marked too long, at which an unzip would stop: those the
-    // core marked (files and folders) and the files whose names only are
+    // core marked (files and folders) and the entries whose names only are
     // too long for a host folder.
     unsigned long EntriesTooLong() const { return state.targetsTooLong + namesTooLong_; }
 
@@ -298,6 +308,17 @@ public:
     ScreenSize Screen() override { return headless_->Screen(); }
 
 private:
+    // The line of a file or a folder entry in -l, or its name in -t; an
+    // entry marked for a name too long for a host folder only is counted.
+    void ShowEntry(const DiscardedFile& entry, bool folder) {
+        namesTooLong_ += entry.nameTooLong && !state.targetTooLong ? 1 : 0;
+        if (line_.task == CommandTask::List) {
+            PrintLine(stdout, ListingLine(entry, folder));
+        } else if (!line_.quiet) {
+            PrintLine(stdout, "    testing: " + ShownName(entry, folder));
+        }
+    }
+
     // Ends the open progress line, if any.
     void EndOpenLine() {
         if (!openLine_.empty()) {
@@ -338,7 +359,7 @@ private:
     bool walked_ = false;      // the walk has ended
     bool countShown_ = false;  // the count after it has been printed
     unsigned long files_ = 0;
-    unsigned long namesTooLong_ = 0;  // files marked for a name too long for a host folder only
+    unsigned long namesTooLong_ = 0;  // entries marked for a name too long for a host folder only
     uint64_t bytes_ = 0;
     bool showProgress_;
     std::string openLine_;  // the line of the file being unzipped, on a terminal
@@ -378,8 +399,9 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     }
     PlainLineBackend backend(line);
     SetActiveBackend(&backend);
-    DiscardingServices discarding(InstalledDosServices(),
-                                  [&backend](const DiscardedFile& file) { backend.FileDiscarded(file); });
+    DiscardingServices discarding(
+        InstalledDosServices(), [&backend](const DiscardedFile& file) { backend.FileDiscarded(file); },
+        [&backend](const DiscardedFile& folder) { backend.FolderMade(folder); });
     DosServices* previous = nullptr;
     if (line.task == CommandTask::List || line.task == CommandTask::Test) {
         previous = SetDosServices(&discarding);

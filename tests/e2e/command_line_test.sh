@@ -94,20 +94,31 @@ cli test-refused 60 "$WORK_DIR/refused.sfx" -t
 # after it unwritten. -l and -t write nothing: they go past it, mark it (its
 # name cut to fit), check its data and the rest, and end with the unzip's
 # exit code. A name of 256 bytes fits the file layer but no folder of the
-# host: marked too.
-python3 - "$WORK_DIR/too-long.zip" <<'PY'
+# host: marked too. So are folder entries, listed only then (as "name/"):
+# one whose own name no host folder holds, one whose target is cut.
+python3 - "$WORK_DIR/too-long.zip" "$WORK_DIR/long-folder.zip" <<'PY'
 import sys, zipfile
-with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as archive:
-    for name in ("first.txt", "long-" + "n" * 249 + ".txt", "c" * 256, "last.txt"):
-        archive.writestr(zipfile.ZipInfo(name, (2023, 11, 14, 22, 13, 20)), "data of " + name[:9])
+def make(path, names):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name in names:
+            data = "" if name.endswith("/") else "data of " + name[:9]
+            archive.writestr(zipfile.ZipInfo(name, (2023, 11, 14, 22, 13, 20)), data)
+make(sys.argv[1], ("first.txt", "long-" + "n" * 249 + ".txt", "c" * 256, "sub/", "d" * 256 + "/",
+                   "e" * 300 + "/", "last.txt"))
+make(sys.argv[2], ("first.txt", "d" * 256 + "/", "last.txt"))
 PY
 craft_sfx "$WORK_DIR/too-long.sfx" "$WORK_DIR/too-long.zip"
+craft_sfx "$WORK_DIR/long-folder.sfx" "$WORK_DIR/long-folder.zip"
 cli list-too-long 60 "$WORK_DIR/too-long.sfx" -l
 cli test-too-long 60 "$WORK_DIR/too-long.sfx" -t
 expect_equal "-l and -t write nothing" "stderr stdout stderr stdout" \
     "$(LC_ALL=C ls "$WORK_DIR/list-too-long" "$WORK_DIR/test-too-long" | grep -v : | xargs)"
 cli unzip-too-long 60 "$WORK_DIR/too-long.sfx" -d out
 expect_equal "the unzip stops at the long target" "first.txt" "$(ls "$WORK_DIR/unzip-too-long/out")"
+# A folder entry whose name no host folder holds ("o\" and 257 bytes fit
+# the file layer) stops an unzip where its folder is made.
+cli unzip-long-folder 60 "$WORK_DIR/long-folder.sfx" -d o
+expect_equal "the unzip stops at the long folder" "first.txt" "$(ls "$WORK_DIR/unzip-long-folder/o")"
 
 # Names and a message that hold terminal controls (a carriage return and
 # the erasing of a line that would hide a name, a window title, a bell)

@@ -180,9 +180,10 @@ TEST_F(ArchiveWalkTest, NamesLongerThanAPath) {
 // A run that writes nothing goes on past every target too long for the
 // file layer: a name too long to be read whole, a target too long for a
 // path buffer, one that fits the buffers but not the file layer's 259
-// characters, a folder entry's. Each is marked and counted, its file
-// created under the target cut to 259 characters and its data checked;
-// the entries around them are unzipped as always.
+// characters, a folder entry's. Each is marked and counted, its file (or
+// the folder entry's own folder) created under the target cut to 259
+// characters and its data checked; the entries around them are unzipped
+// as always.
 TEST_F(ArchiveWalkTest, ARunThatWritesNothingGoesOnPastLongTargets) {
     state.longTargetsGoOn = true;
     const std::string fits = std::string(258 - folder.size(), 'f');  // a target of 259
@@ -203,13 +204,18 @@ TEST_F(ArchiveWalkTest, ARunThatWritesNothingGoesOnPastLongTargets) {
     EXPECT_EQ(state.targetsTooLong, 4u);
     EXPECT_FALSE(state.targetTooLong) << "the last entry's target fits";
     std::vector<size_t> created;
+    std::vector<size_t> folders;
     for (const auto& call : dos.calls) {
         if (call.in.ax == DosLongOpen && (call.in.dx & DosActionCreate) != 0) {
             created.push_back(call.path.size());
+        } else if (call.in.ax == DosLongMakeDirectory) {
+            folders.push_back(call.path.size());
         }
     }
     const size_t edges = folder.size() + 1;
     EXPECT_EQ(created, (std::vector<size_t>{edges + 10, 259, 259, 259, 259, edges + 9}));
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.back(), 259u) << "the folder entry's own folder, cut";
     EXPECT_EQ(ReadFile(folder + "/" + fits), "just fits");
     EXPECT_EQ(ReadFile(folder + "/after.txt"), "after");
 

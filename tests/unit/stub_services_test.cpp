@@ -144,12 +144,14 @@ TEST_F(StubServicesTest, SinksReuseHandlesAndCountPastFourGiB) {
 
 // A file or folder that an unzip could not create is refused by the sinks
 // too, with the error the host's creation meets; a plain name is taken. A
-// name longer than a host folder holds is taken as well, its sink marked:
-// an unzip would stop there, and -l and -t go on past it.
+// name longer than a host folder holds is taken as well, its sink or its
+// folder marked: an unzip would stop there, and -l and -t go on past it.
 TEST_F(StubServicesTest, SinksRefuseWhatTheHostWouldNotCreate) {
     std::vector<DiscardedFile> closed;
-    DiscardingServices discarding(InstalledDosServices(),
-                                  [&closed](const DiscardedFile& file) { closed.push_back(file); });
+    std::vector<DiscardedFile> made;
+    DiscardingServices discarding(
+        InstalledDosServices(), [&closed](const DiscardedFile& file) { closed.push_back(file); },
+        [&made](const DiscardedFile& madeFolder) { made.push_back(madeFolder); });
     DosServices* previous = SetDosServices(&discarding);
     const struct {
         std::string name;
@@ -170,6 +172,7 @@ TEST_F(StubServicesTest, SinksRefuseWhatTheHostWouldNotCreate) {
     for (const auto& c : cases) {
         const std::string target = folder / c.name;
         closed.clear();
+        made.clear();
         const int16_t handle = FileOpen(target.c_str(), OpenBinary | OpenTruncate | OpenCreate | OpenReadWrite);
         EXPECT_EQ(handle != -1, c.taken) << c.name;
         if (handle != -1) {
@@ -180,6 +183,12 @@ TEST_F(StubServicesTest, SinksRefuseWhatTheHostWouldNotCreate) {
             EXPECT_EQ(LastDosError, 3) << c.name;
         }
         EXPECT_EQ(DirMake(target.c_str()) == 0, c.taken) << c.name;
+        if (c.taken) {
+            ASSERT_EQ(made.size(), 1u) << c.name;
+            EXPECT_EQ(made[0].nameTooLong, c.tooLong) << c.name;
+        } else {
+            EXPECT_TRUE(made.empty()) << c.name;
+        }
         EXPECT_EQ(TargetPathError(target.c_str()) == 0, c.taken) << c.name;
         EXPECT_EQ(HoldsNameTooLong(target.c_str()), c.tooLong) << c.name;
     }

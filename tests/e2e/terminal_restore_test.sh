@@ -2,7 +2,9 @@
 # The terminal around the dialog: a resize re-centres it, a terminal too
 # small for it says so and comes back, Ctrl-C closes the idle dialog, and
 # the terminal is restored (cooked mode, echo, main screen) after a normal
-# end and after SIGTERM.
+# end and after SIGTERM; a stop from outside gives the terminal back and
+# takes it again (in tmux the program's group has no job control, so the
+# stop itself is not carried out), and the dialog goes on.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 . "$(dirname "$0")/tmux_lib.sh"
@@ -34,4 +36,13 @@ tmux_expect_restored "$WORK_DIR"
 run_and_probe
 kill -TERM "$(cat "$WORK_DIR/pid.txt")"
 expect_equal "exit status after SIGTERM" 143 "$(tmux_wait_exit)"
+tmux_expect_restored "$WORK_DIR"
+
+run_and_probe
+kill -TSTP "$(cat "$WORK_DIR/pid.txt")"
+kill -CONT "$(cat "$WORK_DIR/pid.txt")"
+tmux_cmd clear-history
+tmux_wait "Unzip To Directory"
+tmux_keys C-c
+expect_equal "exit status after a stop" 0 "$(tmux_wait_exit)"
 tmux_expect_restored "$WORK_DIR"

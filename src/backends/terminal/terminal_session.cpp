@@ -78,6 +78,31 @@ void OnResize(int) {
     Wake();
 }
 
+// A stop asked from outside (SIGTSTP): the terminal back to normal while
+// stopped, and taken again, to be repainted whole, when the process goes
+// on (the wake-up makes the input side report a change of size).
+void OnStop(int) {
+    const int saved = errno;
+    const bool wasActive = active;
+    StopTerminal();
+    // The signal is held while its handler runs: raised again with its
+    // own action and let through, it stops the process here.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTSTP);
+    std::signal(SIGTSTP, SIG_DFL);
+    std::raise(SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    std::signal(SIGTSTP, OnStop);
+    if (wasActive) {
+        StartTerminal();
+        resized = 1;
+        Wake();
+    }
+    errno = saved;
+}
+
 // The terminal back to normal, then the signal's own action.
 void RestoreAndRaise(int signalNumber) {
     StopTerminal();
@@ -109,6 +134,7 @@ void CatchSignals() {
     action.sa_handler = OnResize;
     action.sa_flags = SA_RESTART;
     sigaction(SIGWINCH, &action, nullptr);
+    std::signal(SIGTSTP, OnStop);
 }
 
 bool OpenWakePipe() {
@@ -162,7 +188,8 @@ bool StartTerminal() {
     return true;
 }
 
-// Only what a signal handler may do: write() and tcsetattr().
+// Only what a signal handler may do: write() and tcsetattr(). Taking the
+// terminal back after a stop is no more.
 void StopTerminal() {
     if (!active) {
         return;

@@ -10,7 +10,9 @@
 // mouse reports on. Whatever way the process leaves (a normal exit, exit()
 // from anywhere, SIGTERM, SIGHUP, SIGINT sent from outside, SIGQUIT, and as
 // a best effort SIGSEGV, SIGBUS, SIGFPE and SIGABRT) the terminal is
-// restored first: its own modes, the main screen, the cursor shown.
+// restored first: its own modes, the main screen, the cursor shown. A stop
+// from outside (SIGTSTP) restores it too, and the screen is drawn again
+// when the process goes on.
 #pragma once
 
 #include <string_view>

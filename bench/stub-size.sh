@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The stub's size against its peers' self-extractor stubs. Builds the
 # Release stub twice in scratch folders: as shipped (static, stripped) and
-# dynamically linked (stripped here), then prints the bytes of each, the
+# dynamically linked (stripped here), links the first once more with only
+# the C++ runtime static, then prints the bytes of each, the
 # peers' stubs where they are installed, and what a static C program that
 # prints one line weighs (the C library's share of any static executable).
 #
@@ -19,6 +20,11 @@ for kind in static dynamic; do
     cmake --build "$work/$kind" -j"${JOBS:-8}" --target sfxstub >/dev/null
 done
 strip "$work/dynamic/sfxstub"
+# The shipped link again with the C library taken dynamically and the C++
+# runtime kept static: the option the static C library's floor leaves.
+link=$(sed -e 's| -static | -static-libstdc++ -static-libgcc |' \
+    -e "s|-o [^ ]*sfxstub|-o $work/libc-dynamic|" "$work/static/src/stub/CMakeFiles/sfxstub.dir/link.txt")
+(cd "$work/static/src/stub" && eval "$link")
 printf '#include <stdio.h>\nint main(void) { puts("hello"); return 0; }\n' >"$work/hello.c"
 cc -Os -static -s "$work/hello.c" -o "$work/hello"
 
@@ -27,6 +33,7 @@ row() {
 }
 row "sfxstub (Release, as shipped)" "$work/static/sfxstub"
 row "sfxstub linked dynamically, stripped" "$work/dynamic/sfxstub"
+row "sfxstub, C library dynamic, C++ runtime static" "$work/libc-dynamic"
 row "static C program printing one line" "$work/hello"
 for peer in /usr/bin/unzipsfx /usr/lib/p7zip/7zCon.sfx; do
     [[ -e $peer ]] && row "$peer" "$peer"

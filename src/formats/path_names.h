@@ -7,17 +7,20 @@
 #include <string_view>
 #include <vector>
 
-// Takes the next name off the front of rest, with the separator after it:
-// the name, empty where two separators meet or rest begins with one.
+// Every name of path, split at each separator: one more name than there
+// are separators, the empty ones included (before a leading separator,
+// between two, after a trailing one).
 template <class Separator>
-constexpr std::string_view TakeName(std::string_view& rest, Separator isSeparator) {
-    size_t end = 0;
-    while (end < rest.size() && !isSeparator(rest[end])) {
-        ++end;
+std::vector<std::string_view> SplitNames(std::string_view path, Separator isSeparator) {
+    std::vector<std::string_view> names;
+    size_t start = 0;
+    for (size_t at = 0; at <= path.size(); ++at) {
+        if (at == path.size() || isSeparator(path[at])) {
+            names.push_back(path.substr(start, at - start));
+            start = at + 1;
+        }
     }
-    const std::string_view name = rest.substr(0, end);
-    rest.remove_prefix(end < rest.size() ? end + 1 : end);
-    return name;
+    return names;
 }
 
 // The names of path as its text resolves them, from the top: empty names
@@ -26,8 +29,7 @@ constexpr std::string_view TakeName(std::string_view& rest, Separator isSeparato
 template <class Separator>
 std::vector<std::string_view> ResolvedNames(std::string_view path, Separator isSeparator) {
     std::vector<std::string_view> names;
-    while (!path.empty()) {
-        const std::string_view name = TakeName(path, isSeparator);
+    for (const std::string_view name : SplitNames(path, isSeparator)) {
         if (name.empty() || name == ".") {
             continue;
         }

@@ -159,12 +159,11 @@ TEST(PathNames, ResolvedByTheirText) {
         EXPECT_EQ(RootedPath(ResolvedNames(c.path, [](char at) { return IsSeparator(at); })), c.rooted)
             << c.path;
     }
-    std::string_view rest = "a//b/";
-    std::string taken;
-    while (!rest.empty()) {
-        taken += '[';
-        taken += TakeName(rest, [](char c) { return c == '/'; });
-        taken += ']';
+    std::string split;
+    for (const std::string_view name : SplitNames("/a//b/", [](char c) { return c == '/'; })) {
+        split += '[';
+        split += name;
+        split += ']';
     }
-    EXPECT_EQ(taken, "[a][][b]") << "a name before each separator";
+    EXPECT_EQ(split, "[][a][][b][]") << "a name on either side of each separator";
 }

@@ -96,8 +96,7 @@ FolderWay::Folder FolderWay::FolderBelowRoot(std::string_view relative, bool& ke
         Folder folder = rootFolder_;
         size_t depth = 0;
         bool gone = false;
-        for (std::string_view rest = relative; !rest.empty();) {
-            const std::string_view part = TakeName(rest, [](char c) { return c == '/'; });
+        for (const std::string_view part : SplitNames(relative, [](char c) { return c == '/'; })) {
             if (part.empty() || part == ".") {
                 continue;
             }

@@ -18,6 +18,11 @@ namespace {
 constexpr char AliasMark = '~';
 constexpr size_t AliasStemLength = 6;
 
+// The separator of host paths.
+bool IsSlash(char c) {
+    return c == '/';
+}
+
 bool IsAsciiAlphanumeric(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
@@ -89,25 +94,22 @@ std::string NameOfAlias(const std::string& folder, const std::string& alias) {
 // spelled is replaced by the entry whose alias it is, when there is one.
 std::string ResolveAliases(const std::string& hostPath) {
     std::string resolved;
-    size_t start = 0;
-    for (;;) {
-        const size_t slash = hostPath.find('/', start);
-        const std::string name = hostPath.substr(start, slash == std::string::npos ? slash : slash - start);
-        std::string spelled = start == 0 ? name : resolved + "/" + name;
+    bool first = true;
+    for (const std::string_view each : SplitNames(hostPath, IsSlash)) {
+        const std::string name(each);
+        std::string spelled = first ? name : resolved + "/" + name;
         struct stat info;
         if (name.find(AliasMark) != std::string::npos && lstat(spelled.c_str(), &info) != 0) {
-            const std::string folder = start == 0 ? "." : resolved.empty() ? "/" : resolved;
+            const std::string folder = first ? "." : resolved.empty() ? "/" : resolved;
             const std::string real = NameOfAlias(folder, name);
             if (!real.empty()) {
-                spelled = start == 0 ? real : resolved + "/" + real;
+                spelled = first ? real : resolved + "/" + real;
             }
         }
         resolved = spelled;
-        if (slash == std::string::npos) {
-            return resolved;
-        }
-        start = slash + 1;
+        first = false;
     }
+    return resolved;
 }
 
 // True when every name of the path (drive left out) is one DOS accepts.
@@ -194,16 +196,12 @@ std::string DosNameFromHost(std::string_view name) {
 
 std::string DosPathFromHost(std::string_view hostPath, size_t limit) {
     std::vector<std::string> names;
-    size_t length = 0;  // of the names and the separators between them
-    for (;;) {
-        const size_t slash = hostPath.find('/');
-        names.push_back(DosNameFromHost(hostPath.substr(0, slash)));
-        length += names.back().size();
-        if (slash == std::string_view::npos) {
-            break;
-        }
-        ++length;
-        hostPath.remove_prefix(slash + 1);
+    for (const std::string_view name : SplitNames(hostPath, IsSlash)) {
+        names.push_back(DosNameFromHost(name));
+    }
+    size_t length = names.size() - 1;  // of the separators, and the names'
+    for (const std::string& name : names) {
+        length += name.size();
     }
     const bool absolute = names.size() > 1 && names[0].empty();
     length += absolute ? 2 : 0;  // "C:" in front
@@ -233,21 +231,20 @@ std::string CarriedHostPath(std::string_view hostPath) {
     std::string carried;
     std::string spelled;  // the path as far as it is looked at, as spelled
     bool present = true;
-    for (;;) {
-        const size_t slash = hostPath.find('/');
-        const std::string_view name = hostPath.substr(0, slash);
+    bool first = true;
+    for (const std::string_view name : SplitNames(hostPath, IsSlash)) {
+        if (!first) {
+            spelled += '/';
+            carried += '/';
+        }
+        first = false;
         spelled += name;
         struct stat info;
         // An empty name (the root, a doubled separator) is no folder of its own.
         present = present && (name.empty() || stat(spelled.c_str(), &info) == 0);
         carried += present && !name.empty() && !SurvivesTheSets(name) ? AliasOf(name) : std::string(name);
-        if (slash == std::string_view::npos) {
-            return carried;
-        }
-        spelled += '/';
-        carried += '/';
-        hostPath.remove_prefix(slash + 1);
     }
+    return carried;
 }
 
 std::string AbsoluteHostPath(std::string_view hostPath) {
@@ -260,5 +257,5 @@ std::string AbsoluteHostPath(std::string_view hostPath) {
         joined += '/';
     }
     joined += hostPath;
-    return RootedPath(ResolvedNames(joined, [](char c) { return c == '/'; }));
+    return RootedPath(ResolvedNames(joined, IsSlash));
 }

@@ -43,8 +43,8 @@ bool WindowsHoldsEntryName(std::string_view name) {
     if (name.find_first_of(":?*") != std::string_view::npos) {
         return false;
     }
-    for (std::string_view rest = name; !rest.empty();) {
-        if (NamesDevice(TakeName(rest, [](char c) { return IsSeparator(c); }))) {
+    for (const std::string_view component : SplitNames(name, [](char c) { return IsSeparator(c); })) {
+        if (NamesDevice(component)) {
             return false;
         }
     }

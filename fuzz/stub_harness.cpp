@@ -22,7 +22,7 @@
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
 #include "platform/memory.h"
-#include "platform/message_queue.h"
+#include "platform/process_globals.h"
 #include "startup/startup.h"
 #include "state/extractor_state.h"
 #include "state/text_slots.h"
@@ -253,9 +253,7 @@ StubOutcome RunStub(const StubRun& run) {
     fuzzHost.privateFolders = 0;
     fuzzHost.privateFolder.clear();
 
-    ResetExtractorState();
-    ResetMessageQueue();
-    SetCharsetMode(CharsetMode::Classic);  // a "utf8" file sets it for its life
+    ResetProcessGlobals();  // each run as a new process: a "utf8" file sets the mode for its life
     SetOwnRecord(run.record);
     NullBuffer discard;
     std::ostream transcript(&discard);

@@ -6,6 +6,7 @@
 #include "fileio/file_layer.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
+#include "platform/process_globals.h"
 #include "platform/win16.h"
 #include "state/extractor_state.h"
 
@@ -109,6 +110,12 @@ void ForgetEntryAttributes() {
     tableCount = 0;
     current = nullptr;
 }
+
+namespace {
+
+const GlobalsReset globalsReset(ForgetEntryAttributes);
+
+}  // namespace
 
 // The file's position afterwards is not kept: the walk positions the file
 // itself.

@@ -23,6 +23,7 @@
 #include "platform/abort_frame.h"
 #include "platform/host_services.h"
 #include "platform/platform_events.h"
+#include "platform/process_globals.h"
 #include "state/extractor_state.h"
 #include "state/fatal_message.h"
 #include "state/fixed_texts.h"
@@ -228,6 +229,15 @@ bool IsKnownFolder(const char* prefix) {
 void ForgetKnownFolders() {
     knownFolder[0] = 0;
 }
+
+namespace {
+
+const GlobalsReset globalsReset([] {
+    ForgetKnownFolders();
+    foldersTakenAsKnown = false;
+});
+
+}  // namespace
 
 // Makes every missing folder on the target path, outermost first: for
 // C:\OUT\A\B.TXT the prefixes C:, C:\OUT and C:\OUT\A in turn, but for those

@@ -1,5 +1,7 @@
 #include "archive/walk_display.h"
 
+#include "platform/process_globals.h"
+
 namespace {
 
 class NoWalkDisplay final : public WalkDisplay {
@@ -10,6 +12,7 @@ public:
 
 NoWalkDisplay noWalkDisplay;
 WalkDisplay* walkDisplay = &noWalkDisplay;
+const GlobalsReset globalsReset([] { walkDisplay = &noWalkDisplay; });
 
 }  // namespace
 

@@ -6,9 +6,19 @@
 
 #include "fileio/file_layer.h"
 #include "platform/dos_codes.h"
+#include "platform/process_globals.h"
 
 uint16_t LastDosError = 0;
 int16_t LastErrno = 0;
+
+namespace {
+
+const GlobalsReset globalsReset([] {
+    LastDosError = 0;
+    LastErrno = 0;
+});
+
+}  // namespace
 
 int16_t TranslateDosError() {
     switch (LastDosError) {

@@ -9,6 +9,7 @@
 #include "inflate/inflate_stop.h"
 #include "inflate/staging.h"
 #include "inflate/symbols_fast.h"
+#include "platform/process_globals.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ InflateResult InflateResultOf(BuildResult buildResult) {
 // The one switch that all decoders share: set while none decodes (tests
 // and the fuzz target flip it between runs), only read while they do.
 bool fastPathEnabled = true;
+const GlobalsReset globalsReset([] { fastPathEnabled = true; });
 
 void ReleaseTable(HuffmanEntry*& table) {
     FreeHuffmanTable(table);

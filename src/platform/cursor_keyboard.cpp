@@ -2,11 +2,13 @@
 // report.
 #include "platform/backend.h"
 #include "platform/message_queue.h"
+#include "platform/process_globals.h"
 
 namespace {
 
 // A stock cursor's handle is its identifier; 0 is no cursor.
 HCURSOR currentCursor = IDC_ARROW;
+const GlobalsReset globalsReset([] { currentCursor = IDC_ARROW; });
 
 }  // namespace
 

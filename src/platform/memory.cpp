@@ -32,6 +32,7 @@
 #define SFX_UNPOISON(at, size) ((void)(at), (void)(size))
 #endif
 
+#include "platform/process_globals.h"
 #include "platform/win16.h"
 
 struct GlobalBlock {
@@ -43,6 +44,7 @@ struct GlobalBlock {
 namespace {
 
 std::atomic<uint32_t> failCountdown{0};  // 0: no failure planned
+const GlobalsReset globalsReset([] { failCountdown.store(0, std::memory_order_relaxed); });
 std::atomic<uint32_t> liveBlocks{0};
 
 // Counts one allocation attempt; true when the test hook makes it fail.

@@ -16,6 +16,7 @@
 
 #include "platform/backend.h"
 #include "platform/dialog_manager.h"
+#include "platform/process_globals.h"
 
 namespace {
 
@@ -131,6 +132,12 @@ void ResetMessageQueue() {
     pumpRuns = 0;
     shiftDown = controlDown = menuDown = false;
 }
+
+namespace {
+
+const GlobalsReset globalsReset(ResetMessageQueue);
+
+}  // namespace
 
 void DropMessagesFor(HWND window) {
     std::erase_if(queue, [window](const MSG& message) { return AimedAt(message.hwnd, window); });

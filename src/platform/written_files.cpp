@@ -1,6 +1,8 @@
 // The record of the files this process wrote (written_files.h).
 #include "platform/written_files.h"
 
+#include "platform/process_globals.h"
+
 #include <set>
 #include <utility>
 
@@ -28,3 +30,9 @@ bool AnyFileWritten() {
 void ForgetWrittenFiles() {
     Written().clear();
 }
+
+namespace {
+
+const GlobalsReset globalsReset(ForgetWrittenFiles);
+
+}  // namespace

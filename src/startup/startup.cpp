@@ -9,6 +9,7 @@
 #include "formats/dialog_template.h"
 #include "inflate/crc32.h"
 #include "platform/abort_frame.h"
+#include "platform/process_globals.h"
 #include "startup/header_check.h"
 #include "startup/settings.h"
 #include "startup/text_block.h"
@@ -54,6 +55,7 @@ void CloseFile(int16_t& handle) {
 }
 
 HINSTANCE ownInstance = 0;
+const GlobalsReset globalsReset([] { ownInstance = 0; });
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
 #include "platform/host_services.h"
+#include "platform/process_globals.h"
 #include "state/bytes_differ.h"
 #include "state/extractor_state.h"
 #include "state/fixed_texts.h"
@@ -108,6 +109,10 @@ void OfferRunAfter(HWND dialog) {
 // What the front end chose for an installer (ChooseInstallerFolder).
 char chosenInstallerFolder[PathBufferSize];
 bool installerRunsCommand = true;
+const GlobalsReset globalsReset([] {
+    chosenInstallerFolder[0] = 0;
+    installerRunsCommand = true;
+});
 
 // An installer proposes the new folder it has just made (or the one that
 // its front end chose), whose name the field shows and which cannot be

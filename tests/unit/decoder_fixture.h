@@ -29,6 +29,7 @@
 #include "inflate/staging.h"
 #include "platform/dos_services.h"
 #include "platform/message_queue.h"
+#include "platform/process_globals.h"
 #include "startup/startup.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
@@ -44,7 +45,7 @@ using Bytes = std::vector<uint8_t>;
 class DecoderFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetExtractorState();
+        ResetProcessGlobals();
         BuildCrcTable();
         decoder_ = std::make_unique<Decoder>();
         Fresh();
@@ -54,8 +55,8 @@ protected:
         FreeDecoderBlocks(programDecoder);
         if (state.textBlock != nullptr) {
             LocalFree(state.textBlock);
-            state.textBlock = nullptr;
         }
+        ResetProcessGlobals();
     }
 
     // The decoder's blocks, zero-filled, and its stages as start-up leaves

@@ -9,6 +9,7 @@
 #include "platform/dialog_manager.h"
 #include "backends/headless/headless_backend.h"
 #include "platform/message_queue.h"
+#include "platform/process_globals.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ BOOL RecordingProc(HWND, UINT message, WPARAM wParam, LPARAM) {
 class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetMessageQueue();
+        ResetProcessGlobals();
         commands.clear();
         backend_ = CreateHeadlessBackend("", transcript_);
         SetActiveBackend(backend_.get());
@@ -38,7 +39,7 @@ protected:
         dialog_->opened = true;
     }
     void TearDown() override {
-        ResetMessageQueue();
+        ResetProcessGlobals();
         SetActiveBackend(nullptr);
     }
 

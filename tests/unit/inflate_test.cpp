@@ -598,7 +598,6 @@ TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
     LoadTextSlots();
     Window dialog;
     state.dialogWindow = &dialog;
-    ResetMessageQueue();
     PostMessage(&dialog, WM_NCLBUTTONDOWN, 0, 0);
     RecordingBackend backend;
     backend.answers = {IDYES};
@@ -611,7 +610,6 @@ TEST_F(DecoderFixture, AbortInTheMiddleOfABlock) {
     ASSERT_EQ(backend.boxes.size(), 1u);
     EXPECT_EQ(backend.boxes[0].text, "Abort unzip operation?");
     EXPECT_EQ(LiveAllocationCount(), live);
-    ResetMessageQueue();
 }
 
 // ---------------------------------------------------------------- both paths
@@ -681,11 +679,6 @@ protected:
         InflateStop stop;
         Decoded inMemory;
     };
-
-    void TearDown() override {
-        SetInflateFastPath(true);
-        DecoderFixture::TearDown();
-    }
 
     // Decodes the stream as an entry and from memory, each time from a
     // fresh window, with the fast path on or off.

@@ -9,6 +9,7 @@
 #include "platform/dialog_manager.h"
 #include "backends/headless/headless_backend.h"
 #include "platform/message_queue.h"
+#include "platform/process_globals.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class QueueTest : public ::testing::Test {
 protected:
     void SetUp() override { Use(""); }
     void TearDown() override {
-        ResetMessageQueue();
+        ResetProcessGlobals();
         SetActiveBackend(nullptr);
     }
     // A fresh queue, a headless backend running script, and an open dialog.

@@ -13,14 +13,9 @@ protected:
     void SetUp() override {
         DecoderFixture::SetUp();
         LoadTextSlots();
-        ResetMessageQueue();
         AddControl(IdStatusLine, ControlKind::Static);
         button_ = AddControl(IdUnzip, ControlKind::Button);
         state.dialogWindow = &dialog_;
-    }
-    void TearDown() override {
-        ResetMessageQueue();
-        DecoderFixture::TearDown();
     }
 
     Window* AddControl(int id, ControlKind kind) {

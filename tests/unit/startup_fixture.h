@@ -22,6 +22,7 @@
 #include "platform/abort_frame.h"
 #include "platform/dialog_manager.h"
 #include "platform/memory.h"
+#include "platform/process_globals.h"
 #include "startup/startup.h"
 #include "startup/text_block.h"
 #include "state/extractor_state.h"
@@ -128,7 +129,7 @@ protected:
     RecordingBackend backend;
 
     void SetUp() override {
-        ResetExtractorState();
+        ResetProcessGlobals();
         SetActiveBackend(&backend);
         BuildCrcTable();
         AllocateDecoderBlocks(programDecoder);

@@ -5,6 +5,11 @@
 
 #include <cstdlib>
 
+#include "fileio/file_layer.h"
+#include "platform/charsets.h"
+#include "platform/message_queue.h"
+#include "platform/process_globals.h"
+#include "platform/written_files.h"
 #include "startup_fixture.h"
 
 namespace {
@@ -96,6 +101,32 @@ TEST_F(StartupSequenceTest, AnOwnFileThatCannotBeOpenedIsAHeaderCorrupt) {
     EXPECT_EQ(Catch(OpenOwnFile), AbortFail);
     ExpectOnlyBox(HeaderCorruptText);
     EXPECT_EQ(state.selfHandle, 0);
+}
+
+// The one reset gives a test the globals of a fresh process, in the rooms
+// it links: what a run left behind in the state, the queue, the character
+// sets, the file layer, the record of files written and the allocation
+// hook is gone.
+TEST(ProcessGlobals, OneResetPutsBackWhatARunLeft) {
+    state.exitCode = ExitAborted;
+    state.overwriteSilently = 0;
+    SetCharsetMode(CharsetMode::Utf8);
+    Window window;
+    PostMessage(&window, WM_CHAR, 'x', 0);
+    LastDosError = 5;
+    RememberWrittenFile({1, 2});
+    FailNthAllocation(1);
+    ResetProcessGlobals();
+    EXPECT_EQ(state.exitCode, ExitSuccess);
+    EXPECT_EQ(state.overwriteSilently, 1);
+    EXPECT_EQ(CurrentCharsetMode(), CharsetMode::Classic);
+    MSG message;
+    EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(LastDosError, 0);
+    EXPECT_FALSE(AnyFileWritten());
+    void* block = LocalAlloc(LPTR, 16);
+    EXPECT_NE(block, nullptr);
+    LocalFree(block);
 }
 
 }  // namespace

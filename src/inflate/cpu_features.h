@@ -8,7 +8,9 @@
 #pragma once
 
 #if defined(__x86_64__) || defined(__i386__)
-#if defined(__GLIBC__) && __has_include(<sys/platform/x86.h>)
+// The library's header is C (it spells bool _Bool, which clang's C++ does
+// not take), so a clang build asks libgcc instead.
+#if defined(__GLIBC__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define SFX_CPU_FROM_LIBC 1
 #endif

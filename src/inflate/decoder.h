@@ -107,7 +107,7 @@ void FreeDecoderBlocks(Decoder& decoder);
 // Sets the stages up for a stream (or a stored copy) read from the
 // decoder's source and written to its sink: the input stage empty, so that
 // the first byte asked for refills it; the output stage empty, in
-// FileMode; runningCrc all ones.
+// FileMode; runningCrc all ones; the stream limits cleared.
 void StartFileStream(Decoder& decoder);
 
 // What ends a stream that cannot be decoded soundly (see StreamLimits).

@@ -36,7 +36,10 @@ void FreeDecoderBlocks(Decoder& decoder) {
     FreeBlock(decoder.outputStage.outBuffer);
 }
 
+// The limits are cleared too: a stored copy ends at outputFull, which a
+// full memory area or a sink that took no more may have left set.
 void StartFileStream(Decoder& decoder) {
+    decoder.streamLimits = StreamLimits{};
     decoder.inputStage.inAvailable = 0;
     decoder.outputStage.outMode = FileMode;
     decoder.outputStage.outCount = 0;

@@ -94,7 +94,8 @@ TEST_F(DecoderFixture, FailedReadEndsTheStreamAsTruncated) {
 
 // The stored copy takes what the source hands out, in whatever pieces,
 // and writes whole stages, the last partial one at the end; a sink that
-// takes no more ends it.
+// takes no more ends it, and the next copy on the same decoder starts
+// afresh, as it does after a memory decode that filled its area.
 TEST_F(DecoderFixture, StoredCopyWritesWholeStages) {
     const struct {
         size_t size;
@@ -103,14 +104,19 @@ TEST_F(DecoderFixture, StoredCopyWritesWholeStages) {
         std::vector<long> writes;
     } cases[] = {
         {0, 2048, SIZE_MAX, {}},
+        {9000, 2048, 3000, {-2048, -2048}},
         {1, 2048, SIZE_MAX, {-1}},
         {2048, 2048, SIZE_MAX, {-2048}},
         {5000, 2048, SIZE_MAX, {-2048, -2048, -904}},
         {5000, 700, SIZE_MAX, {-2048, -2048, -904}},
         {5000, 65535, SIZE_MAX, {-2048, -2048, -904}},
-        {9000, 2048, 3000, {-2048, -2048}},
     };
     for (const auto& c : cases) {
+        if (&c == &cases[4]) {
+            const Decoded cut = InflateMemory(ZlibDeflate(Text(5000), 6, Z_DEFAULT_STRATEGY), 100);
+            ASSERT_EQ(decoder_->lastStop, InflateStop::OutputFull);
+            ASSERT_EQ(cut.output.size(), 100u);
+        }
         const Bytes data = Text(c.size);
         MemorySource source(data.data(), data.size(), c.piece);
         Transfers transfers;

@@ -24,7 +24,9 @@ std::string Describe(const InputEvent& event) {
     case InputKind::Char: std::snprintf(text, sizeof text, "char %02X", event.character); return text;
     case InputKind::AltChar: return std::string("alt ") + static_cast<char>(event.character);
     case InputKind::Press: std::snprintf(text, sizeof text, "press %d,%d", event.row, event.col); return text;
-    case InputKind::Release: std::snprintf(text, sizeof text, "release %d,%d", event.row, event.col); return text;
+    case InputKind::Release:
+        std::snprintf(text, sizeof text, "release %d,%d", event.row, event.col);
+        return text;
     case InputKind::Resize: return "resize";
     case InputKind::Redraw: return "redraw";
     case InputKind::None: break;
@@ -53,7 +55,8 @@ struct Case {
 void ExpectCases(const Case* begin, const Case* end) {
     for (const Case* c = begin; c != end; ++c) {
         size_t used = 0;
-        EXPECT_EQ(Decode(c->bytes, c->complete, used), c->events) << "bytes: " << testing::PrintToString(c->bytes);
+        EXPECT_EQ(Decode(c->bytes, c->complete, used), c->events)
+            << "bytes: " << testing::PrintToString(c->bytes);
         EXPECT_EQ(used, c->used) << "bytes: " << testing::PrintToString(c->bytes);
     }
 }
@@ -63,7 +66,9 @@ TEST(TerminalKeys, KeysAndTheirSequences) {
         // The cursor keys in the normal and the application form; what
         // follows a sequence is left for the next call.
         {"\x1b[A", false, 3, "key 38"},
-        {"\x1bOD" "x", false, 3, "key 37"},
+        {"\x1bOD"
+         "x",
+         false, 3, "key 37"},
         {"\x1b[H", false, 3, "key 36"},
         {"\x1b[F", false, 3, "key 35"},
         {"\x1bOH", false, 3, "key 36"},
@@ -78,6 +83,10 @@ TEST(TerminalKeys, KeysAndTheirSequences) {
         {"\x1bOP", false, 3, ""},
         {"\x1b[1;5C", false, 6, ""},
         {"\x1b[200~", false, 6, ""},
+        {"\x1b[[A"
+         "b",
+         false, 4, ""},  // the Linux console's F1
+        {"\x1b[[", false, 0, ""},
         // Control characters.
         {"\r", false, 1, "key 13"},
         {"\n", false, 1, "key 13"},
@@ -123,9 +132,9 @@ TEST(TerminalKeys, MouseReportsOfBothForms) {
         // Older form: button + 32, column + 33, row + 33 (cells from 0).
         {"\x1b[M\x20\x2a\x25", false, 6, "press 4,9"},
         {"\x1b[M\x23\x2a\x25", false, 6, "release 4,9"},
-        {"\x1b[M\x21\x2a\x25", false, 6, ""},   // the middle button
-        {"\x1b[M\x60\x2a\x25", false, 6, ""},   // the wheel
-        {"\x1b[M\x40\x2a\x25", false, 6, ""},   // motion with the button down
+        {"\x1b[M\x21\x2a\x25", false, 6, ""},  // the middle button
+        {"\x1b[M\x60\x2a\x25", false, 6, ""},  // the wheel
+        {"\x1b[M\x40\x2a\x25", false, 6, ""},  // motion with the button down
         // SGR form: button; column; row (from 1), M press, m release.
         {"\x1b[<0;10;5M", false, 10, "press 4,9"},
         {"\x1b[<0;10;5m", false, 10, "release 4,9"},

@@ -146,6 +146,12 @@ size_t ControlSequence(std::string_view bytes, bool complete, std::vector<InputE
         MouseReport(button, (button & 3) == 3, Byte(bytes, 4) - 32L, Byte(bytes, 5) - 32L, events);
         return 6;
     }
+    if (bytes.size() > 2 && Byte(bytes, 2) == '[') {  // the Linux console's F1 to F5: ESC [ [ A to E
+        if (bytes.size() < 4) {
+            return complete ? bytes.size() : 0;
+        }
+        return 4;
+    }
     size_t at = 2;
     while (at < bytes.size() && Byte(bytes, at) >= 0x30 && Byte(bytes, at) <= 0x3F) {
         ++at;

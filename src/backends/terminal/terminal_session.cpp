@@ -37,26 +37,48 @@ volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t deferring = 0;
 volatile std::sig_atomic_t termination = 0;
 
+// Whether name begins with family, in either case.
+bool BeginsWith(std::string_view name, std::string_view family) {
+    if (name.size() < family.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < family.size(); ++i) {
+        const char c = name[i] >= 'A' && name[i] <= 'Z' ? static_cast<char>(name[i] - 'A' + 'a') : name[i];
+        if (c != family[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 // Families of terminals that take the sequences used here: TERM is one of
-// these names, or one of them followed by '-' and a variant.
+// these names, or one of them followed by '-' or '.' and a variant
+// ("xterm-256color", "screen.xterm-256color"), in either case ("Eterm").
 bool SpeaksEcma48(const char* term) {
     if (term == nullptr) {
         return false;
     }
     static constexpr std::string_view families[] = {
-        "xterm", "screen", "tmux", "rxvt", "linux", "ansi", "konsole", "gnome", "vte",
-        "putty", "alacritty", "kitty", "foot", "st", "wezterm", "contour", "iterm", "iterm2",
-        "eterm", "cygwin", "ms-terminal", "mintty", "mlterm", "terminator", "termite"};
+        "xterm", "screen",    "tmux",        "rxvt",   "linux",  "ansi",       "konsole", "gnome", "vte",
+        "putty", "alacritty", "kitty",       "foot",   "st",     "wezterm",    "contour", "iterm", "iterm2",
+        "eterm", "cygwin",    "ms-terminal", "mintty", "mlterm", "terminator", "termite"};
     const std::string_view name(term);
     for (std::string_view family : families) {
-        if (name.substr(0, family.size()) == family &&
-            (name.size() == family.size() || name[family.size()] == '-')) {
+        if (BeginsWith(name, family) &&
+            (name.size() == family.size() || name[family.size()] == '-' || name[family.size()] == '.')) {
             return true;
         }
     }
     // The DEC terminals from the VT100 on: "vt100", "vt220", "vt320-w", ...
-    return name.size() >= 4 && name.substr(0, 2) == "vt" && name[2] >= '1' && name[2] <= '5';
+    // (not the VT52, which spoke no ECMA-48).
+    const auto digit = [&](size_t at) { return name[at] >= '0' && name[at] <= '9'; };
+    return name.size() >= 5 && BeginsWith(name, "vt") && name[2] >= '1' && name[2] <= '5' && digit(3) &&
+           digit(4);
 }
+
+namespace {
 
 void ReadSize() {
     struct winsize size = {};

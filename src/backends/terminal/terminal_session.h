@@ -17,6 +17,9 @@
 
 #include <string_view>
 
+// Whether TERM (nullptr: unset) names a terminal of the families above.
+bool SpeaksEcma48(const char* term);
+
 // Starts the session, or takes the terminal back after StopTerminal; false
 // when standard input and output are no usable terminal.
 bool StartTerminal();

@@ -28,8 +28,8 @@ inline CpuFeatures ReadCpuFeatures() {
     features.carrylessMultiply = CPU_FEATURE_ACTIVE(PCLMULQDQ);
     features.sse41 = CPU_FEATURE_ACTIVE(SSE4_1);
     features.bmi2 = CPU_FEATURE_ACTIVE(BMI2);
-    features.avx512Folding = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512VL) &&
-                             CPU_FEATURE_ACTIVE(VPCLMULQDQ);
+    features.avx512Folding =
+        CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512VL) && CPU_FEATURE_ACTIVE(VPCLMULQDQ);
 #else
     __builtin_cpu_init();
     features.carrylessMultiply = __builtin_cpu_supports("pclmul");

@@ -37,9 +37,9 @@ struct ZoneRule {
 };
 
 struct Zone {
-    std::vector<int64_t> transitions;    // ascending
-    std::vector<uint8_t> typeOfChange;   // the local time type each transition starts
-    std::vector<long> typeOffsets;       // each type's offset
+    std::vector<int64_t> transitions;   // ascending
+    std::vector<uint8_t> typeOfChange;  // the local time type each transition starts
+    std::vector<long> typeOffsets;      // each type's offset
     std::vector<bool> typeIsDaylight;
     bool hasRule = false;  // the file's rule, or TZ read as a rule
     ZoneRule rule;
@@ -80,12 +80,8 @@ int DaysInMonth(int64_t year, int month) {
 int64_t ChangeAt(const ChangeDate& date, int64_t year, long offset) {
     int64_t day = DaysToYear(year);
     switch (date.kind) {
-    case ChangeDate::Julian:
-        day += date.day - 1 + (date.day >= 60 && IsLeapYear(year) ? 1 : 0);
-        break;
-    case ChangeDate::DayOfYear:
-        day += date.day;
-        break;
+    case ChangeDate::Julian: day += date.day - 1 + (date.day >= 60 && IsLeapYear(year) ? 1 : 0); break;
+    case ChangeDate::DayOfYear: day += date.day; break;
     case ChangeDate::MonthWeekDay: {
         for (int month = 1; month < date.month; ++month) {
             day += DaysInMonth(year, month);
@@ -143,8 +139,8 @@ public:
             return true;
         }
         const size_t from = at_;
-        while (at_ < text_.size() && ((text_[at_] >= 'A' && text_[at_] <= 'Z') ||
-                                      (text_[at_] >= 'a' && text_[at_] <= 'z'))) {
+        while (at_ < text_.size() &&
+               ((text_[at_] >= 'A' && text_[at_] <= 'Z') || (text_[at_] >= 'a' && text_[at_] <= 'z'))) {
             ++at_;
         }
         return at_ - from >= 3;
@@ -167,7 +163,8 @@ public:
             Take('+');
         }
         long hours = 0, minutes = 0, rest = 0;
-        if (!Number(hours, most) || (Take(':') && (!Number(minutes, 59) || (Take(':') && !Number(rest, 59))))) {
+        if (!Number(hours, most) ||
+            (Take(':') && (!Number(minutes, 59) || (Take(':') && !Number(rest, 59))))) {
             return false;
         }
         seconds = (hours * 60 + minutes) * 60 + rest;
@@ -184,7 +181,8 @@ public:
         }
         long a = 0, b = 0, c = 0;
         if (Take('M')) {
-            if (!Number(a, 12) || a < 1 || !Take('.') || !Number(b, 5) || b < 1 || !Take('.') || !Number(c, 6)) {
+            if (!Number(a, 12) || a < 1 || !Take('.') || !Number(b, 5) || b < 1 || !Take('.') ||
+                !Number(c, 6)) {
                 return false;
             }
             date.kind = ChangeDate::MonthWeekDay;
@@ -277,8 +275,8 @@ bool ReadCounts(Bytes& bytes, Counts& counts) {
         return false;
     }
     bytes.Skip(20);
-    size_t* fields[] = {&counts.utc, &counts.standard, &counts.leaps, &counts.times, &counts.types,
-                        &counts.characters};
+    size_t* fields[] = {&counts.utc,   &counts.standard, &counts.leaps,
+                        &counts.times, &counts.types,    &counts.characters};
     for (size_t* field : fields) {
         *field = static_cast<size_t>(static_cast<uint32_t>(bytes.Signed(4)));
     }
@@ -334,8 +332,8 @@ bool ParseZoneFile(const std::string& data, Zone& parsed) {
     if (width == 8 && bytes.Has(2) && data[bytes.At()] == '\n') {
         const size_t end = data.find('\n', bytes.At() + 1);
         if (end != std::string::npos && end > bytes.At() + 1) {
-            parsed.hasRule = ParseRule(std::string_view(data).substr(bytes.At() + 1, end - bytes.At() - 1),
-                                       parsed.rule);
+            parsed.hasRule =
+                ParseRule(std::string_view(data).substr(bytes.At() + 1, end - bytes.At() - 1), parsed.rule);
         }
     }
     return true;
@@ -400,7 +398,8 @@ void LoadTimeZone() {
     std::string path(name);
     if (name[0] != '/') {
         const char* folder = std::getenv("TZDIR");
-        path = std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + path;
+        path =
+            std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" + path;
     }
     if (!LoadZoneFile(path)) {
         LoadZoneRule(name);

@@ -10,10 +10,10 @@
 # platform only its character sets and shown texts.
 #
 # Inside the core the rooms depend one way, highest first: startup -> ui ->
-# archive -> inflate -> fileio -> state (the shared state: the extractor
-# state, exit codes, text slots, fixed texts, FatalMessage, the own locator
-# record and BytesDiffer; the generated text table in data/ sits beside
-# it). The includes that still go the other way are listed below by file;
+# parallel (the command line's workers) -> archive -> inflate -> fileio ->
+# state (the shared state: the extractor state, exit codes, text slots,
+# fixed texts, FatalMessage, the own locator record and BytesDiffer; the
+# generated text table in data/ sits beside it). The includes that still go the other way are listed below by file;
 # any other fails.
 #
 # Every spelling of an include is read: "..." or <...>, indented, with
@@ -33,7 +33,7 @@ root=${1:-$(cd "$(dirname "$0")/.." && pwd)}
 shift || true
 cd "$root"
 
-core="startup archive fileio inflate ui state data"
+core="startup parallel archive fileio inflate ui state data"
 # The first path components that name our own headers; any other (<sys/...>,
 # <gtest/...>) is a system's or a library's.
 ours="formats posix platform $core backends hosts stub"
@@ -70,8 +70,9 @@ rank_of() {
     fileio) echo 1 ;;
     inflate) echo 2 ;;
     archive) echo 3 ;;
-    ui) echo 4 ;;
-    startup) echo 5 ;;
+    parallel) echo 4 ;;
+    ui) echo 5 ;;
+    startup) echo 6 ;;
     esac
 }
 

@@ -9,6 +9,7 @@
 // ExtractAll sets.
 #include "archive/archive_walk.h"
 
+#include "archive/entries_ahead.h"
 #include "archive/entry_attributes.h"
 #include "archive/entry_extraction.h"
 #include "archive/walk_display.h"
@@ -28,26 +29,13 @@ namespace {
 constexpr int16_t SeekFromStart = 0;
 constexpr int16_t SeekFromHere = 1;
 
+// The largest distance one relative seek carries: its offset is signed.
+constexpr uint32_t LargestSkip = 0x7FFFFFFF;
+
 void ReadFixedPart(void* record, uint32_t length) {
     if (FileRead(state.selfHandle, record, length) != static_cast<int32_t>(length)) {
         ReportReadError();
     }
-}
-
-// The largest distance one relative seek carries: its offset is signed.
-constexpr uint32_t LargestSkip = 0x7FFFFFFF;
-
-// Skips count bytes forward. The walk never seeks backwards, so a count is
-// an unsigned distance: one of 2 GiB or more (a compressed size can be up to
-// 4 GiB - 1) is taken in pieces that each fit the signed offset, where one
-// seek would turn it into a step back. The results are not examined: a skip
-// past the end shows as a failed read of the next signature.
-void SkipBytes(uint32_t count) {
-    do {
-        const uint32_t piece = count < LargestSkip ? count : LargestSkip;
-        FileSeek(state.selfHandle, static_cast<int32_t>(piece), SeekFromHere);
-        count -= piece;
-    } while (count > 0);
 }
 
 // A name that does not fit entryPath (261 characters): its first 261
@@ -94,6 +82,19 @@ bool ExtractOrPassOver() {
 
 }  // namespace
 
+// Skips count bytes forward. The walk never seeks backwards, so a count is
+// an unsigned distance: one of 2 GiB or more (a compressed size can be up to
+// 4 GiB - 1) is taken in pieces that each fit the signed offset, where one
+// seek would turn it into a step back. The results are not examined: a skip
+// past the end shows as a failed read of the next signature.
+void SkipBytes(uint32_t count) {
+    do {
+        const uint32_t piece = count < LargestSkip ? count : LargestSkip;
+        FileSeek(state.selfHandle, static_cast<int32_t>(piece), SeekFromHere);
+        count -= piece;
+    } while (count > 0);
+}
+
 int16_t ExtractAll() {
     const int16_t code = Catch([] {
         CurrentWalkDisplay().SetStockCursor(IDC_WAIT);
@@ -104,8 +105,14 @@ int16_t ExtractAll() {
         if (FileSeek(state.selfHandle, start, SeekFromStart) != start) {
             FatalMessage(TextSlot(IoFailed), ExitDamaged);
         }
+        if (EntriesAhead* ahead = InstalledEntriesAhead()) {
+            ahead->WalkStarting(static_cast<uint32_t>(start));
+        }
         WalkArchive();
     });
+    if (EntriesAhead* ahead = InstalledEntriesAhead()) {
+        ahead->WalkEnded();
+    }
     if (code != 0) {
         // The frame is reached a second time: the busy cursor again, then the
         // partly written file is given up and closed. The host leaves a new
@@ -154,9 +161,11 @@ void WalkArchive() {
 // over); a run that writes nothing takes it through the decision chain as
 // any other, which marks its target as too long.
 void HandleLocalHeader() {
-    if (HasEntryAttributes()) {
+    if (HasEntryAttributes() || InstalledEntriesAhead() != nullptr) {
         const auto signatureEnd = static_cast<uint32_t>(FileSeek(state.selfHandle, 0, SeekFromHere));
-        NoteEntryPosition(signatureEnd - static_cast<uint32_t>(SignatureSize));
+        const uint32_t headerOffset = signatureEnd - static_cast<uint32_t>(SignatureSize);
+        NoteEntryPosition(headerOffset);
+        NoteLocalHeaderAt(headerOffset);
     }
     LocalHeader& header = state.localHeader;
     ReadFixedPart(&header, sizeof header);

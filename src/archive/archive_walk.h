@@ -9,5 +9,7 @@ void WalkArchive();
 void HandleLocalHeader();
 void SkipCentralHeader();
 void ReadEndRecord();
+// Moves the own file count bytes forward (any count up to 4 GiB - 1).
+void SkipBytes(uint32_t count);
 void ReadEntryName(uint16_t length, char* buffer);
 [[noreturn]] void ReportReadError();

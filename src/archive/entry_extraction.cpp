@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include "archive/archive_walk.h"
+#include "archive/entries_ahead.h"
 #include "archive/entry_attributes.h"
 #include "archive/program_decoder.h"
 #include "archive/walk_display.h"
@@ -95,6 +97,42 @@ void MakeFolder(char* prefix) {
         wsprintf(state.messageText, sizeof state.messageText, TextSlot(FolderCreateFailed), prefix);
         FatalMessage(state.messageText, ExitNotCreated);
     }
+}
+
+// An entry decoded ahead (entries_ahead.h): its whole stages, summed
+// already, handed to the decoder's sink as the decoder's own would hand
+// them (the sink writes, checks and pumps); its partial last stage left in
+// the output stage for WriteLastStage, as the decode leaves it. The own
+// file is moved on as the decoder read it, so that the walk goes on from
+// where its own reads would have left it. A read that failed ends the
+// entry there, with the message of the walk's own failed read.
+void WriteDecodedEntry(Decoder& decoder, DecodedEntry& entry) {
+    OutputStage& out = decoder.outputStage;
+    uint32_t read = 0;
+    DecodedRun run;
+    while (entry.NextRun(run)) {
+        const uint8_t* bytes = run.bytes;
+        uint32_t left = run.size;
+        for (; left >= StageChunk; bytes += StageChunk, left -= StageChunk) {
+            decoder.sink->Write(bytes, StageChunk);
+        }
+        std::memcpy(out.outBuffer, bytes, left);
+        out.outPos = out.outBuffer + left;
+        out.outCount = static_cast<int16_t>(left);
+        if (run.inputRead != read) {
+            SkipBytes(run.inputRead - read);
+            read = run.inputRead;
+        }
+    }
+    const DecodedEnd end = entry.End();
+    if (end.inputRead != read) {
+        SkipBytes(end.inputRead - read);
+    }
+    state.localHeader.compressedSize = state.localHeader.compressedSize - end.inputRead;
+    if (end.readFailed) {
+        ReportReadError();
+    }
+    decoder.runningCrc = end.wholeStagesCrc;
 }
 
 // The file could not be created, or not put in place at its close (a
@@ -312,17 +350,17 @@ void ExtractEntry() {
     Decoder& decoder = programDecoder;
     StartFileStream(decoder);
     CreateOutputFile();
-    switch (state.localHeader.method) {
-    case MethodStored:
-        CurrentWalkDisplay().ShowEntryStatus();
-        CopyStored(decoder);
-        break;
-    case MethodDeflated:
-        CurrentWalkDisplay().ShowEntryStatus();
-        InflateStream(decoder);  // damage shows in the CRC-32 comparison
-        break;
-    default:
+    const uint16_t method = state.localHeader.method;
+    if (method != MethodStored && method != MethodDeflated) {
         FatalMessage(TextSlot(MethodUnsupported), ExitUnsupported);
+    }
+    CurrentWalkDisplay().ShowEntryStatus();
+    if (DecodedEntry* ahead = TakeDecodedAhead()) {
+        WriteDecodedEntry(decoder, *ahead);
+    } else if (method == MethodStored) {
+        CopyStored(decoder);
+    } else {
+        InflateStream(decoder);  // damage shows in the CRC-32 comparison
     }
     ++state.filesUnzipped;
     WriteLastStage(decoder);

@@ -11,9 +11,11 @@
 // directory, every profile key missing, and no program can be started.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/positional_reader.h"
 #include "platform/win16.h"
 
 class HostServices {
@@ -74,6 +76,10 @@ public:
     // written already: a later entry whose name lands on it (the same name
     // twice, or names the host's files take for one) is passed over.
     virtual bool WroteInThisUnzip(const char* /*dosPath*/) { return false; }
+    // A reader of the file open for reading on the DOS handle, usable from
+    // other threads without moving that handle's position; nullptr when the
+    // host has none (decoders then do not work ahead of the walk).
+    virtual std::unique_ptr<PositionalReader> ReaderOf(uint16_t /*handle*/) { return nullptr; }
 };
 
 // The installed host's HoldsEntryName.

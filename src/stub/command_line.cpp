@@ -1,6 +1,7 @@
 #include "stub/command_line.h"
 
 #include "state/exit_codes.h"
+#include "stub/usable_cores.h"
 
 namespace {
 
@@ -63,6 +64,29 @@ size_t TakeFolder(CommandLine& line, std::string_view attached, bool hasAttached
     return 2;
 }
 
+// The value of -T or --threads, attached or the next argument: a number
+// from 0 to MostThreads. Returns how many arguments the option took.
+size_t TakeThreads(CommandLine& line, std::string_view name, std::string_view attached, bool hasAttached,
+                   const std::vector<std::string_view>& arguments, size_t at) {
+    const std::string option(name);
+    if (!hasAttached && at + 1 >= arguments.size()) {
+        line.error = "option " + option + " needs a number of threads";
+        return 1;
+    }
+    const std::string_view value = hasAttached ? attached : arguments[at + 1];
+    unsigned threads = 0;
+    bool number = !value.empty() && value.size() <= 3;
+    for (const char c : value) {
+        number = number && c >= '0' && c <= '9';
+        threads = threads * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!number || threads > MostThreads) {
+        line.error = "option " + option + " takes a number of threads from 0 to " + std::to_string(MostThreads);
+    }
+    line.threads = number ? threads : 0;
+    return hasAttached ? 1 : 2;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
@@ -82,6 +106,12 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
             at += TakeFolder(line, argument.substr(9), true, arguments, at);
         } else if (argument.starts_with("-d") && !argument.starts_with("--")) {
             at += TakeFolder(line, argument.substr(2), true, arguments, at);
+        } else if (argument == "-T" || argument == "--threads") {
+            at += TakeThreads(line, argument, {}, false, arguments, at);
+        } else if (argument.starts_with("--threads=")) {
+            at += TakeThreads(line, "--threads", argument.substr(10), true, arguments, at);
+        } else if (argument.starts_with("-T")) {
+            at += TakeThreads(line, "-T", argument.substr(2), true, arguments, at);
         } else if (TakeFlag(line, argument)) {
             ++at;
         } else if (argument.starts_with("-")) {
@@ -94,6 +124,14 @@ CommandLine ParseCommandLine(const std::vector<std::string_view>& arguments) {
         line.error = "the folder named by -d is empty";
     }
     return line;
+}
+
+unsigned ThreadsFor(const CommandLine& line) {
+    if (line.threads != 0) {
+        return line.threads;
+    }
+    const unsigned cores = UsableCores();
+    return cores < MostDefaultThreads ? cores : MostDefaultThreads;
 }
 
 bool NamesNoOption(const std::vector<std::string_view>& arguments) {
@@ -124,6 +162,8 @@ std::string UsageText(std::string_view program) {
            "  -q, --quiet           print errors only\n"
            "  -l, --list            list the files: size, date, time, name\n"
            "  -t, --test            check every file's CRC-32, write nothing\n"
+           "  -T N, --threads N     decode on N threads (default 0: as many as the cores\n"
+           "                        this program may use, at most 8; 1: one, in order)\n"
 #ifdef _WIN32
            "  -h, --help, /?        show this text\n"
 #else

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
+#include "parallel/parallel_unzip.h"
 #include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 #include "platform/dos_services.h"
@@ -415,7 +416,12 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
         ChooseInstallerFolder(line.folder ? Utf8ToAnsi(*line.folder).c_str() : "", !line.noRun);
     }
     CatchInterrupts();
+    // More than one thread: workers decode the entries ahead of the walk.
+    const unsigned threads = ThreadsFor(line);
+    ParallelUnzip parallel(threads, line.threads != 0);
+    EntriesAhead* const sequential = SetEntriesAhead(threads > 1 ? &parallel : nullptr);
     int code = RunSelfExtractor(1);
+    SetEntriesAhead(sequential);
     backend.ProcessExit(code);
     // -l and -t end as the unzip that they stand for would: an entry too
     // long for it is not created (exit 60), though they went past it.

@@ -228,6 +228,17 @@ cli overwrite-both 10 "$WORK_DIR/a.sfx" -o -n
 cli stray-argument 10 "$WORK_DIR/a.sfx" out
 cli attached-folder 0 "$WORK_DIR/a.sfx" -q --no-run -dout --
 expect_same_tree "$WORK_DIR/src" "$WORK_DIR/attached-folder/out"
+# The threads: a number from 0 to 64, in every spelling of a value.
+cli threads-missing 10 "$WORK_DIR/a.sfx" -q -T
+cli threads-not-a-number 10 "$WORK_DIR/a.sfx" -q --threads=eight
+cli threads-too-many 10 "$WORK_DIR/a.sfx" -q -T65
+for spelling in "-T 0" "-T1" "--threads 2" "--threads=64"; do
+    rm -rf "$WORK_DIR/threads"
+    # shellcheck disable=SC2086
+    (cd "$WORK_DIR" && "$WORK_DIR/a.sfx" -q --no-run -d threads $spelling) || fail "threads $spelling"
+    expect_same_tree "$WORK_DIR/src" "$WORK_DIR/threads"
+done
+echo "ok threads"
 cli no-terminal 10 "$WORK_DIR/a.sfx"
 
 # On a terminal: the percentage of the archive read after the file's name;

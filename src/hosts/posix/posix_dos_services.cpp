@@ -57,6 +57,12 @@ public:
         }
     }
 
+    // The host descriptor of handle, -1 when none is open on it.
+    int Descriptor(uint16_t handle) {
+        const OpenFile* file = Lookup(handle);
+        return file != nullptr ? file->fd : -1;
+    }
+
     void Expect(uint32_t size) { handles_.Expect(size); }
 
     bool TargetStatus(const std::string& hostPath, struct stat& info) {
@@ -377,6 +383,10 @@ void AnchorHostFolders(const std::string& hostFolder) {
 
 void AbandonHostFile(uint16_t handle) {
     Services().Abandon(handle);
+}
+
+int HostDescriptorOf(uint16_t handle) {
+    return Services().Descriptor(handle);
 }
 
 void ExpectHostFile(uint32_t size) {

@@ -31,6 +31,7 @@ public:
     bool MakePrivateFolder(char* folder, int size) override;
     bool RemovePrivateFolder() override;
     bool WroteInThisUnzip(const char* dosPath) override;
+    std::unique_ptr<PositionalReader> ReaderOf(uint16_t handle) override;
 };
 
 // The host's DOS services, one for the process.
@@ -46,6 +47,9 @@ void AbandonHostFile(uint16_t handle);
 // The next file a writing open creates or empties is to hold size bytes (0:
 // not known): its write-behind reserves that space (posix_dos_services.cpp).
 void ExpectHostFile(uint32_t size);
+// The host descriptor open on a DOS handle, -1 when none is
+// (posix_dos_services.cpp).
+int HostDescriptorOf(uint16_t handle);
 // Whether hostPath is a file that this unzip wrote (posix_dos_services.cpp).
 bool WrittenByThisUnzip(const std::string& hostPath);
 // What lstat(2) says of hostPath, its folders reached as a write reaches

@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# The unzip on several threads against the one on one thread: for every
+# case of the hostile corpus (hostile_cases.py), every case of
+# threads_cases.py and the corpora made here (a mixed tree deflated and
+# stored, many tiny files), each of -d into a new folder, -d -n and -d -o
+# over a tree that is there already, -t and -l gives with -T 4 exactly what
+# it gives with -T 1: standard output, standard error, the exit code, and
+# the tree (names, kinds, modes, sizes, the files' times, bytes). E2E_THREADS sets the
+# number of threads (4).
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+e2e_setup
+threads=${E2E_THREADS:-4}
+
+sfx="$WORK_DIR/sfx"
+mkdir -p "$sfx"
+python3 "$E2E_DIR/hostile_cases.py" sfx "$SFXSTUB" "$sfx"
+python3 "$E2E_DIR/threads_cases.py" "$SFXSTUB" "$sfx"
+
+# The corpora: files of the sizes around the stages, runs and windows,
+# text that deflates and noise that does not, in a few folders; and 3,000
+# tiny files.
+python3 - "$WORK_DIR/mixed" "$WORK_DIR/tiny" <<'PYTHON'
+import os, random, sys
+random.seed(25)
+words = b"walk entry stage window chunk run worker queue block match".split()
+def text(size):
+    out = bytearray()
+    while len(out) < size:
+        out += random.choice(words) + random.choice((b" ", b" ", b"\n"))
+    return bytes(out[:size])
+sizes = [0, 1, 2047, 2048, 2049, 32767, 32768, 32769, 65535, 65536, 65537, 131072, 300000, 1500000]
+for i in range(240):
+    folder = os.path.join(sys.argv[1], "d%d" % (i % 7), "e%d" % (i % 3))
+    os.makedirs(folder, exist_ok=True)
+    size = sizes[i % len(sizes)] if i < 120 else random.randrange(0, 200000)
+    data = text(size) if i % 3 else random.randbytes(size)
+    open(os.path.join(folder, "f%03d.%s" % (i, "txt" if i % 3 else "bin")), "wb").write(data)
+for i in range(3000):
+    folder = os.path.join(sys.argv[2], "t%d" % (i // 500))
+    os.makedirs(folder, exist_ok=True)
+    open(os.path.join(folder, "%04d.txt" % i), "wb").write(text(random.randrange(1, 1025)))
+PYTHON
+make_sfx "$sfx/corpus-mixed.sfx" "$WORK_DIR/mixed"
+make_sfx "$sfx/corpus-tiny.sfx" "$WORK_DIR/tiny"
+if command -v zip >/dev/null; then
+    (cd "$WORK_DIR/mixed" && zip -qr -0 "$WORK_DIR/stored.zip" .)
+    make_sfx "$sfx/corpus-stored.sfx" "$WORK_DIR/stored.zip"
+fi
+
+# What a run shows and leaves: its output, its exit code, and the tree of
+# its case's folder but for the run's own files.
+outcome() {
+    echo "exit $(cat code)"
+    echo "--- stdout"
+    cat stdout
+    echo "--- stderr"
+    cat stderr
+    echo "--- tree"
+    # A folder's time, and that of a file the unzip stopped in, is the
+    # run's own: "now".
+    find . -mindepth 1 -not -name stdout -not -name stderr -not -name code \
+        \( -type d -printf '%P\t%y\t%m\n' -o -printf '%P\t%y\t%m\t%s\t%T@\n' \) |
+        awk -F'\t' -v OFS='\t' -v since="$since" 'NF == 5 { $5 = $5 >= since ? "now" : strftime("%F %T", $5, 1) } 1' |
+        LC_ALL=C sort
+    echo "--- bytes"
+    find . -mindepth 1 -type f -not -name stdout -not -name stderr -not -name code -print0 |
+        LC_ALL=C sort -z | xargs -0r md5sum
+}
+
+# run_case DIR THREADS OPTION...: runs the case's self-extractor in DIR
+# (made afresh from DIR.before, when there is one) and gives its outcome.
+run_case() {
+    local dir=$1 count=$2
+    shift 2
+    rm -rf "$dir"
+    if [[ -d $dir.before ]]; then
+        cp -a "$dir.before" "$dir"
+    else
+        mkdir -p "$dir"
+    fi
+    (cd "$dir" && {
+        set +e
+        timeout 60 "$program" -T "$count" "$@" >stdout 2>stderr
+        echo $? >code
+        set -e
+        outcome
+    })
+}
+
+compared=0
+since=$(date +%s)
+for program in "$sfx"/*.sfx; do
+    name=$(basename "$program" .sfx)
+    # A tree there already: what one thread unzips, every other file cut
+    # short, the rest as unzipped.
+    before="$WORK_DIR/runs/$name/over.before"
+    mkdir -p "$before"
+    (cd "$before" && timeout 60 "$program" -T 1 -q -d out >/dev/null 2>&1 || true)
+    i=0
+    while IFS= read -r -d '' file; do
+        (( i++ % 2 )) || : >"$file"
+    done < <(find "$before" -type f -print0 | LC_ALL=C sort -z)
+    for options in "-d out" "-n -d out" "-o -d out" "-t" "-l"; do
+        dir="$WORK_DIR/runs/$name/${options// /_}"
+        rm -rf "$dir.before"
+        [[ $options != -[no]* ]] || cp -a "$before" "$dir.before"
+        # shellcheck disable=SC2086
+        one=$(run_case "$dir" 1 $options)
+        # shellcheck disable=SC2086
+        many=$(run_case "$dir" "$threads" $options)
+        diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+            fail "$name $options: -T $threads differs from -T 1 ($dir.diff)"
+        rm -rf "$dir" "$dir.before" "$dir.diff"
+        compared=$((compared + 1))
+    done
+    rm -rf "$WORK_DIR/runs/$name"
+done
+echo "ok: $compared runs alike on 1 and $threads threads"

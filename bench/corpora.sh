@@ -1,6 +1,7 @@
 # The trees the benchmarks work on, made at run time from this machine's
-# files (nothing is committed); sourced by bench/extract/run.sh and
-# bench/mksfx/run.sh, so that both measure the same corpora.
+# files (nothing is committed); sourced by bench/extract/run.sh,
+# bench/mksfx/run.sh and bench/speculative/run.sh, so that all measure the
+# same corpora.
 
 # make_mixed_tree DIR LIST: regular files of /usr/share and /usr/lib of at
 # most 8 MiB, in path order, until at least BENCH_MB MiB (default 320) in
@@ -46,4 +47,14 @@ for i in range(count):
     with open(os.path.join(folder, f"f{i:06d}.txt"), "wb") as f:
         f.write(pool[at:at + size])
 PY
+}
+
+# make_big_file FILE MIB: one text file of MIB MiB, the headers of
+# /usr/include over and over (each turn lies far outside the 32 KiB window
+# of the one before).
+make_big_file() {
+    local file=$1 bytes=$(($2 * 1024 * 1024))
+    find /usr/include -name '*.h' -type f -readable | LC_ALL=C sort | xargs cat >"$file.headers"
+    while cat "$file.headers"; do :; done 2>/dev/null | head -c "$bytes" >"$file" || true
+    rm -f "$file.headers"
 }

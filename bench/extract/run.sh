@@ -51,14 +51,10 @@ make_tree() {
     copy_listed "$work/quarter.tree" "$work/quarter.list"
 }
 
-# One text file of the given size: the headers of /usr/include, over and
-# over (each turn lies far outside the 32 KiB window of the one before).
+# A folder holding one text file of the given size in MiB (make_big_file).
 make_big_tree() {
-    local dir=$1 bytes=$(($2 * 1024 * 1024))
-    mkdir -p "$dir"
-    find /usr/include -name '*.h' -type f -readable | LC_ALL=C sort | xargs cat >"$work/headers.txt"
-    while cat "$work/headers.txt"; do :; done 2>/dev/null | head -c "$bytes" >"$dir/big.txt" || true
-    rm -f "$work/headers.txt"
+    mkdir -p "$1"
+    make_big_file "$1/big.txt" "$2"
 }
 
 # Makes name.zip (zip with the given level, from tree), name.sfx (ours, by

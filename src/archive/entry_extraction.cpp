@@ -19,7 +19,6 @@
 #include "fileio/file_layer.h"
 #include "fileio/path_base_name.h"
 #include "formats/dos_path.h"
-#include "inflate/inflate.h"
 #include "inflate/staging.h"
 #include "inflate/stored_copy.h"
 #include "platform/abort_frame.h"
@@ -360,7 +359,7 @@ void ExtractEntry() {
     } else if (method == MethodStored) {
         CopyStored(decoder);
     } else {
-        InflateStream(decoder);  // damage shows in the CRC-32 comparison
+        InflateOrReport(decoder);  // damage shows in the CRC-32 comparison
     }
     ++state.filesUnzipped;
     WriteLastStage(decoder);

@@ -8,5 +8,12 @@
 #pragma once
 
 #include "inflate/decoder.h"
+#include "inflate/inflate.h"
 
 extern Decoder programDecoder;
+
+// InflateStream as the program runs it: a table that cannot be allocated
+// ends the program as its other failures of memory do, with "not enough
+// memory" and the memory exit code (FatalMessage), once the decoder has
+// released its block's tables.
+InflateResult InflateOrReport(Decoder& decoder);

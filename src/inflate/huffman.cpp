@@ -6,8 +6,6 @@
 
 #include "inflate/inflate_stop.h"
 #include "platform/win16.h"
-#include "state/fatal_message.h"
-#include "state/fixed_texts.h"
 
 namespace {
 
@@ -29,7 +27,7 @@ static_assert(((1u << MaxTableBits) + 1) * sizeof(HuffmanEntry) <= 0xFFFF);
 // zero-filled: its link slot is cleared here, and the build writes every
 // entry of the table (the code it lays out is complete, dummy codes
 // included). On failure the blocks of this build (rooted at root) are
-// released first.
+// released first, then TableAllocationFailed is thrown.
 HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkPlace, int level) {
     auto* block = static_cast<HuffmanEntry*>(
         LocalAlloc(LMEM_FIXED, static_cast<UINT>(((1u << bits) + 1) * sizeof(HuffmanEntry))));
@@ -38,7 +36,7 @@ HuffmanEntry* AllocateTable(int bits, HuffmanEntry*& root, HuffmanEntry**& linkP
             FreeHuffmanTable(root);
             root = nullptr;
         }
-        FatalMessage(NotEnoughMemoryText, ExitNoMemory);
+        throw TableAllocationFailed{};
     }
     block[0] = HuffmanEntry{};
     *linkPlace = block + 1;

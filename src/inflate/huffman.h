@@ -43,6 +43,13 @@ constexpr uint8_t OpEndOfBlock = 15;
 constexpr uint8_t OpLiteral = 16;
 constexpr uint8_t OpInvalid = 99;
 
+// Thrown by a build whose table allocation failed, once the build has
+// released what it held. The decoder lets it pass (its block's tables
+// released on the way); the program reports it as "not enough memory"
+// (InflateOrReport, archive/program_decoder.h), a decoder of its own
+// thread however its owner sees fit.
+struct TableAllocationFailed {};
+
 enum BuildResult : uint16_t {
     BuildOk = 0,
     BuildIncomplete = 1,      // patterns left free; the table is built all the same
@@ -74,7 +81,7 @@ protected:
 // extraList at value - simpleCount. lookupBits is the root width wanted and
 // comes back clamped to the shortest and longest code present (0 and table
 // none when no value has a code). A failed allocation releases what this
-// build holds, shows "not enough memory" and unwinds with AbortFail.
+// build holds and throws TableAllocationFailed.
 // A set refused records its reason in stop (REFUSE_INPUT). listener, when
 // given, is told of every code laid out.
 BuildResult BuildHuffmanTable(const uint16_t* lengths, uint16_t codeCount, uint16_t simpleCount,
@@ -114,6 +121,5 @@ void SaveTableImage(const HuffmanEntry* table, uint16_t lookupBits, BuildResult 
 
 // Builds the table of an image, allocating as BuildHuffmanTable does, and
 // returns the result of the image's build. A failed allocation releases
-// what this build holds, shows "not enough memory" and unwinds with
-// AbortFail.
+// what this build holds and throws TableAllocationFailed.
 BuildResult BuildFromImage(const TableImage& image, HuffmanEntry*& table, uint16_t& lookupBits);

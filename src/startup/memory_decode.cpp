@@ -1,7 +1,6 @@
 #include "startup/memory_decode.h"
 
 #include "archive/program_decoder.h"
-#include "inflate/inflate.h"
 #include "inflate/memory_source.h"
 
 namespace {
@@ -25,9 +24,10 @@ private:
 
 // The program's decoder reads the count bytes where they lie (one piece
 // from a memory source, which then has no more) and drains its window
-// straight into the area (MemoryMode: no sink is called). outCount is left
-// as it stands; in MemoryMode it only decides where the window's copies are
-// split, never where the bytes land.
+// straight into the area (MemoryMode: no sink is called); a table that
+// cannot be allocated ends the program with "not enough memory". outCount
+// is left as it stands; in MemoryMode it only decides where the window's
+// copies are split, never where the bytes land.
 uint16_t InflateInMemory(const uint8_t* input, uint16_t count, uint8_t* output,
                          uint16_t capacity) {
     Decoder& decoder = programDecoder;
@@ -37,7 +37,7 @@ uint16_t InflateInMemory(const uint8_t* input, uint16_t count, uint8_t* output,
     decoder.outputStage.outPos = output;
     decoder.outputStage.outEnd = output + capacity;
     decoder.outputStage.outMode = MemoryMode;
-    InflateStream(decoder);
+    InflateOrReport(decoder);
     decoder.outputStage.outMode = FileMode;
     return static_cast<uint16_t>(decoder.outputStage.outPos - output);
 }

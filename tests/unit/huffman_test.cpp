@@ -246,19 +246,14 @@ TEST(HuffmanTest, ThirdBlockFailing) {
     const uint32_t before = LiveAllocationCount();
     FailNthAllocation(3);
     HuffmanEntry* table = nullptr;
-    const int16_t code = Catch([&] {
-        uint16_t bits = 7;
-        const std::vector<uint16_t> lengths = FixedLiteralLengths();
-        InflateStop stop = InflateStop::None;
-        BuildHuffmanTable(lengths.data(), 288, 257, LengthBase, LengthExtraBits, table, bits, stop);
-    });
+    uint16_t bits = 7;
+    const std::vector<uint16_t> lengths = FixedLiteralLengths();
+    InflateStop stop = InflateStop::None;
+    EXPECT_THROW(BuildHuffmanTable(lengths.data(), 288, 257, LengthBase, LengthExtraBits, table, bits, stop),
+                 TableAllocationFailed);
     FailNthAllocation(0);
-    EXPECT_EQ(code, AbortFail);
     EXPECT_EQ(LiveAllocationCount(), before) << "the first two blocks are released";
-    ASSERT_EQ(backend.boxes.size(), 1u);
-    EXPECT_EQ(backend.boxes[0].text, "not enough memory");
-    EXPECT_EQ(backend.boxes[0].title, "Orvane Self-Extractor");
-    EXPECT_EQ(backend.boxes[0].type, MB_OK | MB_ICONHAND);
+    EXPECT_TRUE(backend.boxes.empty()) << "the builder shows nothing itself";
 }
 
 // A table built from the image of a build is that build: the same number
@@ -293,14 +288,11 @@ TEST(HuffmanTest, ATableBuiltFromItsImageIsTheSameTable) {
     FreeHuffmanTable(built.table);
 
     const uint32_t none = LiveAllocationCount();
-    RecordingBackend backend;
     FailNthAllocation(50);
     copy = nullptr;
-    EXPECT_EQ(Catch([&] { BuildFromImage(image, copy, copyBits); }), AbortFail);
+    EXPECT_THROW(BuildFromImage(image, copy, copyBits), TableAllocationFailed);
     FailNthAllocation(0);
     EXPECT_EQ(LiveAllocationCount(), none) << "the first 49 blocks are released";
-    ASSERT_EQ(backend.boxes.size(), 1u);
-    EXPECT_EQ(backend.boxes[0].text, "not enough memory");
 }
 
 }  // namespace

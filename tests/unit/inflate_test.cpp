@@ -560,9 +560,11 @@ TEST_F(DecoderFixture, MemoryOutputStopsAtTheAreasEnd) {
     EXPECT_EQ(exact.output, text);
 }
 
-// A table that cannot be allocated shows "not enough memory" and unwinds;
-// the tables of the block are released on the way out, whichever
-// allocation of the stream failed (a root, a subtable, a later table).
+// A table that cannot be allocated ends the stream with
+// TableAllocationFailed, and the tables of the block are released on the
+// way out, whichever allocation of the stream failed (a root, a subtable, a
+// later table). The decoder shows nothing; the program's decode shows "not
+// enough memory" and unwinds.
 TEST_F(DecoderFixture, FailedTableAllocationUnwindsAndReleases) {
     Bytes text(20000);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -573,18 +575,37 @@ TEST_F(DecoderFixture, FailedTableAllocationUnwindsAndReleases) {
         for (uint32_t n = 1;; ++n) {
             RecordingBackend backend;
             FailNthAllocation(n);
-            const int16_t code = Catch([&] { InflateMemory(stream, 70000); });
+            bool failed = false;
+            try {
+                InflateMemory(stream, 70000);
+            } catch (const TableAllocationFailed&) {
+                failed = true;
+            }
             FailNthAllocation(0);
             EXPECT_EQ(LiveAllocationCount(), 0u) << n;
-            if (code == 0) {
+            EXPECT_TRUE(backend.boxes.empty()) << n;
+            if (!failed) {
                 EXPECT_GT(n, strategy == Z_FIXED ? 106u : 3u) << "fewer allocations than tables";
                 break;
             }
-            EXPECT_EQ(code, AbortFail) << n;
-            ASSERT_EQ(backend.boxes.size(), 1u) << n;
-            EXPECT_EQ(backend.boxes[0].text, "not enough memory");
         }
     }
+    RecordingBackend backend;
+    const Bytes stream = ZlibDeflate(text, 6, Z_DEFAULT_STRATEGY);
+    FailNthAllocation(1);
+    const int16_t code = Catch([&] {
+        MemorySource whole(stream.data(), stream.size(), static_cast<uint16_t>(stream.size()));
+        decoder_->source = &whole;
+        decoder_->inputStage.inAvailable = 0;
+        InflateOrReport(*decoder_);
+    });
+    FailNthAllocation(0);
+    decoder_->source = nullptr;
+    EXPECT_EQ(code, AbortFail);
+    ASSERT_EQ(backend.boxes.size(), 1u);
+    EXPECT_EQ(backend.boxes[0].text, "not enough memory");
+    EXPECT_EQ(state.exitCode, ExitNoMemory);
+    EXPECT_EQ(LiveAllocationCount(), 0u);
 }
 
 // The abort question confirmed in the pump after the first write: the

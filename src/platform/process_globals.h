@@ -27,6 +27,9 @@
 //   platform/dos_services.cpp, host_services.cpp, null_backend.cpp
 //                                 the services, host and backend installed: each test
 //                                 installs its own (SetDosServices, SetActiveBackend, ...)
+//   archive/entries_ahead.cpp     the entries decoded ahead (installed by the unzip on
+//                                 several threads, as services are) and the offset of the
+//                                 local header at hand (noted by the walk before each use)
 //   ui/output_file_sink.cpp, archive/own_file_source.cpp, the hosts' service objects
 //                                 objects that hold no state of their own
 //   hosts/posix: module_list.cpp (the loaded modules), time_zone.cpp and local_time.cpp

@@ -32,21 +32,28 @@ void ConfinedDosServices::Reject(uint16_t function, const char* path, const std:
     std::abort();
 }
 
+// The program joins the folder and a name with a separator, so the folder
+// is taken with one: a bare drive ("C:") is its root. It is taken by its
+// text, names the services refuse included: the folders on the way to a
+// folder that cannot be made may be made, and nothing inside it names a
+// file. No folder allows nothing.
+std::string ConfinedDosServices::Folder() const {
+    return folder_.empty() ? std::string() : ResolvedDosPath((folder_ + "\\").c_str(), currentFolder_);
+}
+
+bool ConfinedDosServices::Allows(const char* path, bool makesFolder) const {
+    const std::string target = CanonicalDosPath(path, currentFolder_);
+    const std::string folder = Folder();
+    // A path that names nothing reaches no file; the inner services refuse
+    // it.
+    return target.empty() || (!folder.empty() && (PathIsInside(target, folder) || target == folder ||
+                                                  (makesFolder && PathIsInside(folder, target))));
+}
+
 void ConfinedDosServices::Call(DosRegisters& r) {
     bool makesFolder = false;
-    if (const char* path = WritingPath(r, makesFolder)) {
-        const std::string target = CanonicalDosPath(path, currentFolder_);
-        // The program joins the folder and a name with a separator, so the
-        // folder is taken with one: a bare drive ("C:") is its root.
-        const std::string folder = CanonicalDosPath((folder_ + "\\").c_str(), currentFolder_);
-        // A path that names nothing reaches no file; the inner services
-        // refuse it.
-        const bool allowed = target.empty() ||
-                             (!folder.empty() && (PathIsInside(target, folder) || target == folder ||
-                                                  (makesFolder && PathIsInside(folder, target))));
-        if (!allowed) {
-            Reject(r.ax, path, target, folder);
-        }
+    if (const char* path = WritingPath(r, makesFolder); path != nullptr && !Allows(path, makesFolder)) {
+        Reject(r.ax, path, CanonicalDosPath(path, currentFolder_), Folder());
     }
     const bool changesFolder = r.ax == DosLongChangeDirectory || DosFunctionOf(r.ax) == DosChangeDirectory;
     const std::string requested = changesFolder ? static_cast<const char*>(r.dsDx) : "";

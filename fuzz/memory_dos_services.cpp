@@ -26,10 +26,14 @@ std::string BaseOf(const std::string& path) {
 
 std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder,
                              bool wildcardsInLastName) {
-    std::string_view path = dosPath;
-    if (!NamesKeepRule(path, wildcardsInLastName)) {
+    if (!NamesKeepRule(dosPath, wildcardsInLastName)) {
         return {};
     }
+    return ResolvedDosPath(dosPath, currentFolder);
+}
+
+std::string ResolvedDosPath(const char* dosPath, const std::string& currentFolder) {
+    std::string_view path = dosPath;
     if (HasDrive(path)) {
         path.remove_prefix(2);
     }

@@ -29,6 +29,12 @@
 std::string CanonicalDosPath(const char* dosPath, const std::string& currentFolder,
                              bool wildcardsInLastName = false);
 
+// The same form of a path by its text alone, whatever its names hold: the
+// place it points at even where no file can be (a folder named with a
+// wildcard still lies below the folders on the way to it). Empty only when
+// the path is empty or a bare drive ("C:").
+std::string ResolvedDosPath(const char* dosPath, const std::string& currentFolder);
+
 // True when path lies strictly inside folder (both canonical).
 bool PathIsInside(const std::string& path, const std::string& folder);
 

@@ -5,8 +5,11 @@
 // Every function of the decoder takes the Decoder it works on, and nothing
 // it touches while a stream is decoded is shared with another Decoder, so
 // several may decode at once, each on its own thread. What all decoders
-// share is constant once built (BuildDecoderTables) and the switch of
-// SetInflateFastPath.
+// share is constant once built: the CRC-32 tables (BuildCrcTable, first
+// thing at start-up, before any thread) and the processor's features read
+// once; and the switch of SetInflateFastPath. Each decoder takes the images
+// of the fixed code's tables and views at its own first fixed block. A
+// table that cannot be allocated throws TableAllocationFailed (huffman.h).
 #pragma once
 
 #include <cstdint>

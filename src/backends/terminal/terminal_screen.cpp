@@ -38,6 +38,13 @@ bool cursorShown = false;
 char32_t ansiToCode[256];
 bool tableBuilt = false;
 
+// Control characters (C0, DEL, and C1, which a terminal of the UTF-8 set
+// takes as controls too) would move the cursor or begin a sequence: the
+// texts of the archive come here escaped; any other shows as a blank.
+constexpr bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
 void BuildCodeTable() {
     for (int b = 0; b < 256; ++b) {
         char c = static_cast<char>(b);
@@ -45,11 +52,9 @@ void BuildCodeTable() {
         const std::string utf8 = AnsiToUtf8(std::string_view(&c, 1));
         ansiToCode[b] = utf8.empty() ? U' ' : DecodeUtf8(utf8, at);
     }
-    // Control characters (C0, DEL, and the C1 code points that the
-    // Windows set's unassigned bytes stand for) would move the cursor: the
-    // texts of the archive come here escaped; any other is a blank.
+    // The Windows set's unassigned bytes stand for C1 code points.
     for (char32_t& code : ansiToCode) {
-        if (code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == Utf8Malformed) {
+        if (IsControl(code) || code == Utf8Malformed) {
             code = U' ';
         }
     }
@@ -178,7 +183,7 @@ void PutText(int row, int col, std::string_view text, unsigned style, int maxCol
             char32_t codePoint = DecodeUtf8(text, at);
             if (codePoint == Utf8Malformed) {
                 codePoint = 0xFFFD;
-            } else if (codePoint < 0x20 || codePoint == 0x7F) {
+            } else if (IsControl(codePoint)) {
                 codePoint = U' ';
             }
             PutCell(row, col + cell, codePoint, start == underline ? style | StyleUnderline : style);

@@ -5,9 +5,14 @@
 // delay to end: an Escape with nothing behind it within that time is the
 // Escape key, one followed at once by a character is Alt with it. A wait
 // for input also ends when the terminal's size changes (a Resize event)
-// and when SIGTERM or SIGHUP comes during an unzip (no event).
+// and when SIGTERM or SIGHUP comes during an unzip (no event). A terminal
+// whose input has ended or fails is gone: that is a hangup, as the SIGHUP
+// that a controlling terminal sends (one that is not the process's
+// controlling terminal sends none, and each wait would end at once).
 #include "backends/terminal/terminal_input.h"
 
+#include <cerrno>
+#include <csignal>
 #include <deque>
 #include <poll.h>
 #include <string>
@@ -36,12 +41,16 @@ Filled Fill(int timeoutMs) {
     if (watched[1].revents != 0 && TakeWakeUps()) {
         return Filled::Resize;
     }
-    if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
+    if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) {
         return Filled::Nothing;
     }
     char bytes[256];
-    const ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+    const ssize_t got = (watched[0].revents & POLLNVAL) ? 0 : read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+        return Filled::Nothing;
+    }
     if (got <= 0) {
+        std::raise(SIGHUP);
         return Filled::Nothing;
     }
     unread.append(bytes, static_cast<size_t>(got));

@@ -13,8 +13,9 @@
 # parallel (the command line's workers) -> archive -> inflate -> fileio ->
 # state (the shared state: the extractor state, exit codes, text slots,
 # fixed texts, FatalMessage, the own locator record and BytesDiffer; the
-# generated text table in data/ sits beside it). The includes that still go the other way are listed below by file;
-# any other fails.
+# generated text table in data/ sits beside it). No include goes up:
+# where a room must call up, it declares an interface that a room above
+# implements (the walk's display, the decoder's sink).
 #
 # Every spelling of an include is read: "..." or <...>, indented, with
 # blanks after the #, or a path through ./ or ../. The build holds the
@@ -37,11 +38,6 @@ core="startup parallel archive fileio inflate ui state data"
 # The first path components that name our own headers; any other (<sys/...>,
 # <gtest/...>) is a system's or a library's.
 ours="formats posix platform $core backends hosts stub"
-
-# No include goes up inside the core: where a room must call up, it
-# declares an interface that a room above implements (the walk's display,
-# the decoder's sink).
-upward_includes=""
 
 # What the tools may include of the platform.
 tool_platform_headers="platform/charsets.h platform/oem_conversions.h platform/shown_text.h"
@@ -122,13 +118,10 @@ while IFS= read -r file; do
             fail "$file" "$line" "$target" "across a layer"
             continue
         fi
-        # Inside the core: never up, but for the includes listed.
-        if contains "$room" "$core" && contains "$first" "$core"; then
-            to=$first
-            if [ "$(rank_of "$to")" -gt "$(rank_of "$room")" ] &&
-                ! contains "$file:$target" "$upward_includes"; then
-                fail "$file" "$line" "$target" "from a lower room of the core"
-            fi
+        # Inside the core: never up.
+        if contains "$room" "$core" && contains "$first" "$core" &&
+            [ "$(rank_of "$first")" -gt "$(rank_of "$room")" ]; then
+            fail "$file" "$line" "$target" "from a lower room of the core"
         fi
     done < <(includes_of "$file")
 done < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else

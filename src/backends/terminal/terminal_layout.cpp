@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "backends/terminal/terminal_text.h"
+
 namespace {
 
 bool IsOneLine(const Window& control) {
@@ -75,10 +77,14 @@ std::vector<std::string> WrapText(std::string_view text, int width) {
                                                           ? std::string_view::npos
                                                           : end - pos);
         do {
-            size_t cut = paragraph.size();
-            if (cut > static_cast<size_t>(width)) {
-                size_t blank = paragraph.rfind(' ', width);
-                cut = (blank == std::string_view::npos || blank == 0) ? width : blank;
+            size_t cut = BytesWithinColumns(paragraph, width);
+            if (cut < paragraph.size()) {
+                size_t blank = paragraph.rfind(' ', cut);
+                if (blank != std::string_view::npos && blank != 0) {
+                    cut = blank;
+                } else if (cut == 0) {
+                    cut = ShownCharAt(paragraph, 0).bytes;  // wider than the width: cut when drawn
+                }
             }
             std::string_view line = paragraph.substr(0, cut);
             while (!line.empty() && line.back() == ' ') {
@@ -145,11 +151,11 @@ BoxLayout LayOutMessageBox(std::string_view text, std::string_view title, UINT t
     box.lines = WrapText(text, wrapWidth);
     int textWidth = 0;
     for (const std::string& line : box.lines) {
-        textWidth = std::max(textWidth, static_cast<int>(line.size()));
+        textWidth = std::max(textWidth, TextColumns(line));
     }
     int buttons = static_cast<int>(BoxButtons(type).size());
     int buttonsWidth = buttons * BoxButtonWidth + (buttons - 1) * Gap;
-    int inner = std::max({markWidth + textWidth, buttonsWidth, static_cast<int>(title.size()) + 4});
+    int inner = std::max({markWidth + textWidth, buttonsWidth, TextColumns(title) + 4});
 
     box.frame.cols = inner + 4;
     box.frame.rows = static_cast<int>(box.lines.size()) + 5;

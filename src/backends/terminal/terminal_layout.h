@@ -52,14 +52,15 @@ struct Label {
 };
 Label LabelOf(std::string_view caption);
 
-// Breaks a text (one byte per character) into lines of at most width
-// characters: at line feeds, and at the last blank that keeps the line
-// within width; a word longer than the width is cut. Blanks at a break are
-// dropped.
+// Breaks a text into lines of at most width cells (terminal_text.h): at
+// line feeds, and at the last blank that keeps the line within width; a
+// word longer than the width is cut between characters. Blanks at a break
+// are dropped.
 std::vector<std::string> WrapText(std::string_view text, int width);
 
-// The first character shown in an edit field of width cells, so that the
-// caret stays visible: offset moves only as far as it must.
+// The first cell of the text shown in an edit field of width cells, so
+// that the caret's cell (all counted in cells) stays visible: offset moves
+// only as far as it must.
 size_t EditScroll(size_t offset, size_t caret, size_t length, int width);
 
 // ----------------------------------------------------------- message boxes
@@ -86,7 +87,7 @@ struct BoxLayout {
 // Width of a button of the box, brackets included.
 constexpr int BoxButtonWidth = 10;
 
-// Lays out a box with this text (Windows set, one byte a character), title
+// Lays out a box with this text (Windows set, measured in cells), title
 // and type, centred over the area given (the dialog's frame, or the screen).
 BoxLayout LayOutMessageBox(std::string_view text, std::string_view title, UINT type,
                            const CellRect& over, int screenRows, int screenCols);

@@ -6,6 +6,7 @@
 
 #include "backends/terminal/terminal_screen.h"
 #include "backends/terminal/terminal_session.h"
+#include "backends/terminal/terminal_text.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -26,11 +27,12 @@ unsigned StateStyle(const Window& control, bool focused) {
 // width; underline becomes the face position of the mnemonic, or -1.
 std::string ButtonFace(const Label& label, int width, char open, char close, int& underline) {
     int inside = std::max(width - 2, 0);
-    int shown = std::min(static_cast<int>(label.text.size()), inside);
-    int pad = (inside - shown) / 2;
-    underline = label.underline >= 0 && label.underline < shown ? 1 + pad + label.underline : -1;
+    size_t shown = BytesWithinColumns(label.text, inside);
+    int shownCols = TextColumns(std::string_view(label.text).substr(0, shown));
+    int pad = (inside - shownCols) / 2;
+    underline = label.underline >= 0 && label.underline < static_cast<int>(shown) ? 1 + pad + label.underline : -1;
     return std::string(1, open) + std::string(pad, ' ') + label.text.substr(0, shown) +
-           std::string(inside - shown - pad, ' ') + close;
+           std::string(inside - shownCols - pad, ' ') + close;
 }
 
 // "[  Close  ]", or "<  Unzip  >" in bold for the default push button.
@@ -51,24 +53,36 @@ void DrawCheckBox(const Window& box, const CellRect& cells, Origin at, bool focu
             underline);
 }
 
-// The field between brackets, its text scrolled so that the caret shows.
+// The field between brackets, its text scrolled so that the caret shows;
+// the scrolling counts cells, and the first character shown is the first
+// that starts at or after the scrolled-to cell.
 CursorSpot DrawEdit(const Window& edit, const CellRect& cells, Origin at, bool focused,
                     EditOffsets& edits) {
     int inside = std::max(cells.cols - 2, 1);
+    std::string_view text = edit.text;
+    size_t caret = CharacterStart(text, edit.caret);
+    int caretCol = TextColumns(text.substr(0, caret));
+    // A wide character at the caret is shown whole.
+    int caretEnd = caret < text.size() ? caretCol + std::max(ShownCharAt(text, caret).cols - 1, 0) : caretCol;
     size_t& offset = edits[&edit];
-    offset = EditScroll(offset, edit.caret, edit.text.size(), inside);
-    std::string shown = edit.text.substr(std::min(offset, edit.text.size()), inside);
-    shown.resize(inside, ' ');
+    offset = EditScroll(offset, static_cast<size_t>(caretEnd), static_cast<size_t>(TextColumns(text)), inside);
+    offset = std::min(offset, static_cast<size_t>(caretCol));
+    size_t first = BytesWithinColumns(text, static_cast<int>(offset));
+    if (TextColumns(text.substr(0, first)) < static_cast<int>(offset)) {
+        first += ShownCharAt(text, first).bytes;  // a wide character cut by the left edge
+    }
+    int firstCol = TextColumns(text.substr(0, first));
     int row = at.row + cells.row;
     int col = at.col + cells.col;
     unsigned style = edit.enabled ? StylePlain : StyleDim;
     PutText(row, col, "[", style, 1);
-    PutText(row, col + 1, shown, style | StyleUnderline, inside);
+    int used = PutText(row, col + 1, text.substr(first), style | StyleUnderline, inside);
+    PutBlank(row, col + 1 + used, inside - used, style | StyleUnderline);
     PutText(row, col + 1 + inside, "]", style, 1);
     if (!focused || !edit.enabled) {
         return CursorSpot{};
     }
-    return CursorSpot{row, col + 1 + static_cast<int>(std::min(edit.caret, edit.text.size()) - offset)};
+    return CursorSpot{row, col + 1 + caretCol - firstCol};
 }
 
 // Wrapped inside the control's rectangle; lines that do not fit are cut.
@@ -88,7 +102,7 @@ void DrawStatic(const Window& text, const std::string& shown, const CellRect& ce
             label.underline < static_cast<int>(start + line.size())) {
             underline = label.underline - static_cast<int>(start);
         }
-        int indent = centred ? std::max(0, (cells.cols - static_cast<int>(line.size())) / 2) : 0;
+        int indent = centred ? std::max(0, (cells.cols - TextColumns(line)) / 2) : 0;
         PutText(at.row + cells.row + i, at.col + cells.col + indent, line,
                 text.enabled ? StylePlain : StyleDim, cells.cols - indent, underline);
     }

@@ -20,7 +20,7 @@
 
 constexpr std::string_view BusyMark = "[busy]";
 
-// The first character shown in each edit field; kept from one drawing to
+// The first cell of the text shown in each edit field; kept from one drawing to
 // the next so that the field scrolls only as far as the caret needs.
 using EditOffsets = std::map<const Window*, size_t>;
 

@@ -19,9 +19,11 @@
 // clicking. Disabled and hidden controls do not react.
 #include <algorithm>
 #include <cctype>
+#include <string>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 
 namespace {
@@ -125,6 +127,63 @@ void MoveCaret(Window& edit, size_t caret) {
     }
 }
 
+// In UTF-8 mode the caret, Delete and Backspace step over a character's
+// whole sequence, so that no edit leaves a part of one; in the classic
+// mode a character is a byte.
+bool IsContinuationByte(char byte) {
+    return CharsetsAreUtf8() && (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+size_t NextCharacter(const std::string& text, size_t at) {
+    if (at >= text.size()) {
+        return text.size();
+    }
+    ++at;
+    while (at < text.size() && IsContinuationByte(text[at])) {
+        ++at;
+    }
+    return at;
+}
+
+size_t PreviousCharacter(const std::string& text, size_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    --at;
+    while (at > 0 && IsContinuationByte(text[at])) {
+        --at;
+    }
+    return at;
+}
+
+// The bytes of the UTF-8 sequence that starts with lead.
+size_t SequenceLength(unsigned char lead) {
+    return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+}
+
+// Whether a typed byte fits: in UTF-8 mode a sequence's first byte makes
+// room for all of it, and its other bytes go only where they complete the
+// sequence before the caret.
+bool TypedByteFits(const Window& edit, unsigned char byte) {
+    const size_t size = edit.text.size();
+    if (!CharsetsAreUtf8() || byte < 0x80) {
+        return size < edit.textLimit;
+    }
+    if ((byte & 0xC0) != 0x80) {
+        return size + SequenceLength(byte) <= edit.textLimit;
+    }
+    const size_t caret = std::min(edit.caret, size);
+    size_t lead = caret;
+    while (lead > 0 && IsContinuationByte(edit.text[lead - 1])) {
+        --lead;
+    }
+    if (lead == 0 || static_cast<unsigned char>(edit.text[lead - 1]) < 0xC0) {
+        return false;
+    }
+    const size_t have = caret - lead + 1;
+    return have < SequenceLength(static_cast<unsigned char>(edit.text[lead - 1])) && size < edit.textLimit;
+}
+
 bool IsEditingKey(WPARAM virtualKey) {
     return virtualKey == VK_DELETE || virtualKey == VK_HOME || virtualKey == VK_END || virtualKey == VK_LEFT ||
            virtualKey == VK_RIGHT;
@@ -135,14 +194,14 @@ bool EditKey(Window& edit, WPARAM virtualKey) {
     switch (virtualKey) {
     case VK_DELETE:
         if (edit.caret < edit.text.size()) {
-            edit.text.erase(edit.caret, 1);
+            edit.text.erase(edit.caret, NextCharacter(edit.text, edit.caret) - edit.caret);
             EditChanged(edit);
         }
         return true;
     case VK_HOME: MoveCaret(edit, 0); return true;
     case VK_END: MoveCaret(edit, edit.text.size()); return true;
-    case VK_LEFT: MoveCaret(edit, edit.caret > 0 ? edit.caret - 1 : 0); return true;
-    case VK_RIGHT: MoveCaret(edit, std::min(edit.caret + 1, edit.text.size())); return true;
+    case VK_LEFT: MoveCaret(edit, PreviousCharacter(edit.text, edit.caret)); return true;
+    case VK_RIGHT: MoveCaret(edit, NextCharacter(edit.text, edit.caret)); return true;
     default: return false;
     }
 }
@@ -152,10 +211,12 @@ bool EditKey(Window& edit, WPARAM virtualKey) {
 void EditCharacter(Window& edit, unsigned char character) {
     if (character == VK_BACK) {
         if (edit.caret > 0) {
-            edit.text.erase(--edit.caret, 1);
+            const size_t start = PreviousCharacter(edit.text, edit.caret);
+            edit.text.erase(start, edit.caret - start);
+            edit.caret = start;
             EditChanged(edit);
         }
-    } else if (character >= 0x20 && character != 0x7F && edit.text.size() < edit.textLimit) {
+    } else if (character >= 0x20 && character != 0x7F && TypedByteFits(edit, character)) {
         edit.text.insert(edit.caret++, 1, static_cast<char>(character));
         EditChanged(edit);
     }

@@ -6,6 +6,7 @@
 
 #include "dialog_template_fixture.h"
 #include "platform/backend.h"
+#include "platform/charsets.h"
 #include "platform/dialog_manager.h"
 #include "backends/headless/headless_backend.h"
 #include "platform/message_queue.h"
@@ -369,6 +370,36 @@ TEST_F(DialogTest, EditingWithinTheLimit) {
     PostMessage(Item(106), WM_CHAR, 'z', 1);
     Drain();
     EXPECT_EQ(Item(106)->text, "C:\\TEMP\\LONGER");
+}
+
+// In UTF-8 mode the editing keys take a character's whole sequence, and a
+// character is typed only when all its bytes fit.
+TEST_F(DialogTest, EditingUtf8StepsOverWholeCharacters) {
+    SetCharsetMode(CharsetMode::Utf8);
+    SendDlgItemMessage(Dialog(), 106, EM_LIMITTEXT, 10, 0);
+    UserReplaceText(*Item(106), "a\u65E5\u0417b");  // 1 + 3 + 2 + 1 bytes
+    Focus(106);
+    Key(VK_END);
+    Key(VK_LEFT);
+    Key(VK_LEFT);
+    EXPECT_EQ(Item(106)->caret, 4u);  // before the Cyrillic letter
+    Key(VK_BACK);
+    EXPECT_EQ(Item(106)->text, "a\u0417b");
+    Key(VK_DELETE);
+    EXPECT_EQ(Item(106)->text, "ab");
+    Key(VK_RIGHT);
+    Key(VK_LEFT);
+    EXPECT_EQ(Item(106)->caret, 1u);
+    for (const char* typed : {"\u672C", "\u8A9E", "\u5B57"}) {  // the third does not fit
+        for (const char* byte = typed; *byte != 0; ++byte) {
+            PostMessage(Item(106), WM_CHAR, static_cast<unsigned char>(*byte), 1);
+        }
+        Drain();
+    }
+    EXPECT_EQ(Item(106)->text, "a\u672C\u8A9Eb");
+    PostMessage(Item(106), WM_CHAR, 0xA5, 1);  // a stray continuation byte
+    Drain();
+    EXPECT_EQ(Item(106)->text, "a\u672C\u8A9Eb");
 }
 
 // ------------------------------------------------------ the modal dialog

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "posix/pread_fully.h"
 #include "posix/retry_interrupted.h"
 #include "refusal.h"
 
@@ -16,24 +17,6 @@ constexpr size_t OutputBufferSize = 1 << 20;
 
 std::string Cause() {
     return std::strerror(errno);
-}
-
-// A positioned read of the whole span, read on after a short read; the count of bytes read (fewer only at the end of the file),
-// or -1 with errno set.
-ssize_t ReadFully(int fd, uint64_t offset, std::span<uint8_t> into) {
-    size_t done = 0;
-    while (done < into.size()) {
-        ssize_t count = RetryInterrupted(
-            [&] { return pread(fd, into.data() + done, into.size() - done, off_t(offset + done)); });
-        if (count < 0) {
-            return -1;
-        }
-        if (count == 0) {
-            break;
-        }
-        done += size_t(count);
-    }
-    return ssize_t(done);
 }
 
 bool WriteFully(int fd, uint64_t offset, std::span<const uint8_t> bytes) {
@@ -77,7 +60,7 @@ InputFile::~InputFile() {
 }
 
 void InputFile::ReadAt(uint64_t offset, std::span<uint8_t> into) const {
-    ssize_t count = ReadFully(fd_, offset, into);
+    ssize_t count = PreadFully(fd_, into.data(), into.size(), offset);
     if (count < 0) {
         throw Refusal(path_ + ": " + Cause());
     }
@@ -168,7 +151,7 @@ void OutputFile::CutTo(uint64_t offset) {
 
 void OutputFile::ReadBack(uint64_t offset, std::span<uint8_t> into) {
     Flush();
-    if (ReadFully(fd_, offset, into) != ssize_t(into.size())) {
+    if (PreadFully(fd_, into.data(), into.size(), offset) != ssize_t(into.size())) {
         throw Refusal(path_ + ": cannot read back what was written: " + Cause());
     }
 }

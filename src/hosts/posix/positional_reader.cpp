@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "hosts/posix/posix_host.h"
+#include "posix/pread_fully.h"
 
 namespace {
 
@@ -20,22 +19,8 @@ public:
     PreadReader& operator=(const PreadReader&) = delete;
 
     int32_t ReadAt(uint64_t offset, void* buffer, uint32_t size) override {
-        auto* into = static_cast<char*>(buffer);
-        uint32_t got = 0;
-        while (got < size) {
-            const ssize_t n = pread(fd_, into + got, size - got, static_cast<off_t>(offset + got));
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n < 0) {
-                return -1;
-            }
-            if (n == 0) {
-                break;
-            }
-            got += static_cast<uint32_t>(n);
-        }
-        return static_cast<int32_t>(got);
+        const ssize_t got = PreadFully(fd_, buffer, size, offset);
+        return got < 0 ? -1 : static_cast<int32_t>(got);
     }
 
 private:

@@ -7,30 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "posix/retry_interrupted.h"
-
-namespace {
-
-// Reads count bytes at offset, fewer only at the end of the file; -1 on
-// failure with errno set.
-ssize_t PreadFully(int fd, uint8_t* buffer, size_t count, off_t offset) {
-    size_t done = 0;
-    while (done < count) {
-        const ssize_t got = RetryInterrupted([&] {
-            return pread(fd, buffer + done, count - done, offset + static_cast<off_t>(done));
-        });
-        if (got < 0) {
-            return -1;
-        }
-        if (got == 0) {
-            break;
-        }
-        done += static_cast<size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-}  // namespace
+#include "posix/pread_fully.h"
 
 ssize_t ReadAhead::Read(int fd, uint8_t* buffer, size_t count) {
     size_t done = 0;

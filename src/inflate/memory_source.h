@@ -17,9 +17,6 @@ public:
 
     int32_t Refill(InputStage& stage) override;
 
-    // The bytes not handed out yet.
-    size_t Left() const { return left_; }
-
 private:
     const uint8_t* next_;
     size_t left_;

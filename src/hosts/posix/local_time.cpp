@@ -1,5 +1,7 @@
 #include "hosts/posix/local_time.h"
 
+#include <initializer_list>
+
 #include "hosts/posix/time_zone.h"
 
 namespace {

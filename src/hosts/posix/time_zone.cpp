@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "posix/retry_interrupted.h"
@@ -365,8 +366,7 @@ bool LoadZoneFile(const std::string& path) {
     return true;
 }
 
-}  // namespace
-
+// TZ read as a POSIX zone rule: false when it is not one.
 bool LoadZoneRule(std::string_view text) {
     Zone parsed;
     if (!ParseRule(text, parsed.rule)) {
@@ -376,6 +376,8 @@ bool LoadZoneRule(std::string_view text) {
     zone = std::move(parsed);
     return true;
 }
+
+}  // namespace
 
 void LoadTimeZone() {
     zone = Zone{};

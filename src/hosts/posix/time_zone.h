@@ -13,7 +13,6 @@
 #pragma once
 
 #include <ctime>
-#include <string_view>
 
 // Reads the zone; later changes of TZ or of the zone file are not seen
 // until it is called again.
@@ -22,6 +21,3 @@ void LoadTimeZone();
 // The offset of local time from UTC at a host time, in seconds (east
 // positive), as tm_gmtoff of localtime_r.
 long ZoneOffsetAt(time_t when);
-
-// A POSIX zone rule read alone (for the tests): false when it is not one.
-bool LoadZoneRule(std::string_view rule);

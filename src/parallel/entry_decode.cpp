@@ -7,7 +7,6 @@
 #include "inflate/crc32.h"
 #include "inflate/decoder.h"
 #include "inflate/inflate.h"
-#include "inflate/stored_copy.h"
 
 namespace {
 
@@ -139,17 +138,13 @@ public:
     using Probe = bool (*)(void* context, const uint8_t* firstWindow);
 
     RunSink(EntryJob& job, RunBuffers& buffers, std::vector<uint8_t>& scratch, const RangeSource& source,
-            bool windowFree, Probe probe, void* context)
-        : job_(job), buffers_(buffers), scratch_(scratch), source_(source),
-          verdict_(windowFree ? Verdict::Ahead : Verdict::Pending), probe_(probe), context_(context) {
+            Probe probe, void* context)
+        : job_(job), buffers_(buffers), scratch_(scratch), source_(source), probe_(probe), context_(context) {
         // The run fills the worker's buffer; a full one is queued as it is
         // and the worker takes another, a short one is queued as a copy of
         // its own size and the buffer stays.
         if (scratch_.capacity() != RunBytes) {
             scratch_ = buffers_.Take();
-        }
-        if (windowFree) {
-            job_.Decide(Verdict::Ahead);
         }
     }
 
@@ -204,7 +199,7 @@ private:
     RunBuffers& buffers_;
     std::vector<uint8_t>& scratch_;  // the run being filled
     const RangeSource& source_;
-    Verdict verdict_;
+    Verdict verdict_ = Verdict::Pending;
     Probe probe_;
     void* context_;
     uint64_t written_ = 0;
@@ -216,7 +211,6 @@ private:
 void EntryDecoding::Decode(EntryJob& job, EntryGroup& group, PositionalReader& reader) {
     Areas& areas = *areas_;
     Decoder& decoder = areas.main.decoder;
-    const bool stored = job.Plan().header.method == MethodStored;
     RangeSource source(reader, areas.main.readAhead.data(), job);
 
     struct Probing {
@@ -238,25 +232,21 @@ void EntryDecoding::Decode(EntryJob& job, EntryGroup& group, PositionalReader& r
         return compare.Same();
     };
     areas.scratch.clear();
-    RunSink sink(job, group.buffers, areas.scratch, source, stored, probe, &probing);
+    RunSink sink(job, group.buffers, areas.scratch, source, probe, &probing);
 
     decoder.source = &source;
     decoder.sink = &sink;
     StartFileStream(decoder);
+    // The window back to the chosen bytes where the last stream wrote.
+    std::memcpy(decoder.slidingWindow.windowBuffer, areas.pattern.data(), areas.mainDirty);
+    InflateStream(decoder);
     // What the walk's decoder would hold in its window after the stream:
     // the whole window once the stream has filled it, else what the stream
     // put there from its start.
-    uint32_t windowBytes = 0;
-    if (stored) {
-        CopyStored(decoder);
-    } else {
-        // The window back to the chosen bytes where the last stream wrote.
-        std::memcpy(decoder.slidingWindow.windowBuffer, areas.pattern.data(), areas.mainDirty);
-        InflateStream(decoder);
-        const bool filled = sink.Written() + static_cast<uint32_t>(decoder.outputStage.outCount) >= WindowSize;
-        windowBytes = filled ? WindowSize : decoder.slidingWindow.windowPos;
-        areas.mainDirty = filled ? WindowBufferSize : std::min<uint32_t>(WindowBufferSize, windowBytes + CopySlack);  // and what copies stored past the end
-    }
+    const bool filled = sink.Written() + static_cast<uint32_t>(decoder.outputStage.outCount) >= WindowSize;
+    const uint32_t windowBytes = filled ? WindowSize : decoder.slidingWindow.windowPos;
+    // And what copies may have stored past the end.
+    areas.mainDirty = filled ? WindowBufferSize : std::min<uint32_t>(WindowBufferSize, windowBytes + CopySlack);
     if (job.Cancelled() || sink.Current() == Verdict::Walk) {
         return;
     }

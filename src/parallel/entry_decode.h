@@ -17,8 +17,8 @@
 //   copied while its first window fills, and would differ.
 //
 // Otherwise the walk decodes the entry itself, with its own window, as it
-// would without workers. The stored method uses no window: its bytes are
-// always handed over.
+// would without workers. Workers decode deflated entries only (a stored
+// one the walk copies itself, EntryJob::WalksOwn).
 #pragma once
 
 #include <cstdint>

@@ -32,6 +32,10 @@ void RunBuffers::Give(std::vector<uint8_t>&& bytes) {
     }
 }
 
+bool EntryJob::WalksOwn(const PlannedEntry& plan) {
+    return plan.header.method == MethodStored || plan.header.uncompressedSize > LargeEntryBytes;
+}
+
 bool EntryJob::NextRun(DecodedRun& run) {
     std::unique_lock lock(group_.mutex);
     if (frontTaken_) {

@@ -24,6 +24,8 @@
 
 // The bytes of one run: whole stages, but for an entry's last run.
 constexpr uint32_t RunBytes = 64 * 1024;
+// An entry larger than this (by its local header) is decoded by the walk.
+constexpr uint32_t LargeEntryBytes = 1 << 20;
 // The bytes a group holds queued before its worker waits for the walk.
 constexpr uint32_t QueuedBytes = 4 * RunBytes;
 
@@ -56,7 +58,17 @@ struct EntryGroup;
 
 class EntryJob final : public DecodedEntry {
 public:
-    EntryJob(const PlannedEntry& plan, EntryGroup& group) : plan_(plan), group_(group) {}
+    // An entry the walk copies or decodes itself (WalksOwn) has its
+    // verdict from the start, and no worker touches it.
+    EntryJob(const PlannedEntry& plan, EntryGroup& group)
+        : plan_(plan), group_(group), verdict_(WalksOwn(plan) ? Verdict::Walk : Verdict::Pending) {}
+
+    // Whether the walk does better with the entry itself: a stored one
+    // (a worker would only copy its bytes once more), and one whose local
+    // header says it is large (its runs handed over cost more than the
+    // decode they save the walk; the workers meanwhile go on with the
+    // entries after it).
+    static bool WalksOwn(const PlannedEntry& plan);
     EntryJob(const EntryJob&) = delete;
     EntryJob& operator=(const EntryJob&) = delete;
 
@@ -66,7 +78,7 @@ public:
     bool NextRun(DecodedRun& run) override;
     DecodedEnd End() override;
     // After End: the window as the entry's decode left it (its first bytes,
-    // as many as the stream wrote; none for the stored method).
+    // as many as the stream wrote).
     const std::vector<uint8_t>& Window() const { return window_; }
     // Waits until the worker has said whose the entry's bytes are.
     Verdict AwaitVerdict();
@@ -90,7 +102,7 @@ private:
     const PlannedEntry plan_;
     EntryGroup& group_;
     std::atomic<bool> cancelled_{false};
-    Verdict verdict_ = Verdict::Pending;
+    Verdict verdict_;
     std::deque<QueuedRun> runs_;  // the front one is the walk's once taken
     bool frontTaken_ = false;
     bool finished_ = false;

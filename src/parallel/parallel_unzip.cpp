@@ -98,7 +98,7 @@ struct ParallelUnzip::Pool {
                 waiting.pop_front();
             }
             for (const std::unique_ptr<EntryJob>& job : group->entries) {
-                if (job->Cancelled()) {
+                if (job->Cancelled() || EntryJob::WalksOwn(job->Plan())) {
                     continue;
                 }
                 try {
@@ -122,7 +122,9 @@ struct ParallelUnzip::Pool {
                     entry = *held;
                     held.reset();
                 }
-                expected += entry.header.uncompressedSize;
+                if (!EntryJob::WalksOwn(entry)) {
+                    expected += entry.header.uncompressedSize;
+                }
                 if (!group->entries.empty() && expected > GroupBytes) {
                     held = entry;  // the next group's first
                     break;
@@ -156,7 +158,7 @@ struct ParallelUnzip::Pool {
     void NoteWindow() {
         const auto bytes = static_cast<uint32_t>(taken->Window().size());
         if (bytes == 0) {
-            return;  // stored: no window
+            return;
         }
         if (bytes == WindowSize) {
             owed.clear();
@@ -315,7 +317,9 @@ DecodedEntry* ParallelUnzip::Take(uint32_t headerOffset, const LocalHeader& head
     pool.Plan(InFlight());
     pool.takenAhead = entry->AwaitVerdict() == Verdict::Ahead;
     if (!pool.takenAhead) {
-        pool.ApplyWindows();
+        if (header.method != MethodStored) {
+            pool.ApplyWindows();
+        }
         return nullptr;
     }
     return entry;

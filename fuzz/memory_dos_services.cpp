@@ -1,7 +1,5 @@
 #include "memory_dos_services.h"
 
-#include <fnmatch.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -343,7 +341,7 @@ uint16_t MemoryDosServices::FindEntry(const char* dosPath, uint8_t allowed, std:
         }
         const std::string child = it->first.substr(prefix.size());
         if (child.empty() || child.find('/') != std::string::npos ||
-            fnmatch(pattern.c_str(), child.c_str(), FNM_CASEFOLD) != 0 || !qualifies(it->second)) {
+            !MatchesWildcards(pattern, child) || !qualifies(it->second)) {
             continue;
         }
         name = child;

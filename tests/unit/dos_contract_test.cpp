@@ -473,8 +473,8 @@ TEST_P(DosContract, DateAndTimeAreFoundAgain) {
 }
 
 // The classic search: the transfer area it fills, plain files unless the
-// attributes allow folders, wildcards without regard to case, and the codes
-// of a search that finds nothing.
+// attributes allow folders, wildcards without regard to case and with no
+// other special character, and the codes of a search that finds nothing.
 TEST_P(DosContract, ClassicSearch) {
     host_->PutFile(In("Plain.txt"), "12345");
     host_->PutFolder(In("a long folder name"));
@@ -511,6 +511,7 @@ TEST_P(DosContract, ClassicSearch) {
         {"a long folder name", AttributeDirectory, 0, "a folder with CX = 10h"},
         {"*.TXT", 0, 0, "wildcards match without case"},
         {"*.zip", 0, ErrorNoMoreFiles, "nothing matches"},
+        {"Plai[mn]?txt", 0, ErrorNoMoreFiles, "brackets stand for themselves"},
         {"missing", 0, ErrorFileNotFound, "a missing name"},
         {"none\\x", 0, ErrorPathNotFound, "a missing folder"},
         {"none\\*.*", 0, ErrorPathNotFound, "a missing folder searched"},

@@ -2,34 +2,35 @@
 
 #include <cstdio>
 
+#include "formats/utf8.h"
 #include "platform/charsets.h"
 
 namespace {
 
-// Escapes the control characters of UTF-8 text; line feeds and tabs stay
-// when keepLines is set.
+// Escapes the control characters of UTF-8 text, and each byte that is no
+// part of a well-formed character (a lone 9Bh is CSI to a terminal that
+// takes 8-bit controls); line feeds and tabs stay when keepLines is set.
 std::string Escaped(std::string_view text, bool keepLines) {
     std::string shown;
     shown.reserve(text.size());
-    for (size_t at = 0; at < text.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        const unsigned char next = at + 1 < text.size() ? static_cast<unsigned char>(text[at + 1]) : 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        const char32_t code = DecodeUtf8(text, at);
         char escape[8];
-        if ((c == '\n' || c == '\t') && keepLines) {
-            shown += char(c);
-        } else if (c == '\n') {
+        if ((code == '\n' || code == '\t') && keepLines) {
+            shown += static_cast<char>(code);
+        } else if (code == '\n') {
             shown += "\\n";
-        } else if (c == '\t') {
+        } else if (code == '\t') {
             shown += "\\t";
-        } else if (c < 0x20 || c == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02X", c);
+        } else if (code == Utf8Malformed || code < 0x20 || code == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(text[start]));
             shown += escape;
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(escape, sizeof escape, "\\u%04X", next);
+        } else if (code >= 0x80 && code <= 0x9F) {
+            std::snprintf(escape, sizeof escape, "\\u%04X", static_cast<unsigned>(code));
             shown += escape;
-            ++at;
         } else {
-            shown += char(c);
+            shown.append(text, start, at - start);
         }
     }
     return shown;

@@ -9,7 +9,8 @@
 #include <string_view>
 
 // Control characters (C0, DEL and, in UTF-8, the C1 code points U+0080 to
-// U+009F) as \n, \t, \xNN or \uNNNN; everything else as it stands. The
+// U+009F) as \n, \t, \xNN or \uNNNN, and each byte that is no part of a
+// well-formed UTF-8 character as \xNN; everything else as it stands. The
 // text is then one line.
 std::string OneLine(std::string_view utf8);
 

@@ -148,8 +148,9 @@ TEST(Charsets, Utf8ModeMakesEveryConversionTheIdentity) {
     EXPECT_FALSE(Utf8FitsOem(names[0]));
 }
 
-// Every control character escaped, C1 ones of UTF-8 among them; line feeds
-// and tabs kept by the forms of several lines; the rest as it stands. The
+// Every control character escaped, C1 ones of UTF-8 among them, and every
+// byte that is no part of a well-formed character; line feeds and tabs kept
+// by the forms of several lines; the rest as it stands. The
 // Windows set's form escapes its unassigned bytes (C1 code points in
 // Unicode) and keeps its letters.
 TEST(Charsets, ShownTextEscapesControls) {
@@ -161,6 +162,10 @@ TEST(Charsets, ShownTextEscapesControls) {
         {"hide\r\x1B[2K\x1B[1A", "hide\\x0D\\x1B[2K\\x1B[1A", "hide\\x0D\\x1B[2K\\x1B[1A"},
         {"t\x1B]2;x\x07\x7F\x01", "t\\x1B]2;x\\x07\\x7F\\x01", "t\\x1B]2;x\\x07\\x7F\\x01"},
         {"csi\xC2\x9B" "2J \xC2\xA0", "csi\\u009B2J \xC2\xA0", "csi\\u009B2J \xC2\xA0"},
+        // Bytes of no well-formed sequence: a lone 9Bh is CSI to a terminal of
+        // 8-bit controls, an overlong form one to a lax decoder.
+        {"lone\x9B" "2J", "lone\\x9B2J", "lone\\x9B2J"},
+        {"long\xE0\x82\x9Bz\xC3", "long\\xE0\\x82\\x9Bz\\xC3", "long\\xE0\\x82\\x9Bz\\xC3"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OneLine(c.text), c.oneLine) << c.text;

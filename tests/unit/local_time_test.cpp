@@ -4,8 +4,12 @@
 // and zone rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "hosts/posix/local_time.h"
@@ -162,6 +166,48 @@ TEST(LocalTime, OffsetsAndFieldsAsLocaltime) {
         }
         EXPECT_EQ(differ, 0) << zone;
     }
+}
+
+// A zone file cut anywhere, or with a count or a type index out of range,
+// is refused whole (the zone is UTC) or read as far as it holds a zone;
+// a zone rule cut anywhere is a rule or nothing. Nothing is read beyond
+// the bytes there are (the sanitizer build checks that).
+TEST(LocalTime, DamagedZoneFilesAndRules) {
+    std::ifstream in("/usr/share/zoneinfo/Europe/Berlin", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(whole.size(), 60u) << "no zone file to damage";
+    const std::string path = std::string(SFX_BINARY_DIR) + "/damaged-zone";
+    const auto offsetWith = [&](const std::string& bytes) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), bytes.size());
+        InZone zone(path.c_str());
+        return LocalFields(1814400000).tm_gmtoff;  // summer of 2027
+    };
+    ASSERT_EQ(offsetWith(whole), 7200);
+    for (size_t length = 0; length < whole.size(); ++length) {
+        const long offset = offsetWith(whole.substr(0, length));
+        EXPECT_TRUE(offset == 0 || offset == 3600 || offset == 7200) << "cut at " << length;
+    }
+    // The counts of a header at at: transitions (at + 32) and types (at + 36).
+    const auto count = [&](size_t at) {
+        return (static_cast<uint8_t>(whole[at]) << 24 | static_cast<uint8_t>(whole[at + 1]) << 16 |
+                static_cast<uint8_t>(whole[at + 2]) << 8 | static_cast<uint8_t>(whole[at + 3]));
+    };
+    const size_t firstData = count(32) * 5 + count(36) * 6 + count(40) + count(28) * 8 + count(24) + count(20);
+    const size_t second = 44 + firstData;  // the 64-bit part's header
+    ASSERT_EQ(whole.compare(second, 4, "TZif"), 0);
+    std::string damaged = whole;
+    damaged[second + 32] = '\x7f';  // its count of transitions, far beyond the file
+    EXPECT_EQ(offsetWith(damaged), 0);
+    damaged = whole;
+    damaged[second + 44 + count(second + 32) * 8] = static_cast<char>(count(second + 36));  // a type past the types
+    EXPECT_EQ(offsetWith(damaged), 0);
+    const std::string rule = "CET-1CEST,M3.5.0,M10.5.0/3";
+    for (size_t length = 0; length <= rule.size(); ++length) {
+        InZone zone(rule.substr(0, length).c_str());
+        const long offset = LocalFields(1814400000).tm_gmtoff;
+        EXPECT_TRUE(offset == 0 || offset == 3600 || offset == 7200) << rule.substr(0, length);
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -204,7 +204,8 @@ TEST(Headless, ADialogThatIgnoresCloseIsEnded) {
 
 // The transcript's strings and numbers: the escapes JSON has short forms
 // for, \u00XX for the other control characters, everything else (UTF-8,
-// DEL) as it is, in runs between escapes as well.
+// DEL) as it is, in runs between escapes as well; a byte of no well-formed
+// UTF-8 character becomes U+FFFD, each on its own.
 TEST(Headless, TranscriptFieldsAreQuotedAsJson) {
     struct Case {
         std::string_view text;
@@ -217,6 +218,8 @@ TEST(Headless, TranscriptFieldsAreQuotedAsJson) {
         {"\r\t\b\f", "\"\\r\\t\\b\\f\""},
         {std::string_view("a\0b\x01\x1f", 5), "\"a\\u0000b\\u0001\\u001f\""},
         {"\x7f \xc3\xa9t\xc3\xa9", "\"\x7f \xc3\xa9t\xc3\xa9\""},
+        {"a\x9b" "b\xe6\x97" "\xc3", "\"a\xef\xbf\xbd" "b\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"\xc0\xaf\xf0\x9f\x98\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xf0\x9f\x98\x80\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(JsonQuote(c.text), c.quoted) << c.quoted;

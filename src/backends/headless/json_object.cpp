@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+#include "formats/utf8.h"
+
 namespace {
 
 // The escape of a byte that may not stand in a JSON string as it is, or
@@ -22,12 +24,25 @@ const char* EscapeOf(unsigned char c) {
 }
 
 // Appends utf8 to out as a JSON string literal. Runs of bytes that need no
-// escape are copied whole.
+// escape are copied whole. A byte of no well-formed UTF-8 character (a
+// UTF-8 file's names are bytes from the archive) becomes U+FFFD, so that
+// every line stays UTF-8 for a strict reader.
 void AppendQuoted(std::string& out, std::string_view utf8) {
     out += '"';
     size_t run = 0;
     for (size_t i = 0; i < utf8.size(); ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x80) {
+            size_t next = i;
+            if (DecodeUtf8(utf8, next) != Utf8Malformed) {
+                i = next - 1;
+                continue;
+            }
+            out.append(utf8.data() + run, i - run);
+            run = i + 1;
+            out += "\xEF\xBF\xBD";
+            continue;
+        }
         if (c >= 0x20 && c != '"' && c != '\\') {
             continue;
         }

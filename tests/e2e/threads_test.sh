@@ -6,7 +6,8 @@
 # over a tree that is there already, -t and -l gives with -T 4 exactly what
 # it gives with -T 1: standard output, standard error, the exit code, and
 # the tree (names, kinds, modes, sizes, the files' times, bytes). E2E_THREADS sets the
-# number of threads (4).
+# number of threads (4). Under wine, where each run starts wine, only
+# threads_cases.py and the mixed tree (a smaller one) are compared.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 e2e_setup
@@ -14,13 +15,15 @@ threads=${E2E_THREADS:-4}
 
 sfx="$WORK_DIR/sfx"
 mkdir -p "$sfx"
-python3 "$E2E_DIR/hostile_cases.py" sfx "$SFXSTUB" "$sfx"
+on_windows || python3 "$E2E_DIR/hostile_cases.py" sfx "$SFXSTUB" "$sfx"
 python3 "$E2E_DIR/threads_cases.py" "$SFXSTUB" "$sfx"
+mixed_files=240 tiny_files=3000
+! on_windows || mixed_files=60 tiny_files=0
 
 # The corpora: files of the sizes around the stages, runs and windows,
 # text that deflates and noise that does not, in a few folders; and 3,000
 # tiny files.
-python3 - "$WORK_DIR/mixed" "$WORK_DIR/tiny" <<'PYTHON'
+python3 - "$WORK_DIR/mixed" "$WORK_DIR/tiny" "$mixed_files" "$tiny_files" <<'PYTHON'
 import os, random, sys
 random.seed(25)
 words = b"walk entry stage window chunk run worker queue block match".split()
@@ -30,19 +33,20 @@ def text(size):
         out += random.choice(words) + random.choice((b" ", b" ", b"\n"))
     return bytes(out[:size])
 sizes = [0, 1, 2047, 2048, 2049, 32767, 32768, 32769, 65535, 65536, 65537, 131072, 300000, 1500000]
-for i in range(240):
+mixed, tiny = int(sys.argv[3]), int(sys.argv[4])
+for i in range(mixed):
     folder = os.path.join(sys.argv[1], "d%d" % (i % 7), "e%d" % (i % 3))
     os.makedirs(folder, exist_ok=True)
-    size = sizes[i % len(sizes)] if i < 120 else random.randrange(0, 200000)
+    size = sizes[i % len(sizes)] if i < mixed // 2 else random.randrange(0, 200000)
     data = text(size) if i % 3 else random.randbytes(size)
     open(os.path.join(folder, "f%03d.%s" % (i, "txt" if i % 3 else "bin")), "wb").write(data)
-for i in range(3000):
+for i in range(tiny):
     folder = os.path.join(sys.argv[2], "t%d" % (i // 500))
     os.makedirs(folder, exist_ok=True)
     open(os.path.join(folder, "%04d.txt" % i), "wb").write(text(random.randrange(1, 1025)))
 PYTHON
 make_sfx "$sfx/corpus-mixed.sfx" "$WORK_DIR/mixed"
-make_sfx "$sfx/corpus-tiny.sfx" "$WORK_DIR/tiny"
+(( tiny_files == 0 )) || make_sfx "$sfx/corpus-tiny.sfx" "$WORK_DIR/tiny"
 if command -v zip >/dev/null; then
     (cd "$WORK_DIR/mixed" && zip -qr -0 "$WORK_DIR/stored.zip" .)
     make_sfx "$sfx/corpus-stored.sfx" "$WORK_DIR/stored.zip"
@@ -81,7 +85,7 @@ run_case() {
     fi
     (cd "$dir" && {
         set +e
-        timeout 60 "$program" -T "$count" "$@" >stdout 2>stderr
+        timeout 60 "${SFX_RUN[@]}" "$program" -T "$count" "$@" >stdout 2>stderr
         echo $? >code
         set -e
         outcome
@@ -96,7 +100,7 @@ for program in "$sfx"/*.sfx; do
     # short, the rest as unzipped.
     before="$WORK_DIR/runs/$name/over.before"
     mkdir -p "$before"
-    (cd "$before" && timeout 60 "$program" -T 1 -q -d out >/dev/null 2>&1 || true)
+    (cd "$before" && timeout 60 "${SFX_RUN[@]}" "$program" -T 1 -q -d out >/dev/null 2>&1 || true)
     i=0
     while IFS= read -r -d '' file; do
         (( i++ % 2 )) || : >"$file"

@@ -11,6 +11,7 @@
 
 #include "hosts/windows/entry_names.h"
 #include "hosts/windows/native_kernel.h"
+#include "hosts/windows/positional_reader.h"
 #include "hosts/windows/windows_host.h"
 #include "platform/host_answers.h"
 #include "platform/platform_events.h"
@@ -111,6 +112,10 @@ void WindowsHost::UnzipEnded() {
 
 void WindowsHost::FileAbandoned(uint16_t handle) {
     HostDosFileAbandoned(handle);
+}
+
+std::unique_ptr<PositionalReader> WindowsHost::ReaderOf(uint16_t handle) {
+    return ReaderOfHostFile(handle);
 }
 
 bool WindowsHost::MakePrivateFolder(char* folder, int size) {

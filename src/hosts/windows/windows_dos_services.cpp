@@ -728,6 +728,8 @@ public:
         }
     }
 
+    HANDLE FileOf(uint16_t handle) const { return Lookup(handle); }
+
 private:
     HANDLE files_[HandleSlots] = {};
     uint8_t access_[HandleSlots] = {};
@@ -763,4 +765,9 @@ void HostDosLetGoOfFolders() {
 
 void HostDosFileAbandoned(uint16_t handle) {
     Services().FileAbandoned(handle);
+}
+
+void* HostFileHandleOf(uint16_t handle) {
+    const HANDLE file = Services().FileOf(handle);
+    return file == INVALID_HANDLE_VALUE ? nullptr : file;
 }

@@ -19,3 +19,7 @@ void HostDosLetGoOfFolders();
 // The unzip gives up the file open on the DOS handle: when it was to
 // replace a file, it is dropped at its close and the old file stays.
 void HostDosFileAbandoned(uint16_t handle);
+
+// Windows' handle (a HANDLE) of the file open on the DOS handle, or nullptr
+// when none is open there. For the host's own use on the walk's thread.
+void* HostFileHandleOf(uint16_t handle);

@@ -3,6 +3,7 @@
 // (windows_dos_services.cpp) of the program on Windows.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ public:
     void UnzipStarting(const char* unzipFolder) override;
     void UnzipEnded() override;
     void FileAbandoned(uint16_t handle) override;
+    std::unique_ptr<PositionalReader> ReaderOf(uint16_t handle) override;
     bool MakePrivateFolder(char* folder, int size) override;
     bool RemovePrivateFolder() override;
 };

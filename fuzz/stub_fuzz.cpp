@@ -42,6 +42,7 @@
 #include "formats/little_endian.h"
 #include "formats/locator_record.h"
 #include "formats/zip_records.h"
+#include "raw_deflate.h"
 #include "stub_harness.h"
 
 namespace {
@@ -104,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         size_t settings = std::min<size_t>(field & ~PlainSettings, size - 3);
         if (field & PlainSettings) {
             const auto at = run.ownFile.begin() + static_cast<std::ptrdiff_t>(stubSize);
-            const std::vector<uint8_t> packed = RawDeflate({data + 3, settings});
+            const std::vector<uint8_t> packed = RawDeflate(std::vector<uint8_t>(data + 3, data + 3 + settings));
             run.ownFile.erase(at, at + static_cast<std::ptrdiff_t>(settings));
             run.ownFile.insert(run.ownFile.begin() + static_cast<std::ptrdiff_t>(stubSize),
                                packed.begin(), packed.end());

@@ -209,20 +209,6 @@ std::vector<uint8_t> FuzzStubImage() {
     return image;
 }
 
-std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data) {
-    z_stream stream{};
-    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::vector<uint8_t> packed(deflateBound(&stream, static_cast<uLong>(data.size())));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = packed.data();
-    stream.avail_out = static_cast<uInt>(packed.size());
-    deflate(&stream, Z_FINISH);
-    packed.resize(stream.total_out);
-    deflateEnd(&stream);
-    return packed;
-}
-
 void SealFuzzImage(std::vector<uint8_t>& image, LocatorRecord& record) {
     uint8_t* fields = image.data() + FuzzStubRecordAt;
     Put32(fields + LocatorCrcOffset, 0);

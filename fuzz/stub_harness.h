@@ -18,7 +18,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -55,9 +54,6 @@ struct StubOutcome {
     uint16_t exitCode = 0;             // what the process would exit with
     MemoryDosServices* tree = nullptr; // the tree as the run left it
 };
-
-// data as one raw deflate stream, as mksfx packs the settings block.
-std::vector<uint8_t> RawDeflate(std::span<const uint8_t> data);
 
 // The record's fields written into the image's record, the CRC-32 last, as
 // mksfx would for an image whose header is [0, headerLength).

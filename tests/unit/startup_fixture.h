@@ -30,6 +30,7 @@
 #include "state/own_locator_record.h"
 #include "state/text_slots.h"
 
+#include "raw_deflate.h"
 #include "recording_backend.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -47,22 +48,6 @@ inline void SetOwnRecord(uint32_t crc, uint32_t headerLength, uint32_t settingsO
     record.headerLength = headerLength;
     record.settingsOffset = settingsOffset;
     record.endRecordOffset = endRecordOffset;
-}
-
-// A raw deflate stream (zlib as the oracle); level 0 gives stored blocks,
-// which the decoder copies without building a single table.
-inline Bytes RawDeflate(const Bytes& input, int level = Z_BEST_COMPRESSION) {
-    z_stream z{};
-    deflateInit2(&z, level, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    Bytes out(deflateBound(&z, static_cast<uLong>(input.size())) + 16);
-    z.next_in = const_cast<uint8_t*>(input.data());
-    z.avail_in = static_cast<uInt>(input.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
 }
 
 // A self-extractor as the build step lays it out: program bytes with the

@@ -270,14 +270,25 @@ private:
 
     // -------------------------------------------------------------- handles
 
-    HANDLE Lookup(uint16_t handle, uint8_t* access = nullptr) const {
+    HANDLE Lookup(uint16_t handle) const {
         if (!FileHandleInRange(handle) || files_[handle] == INVALID_HANDLE_VALUE) {
             return INVALID_HANDLE_VALUE;
         }
-        if (access) {
-            *access = access_[handle];
-        }
         return files_[handle];
+    }
+
+    // The file of handle BX when it was opened for what the call does:
+    // refusedAccess is the access mode that cannot do it (1, write only,
+    // for a read; 0, read only, for a write). Otherwise the call fails, 6
+    // for a handle not open and 5 for the wrong access, and the answer is
+    // INVALID_HANDLE_VALUE.
+    HANDLE FileOpenFor(DosRegisters& r, uint8_t refusedAccess) {
+        const HANDLE file = Lookup(r.bx);
+        if (file == INVALID_HANDLE_VALUE || access_[r.bx] == refusedAccess) {
+            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+            return INVALID_HANDLE_VALUE;
+        }
+        return file;
     }
 
     // Sharing bits 4-6 of a DOS access byte: 1 deny all, 2 deny write,
@@ -514,10 +525,8 @@ private:
     }
 
     void Read(DosRegisters& r) override {
-        uint8_t access = 0;
-        const HANDLE file = Lookup(r.bx, &access);
-        if (file == INVALID_HANDLE_VALUE || access == 1) {
-            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+        const HANDLE file = FileOpenFor(r, 1);
+        if (file == INVALID_HANDLE_VALUE) {
             return;
         }
         auto* buffer = static_cast<uint8_t*>(r.dsDx);
@@ -539,10 +548,8 @@ private:
     // 40h. Windows fails a write that meets a full disk: it is answered as
     // the bytes written before it.
     void Write(DosRegisters& r) override {
-        uint8_t access = 0;
-        const HANDLE file = Lookup(r.bx, &access);
-        if (file == INVALID_HANDLE_VALUE || access == 0) {
-            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+        const HANDLE file = FileOpenFor(r, 0);
+        if (file == INVALID_HANDLE_VALUE) {
             return;
         }
         if (r.cx == 0) {
@@ -631,10 +638,8 @@ private:
     // after its date and time, as unzip gives them on Windows; the rest
     // leave the default.
     void SetEntryAttributes(DosRegisters& r) override {
-        uint8_t access = 0;
-        const HANDLE file = Lookup(r.bx, &access);
-        if (file == INVALID_HANDLE_VALUE || access == 0) {
-            Fail(r, file == INVALID_HANDLE_VALUE ? ErrorInvalidHandle : ErrorAccessDenied);
+        const HANDLE file = FileOpenFor(r, 0);
+        if (file == INVALID_HANDLE_VALUE) {
             return;
         }
         entryAttributes_[r.bx] = ((r.si & AttributeReadOnly) ? FILE_ATTRIBUTE_READONLY : 0) |

@@ -1,12 +1,19 @@
 #include "parallel/parallel_unzip.h"
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#if defined(_WIN32)
 #include <random>
+#endif
 #include <thread>
 #include <utility>
 #include <vector>
@@ -21,11 +28,29 @@
 
 namespace {
 
+// A seed no archive can know, from the system's random source: on POSIX
+// getentropy() (std::random_device would bring its own readers of every
+// source and the string and exception code of its name parsing into the
+// static stub).
+uint64_t UnforeseenSeed() {
+    uint64_t seed = 0;
+#if defined(_WIN32)
+    std::random_device device;
+    seed = (static_cast<uint64_t>(device()) << 32) ^ device();
+#else
+    if (getentropy(&seed, sizeof seed) != 0) {
+        // No random source at all (a kernel before getrandom(2)): the
+        // clock still differs from walk to walk.
+        seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+#endif
+    return seed;
+}
+
 // Bytes for the workers' windows that no archive can know: new ones for
 // every walk.
 std::vector<uint8_t> UnforeseenBytes() {
-    std::random_device device;
-    uint64_t value = (static_cast<uint64_t>(device()) << 32) ^ device();
+    uint64_t value = UnforeseenSeed();
     std::vector<uint8_t> bytes(WindowBufferSize);
     for (size_t at = 0; at < bytes.size(); at += 8) {
         // splitmix64

@@ -40,8 +40,11 @@ char* lstrcpyn(char* destination, const char* source, int size) {
     return destination;
 }
 
+// A copy to the destination's end (strcat would bring its own five
+// processor variants into the static stub, 8 KB, for a few short texts).
 char* lstrcat(char* destination, const char* source) {
-    return std::strcat(destination, source);
+    std::strcpy(destination + std::strlen(destination), source);
+    return destination;
 }
 
 int lstrlen(const char* text) {

@@ -114,6 +114,12 @@ crafted_case same-name '[{"name": "twice.txt", "data": "first"}, {"name": "d/x.t
     {"name": "twice.txt", "data": "second"}, {"name": "d\\x.txt", "data": "two"}, {"name": "other.txt", "data": "3"}]'
 crafted_case same-name-again '[{"name": "twice.txt", "data": "first"}, {"name": "twice.txt", "data": "second"}]' \
     'set 106 out' 'press 1'
+# The same file by other spellings of its path, in a folder this unzip made
+# and in the unzip folder, each written first by a spelling other than the
+# folder's own.
+crafted_case same-name-spelled '[{"name": "d/"}, {"name": "./d/x.txt", "data": "one"}, {"name": "d/x.txt", "data": "two"},
+    {"name": "d//x.txt", "data": "three"}, {"name": "d/./x.txt", "data": "four"}, {"name": "./top.txt", "data": "5"},
+    {"name": "top.txt", "data": "6"}, {"name": "d/y.txt", "data": "7"}]'
 # Two names, one file where the file system folds case (Windows): the
 # second is passed over there; elsewhere both are written.
 crafted_case case-fold '[{"name": "A.TXT", "data": "upper"}, {"name": "a.txt", "data": "lower"}]'

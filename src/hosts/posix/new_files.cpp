@@ -1,7 +1,13 @@
 #include "hosts/posix/new_files.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -16,18 +22,132 @@ int AccessFlags(uint8_t access) {
     return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
 }
 
+// hostPath by its names: "." and empty names left out, as the kernel
+// leaves them out ("a//./b" is "a/b"); a leading "/" stays. ".." stays a
+// name: below the unzip folder no way takes it, and the unzip folder's
+// own spelling is the same in every path of an unzip.
+std::string ByNames(std::string_view hostPath) {
+    std::string names;
+    names.reserve(hostPath.size());
+    if (!hostPath.empty() && hostPath[0] == '/') {
+        names += '/';
+    }
+    size_t start = 0;
+    for (size_t at = 0; at <= hostPath.size(); ++at) {
+        if (at < hostPath.size() && hostPath[at] != '/') {
+            continue;
+        }
+        const std::string_view name = hostPath.substr(start, at - start);
+        start = at + 1;
+        if (name.empty() || name == ".") {
+            continue;
+        }
+        if (!names.empty() && names.back() != '/') {
+            names += '/';
+        }
+        names += name;
+    }
+    return names;
+}
+
+// Whether the file system of the folder open on fd (O_PATH) tells names
+// apart byte for byte: tmpfs and ext2 to ext4 unless the folder folds
+// case (FS_CASEFOLD_FL, which a folder made in one inherits), btrfs
+// always. Any other file system may fold case or normalise names (vfat,
+// exfat, a network share, XFS made case-insensitive, ZFS...).
+bool ComparesNamesExactly(int fd) {
+#ifdef __linux__
+    struct statfs volume;
+    if (fstatfs(fd, &volume) != 0) {
+        return false;
+    }
+    const auto type = static_cast<unsigned long>(volume.f_type);
+    if (type == BTRFS_SUPER_MAGIC) {
+        return true;
+    }
+    if (type != TMPFS_MAGIC && type != EXT4_SUPER_MAGIC) {
+        return false;
+    }
+    const int readable = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) {
+        return false;
+    }
+    int flags = 0;
+    const bool known = ioctl(readable, FS_IOC_GETFLAGS, &flags) == 0;
+    const int error = errno;
+    close(readable);
+    if (known) {
+        return (flags & FS_CASEFOLD_FL) == 0;
+    }
+    // A tmpfs without folder flags has no case folding either.
+    return type == TMPFS_MAGIC && (error == ENOTTY || error == EOPNOTSUPP || error == EINVAL);
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
 }  // namespace
 
 void NewFiles::Anchor(const std::string& hostFolder) {
     folders_.Anchor(hostFolder);
     madeFolders_.clear();
+    madeFiles_.Clear();
+    madeElsewhere_ = false;
     look_ = Look{};
+}
+
+NewFiles::MadeFolder* NewFiles::MadeFolderOf(const std::string& names) {
+    const size_t slash = names.find_last_of('/');
+    if (slash == std::string::npos) {
+        return nullptr;
+    }
+    const auto made = madeFolders_.find(names.substr(0, slash));
+    return made != madeFolders_.end() ? &made->second : nullptr;
+}
+
+bool NewFiles::SurelyNotMadeHere(const std::string& hostPath) {
+    if (madeElsewhere_ || !folders_.Below(hostPath)) {
+        return false;
+    }
+    const std::string names = ByNames(hostPath);
+    MadeFolder* const made = MadeFolderOf(names);
+    if (made == nullptr) {
+        return false;
+    }
+    if (!made->holdsFiles) {
+        return true;
+    }
+    if (madeFiles_.MayHold(names)) {
+        return false;
+    }
+    if (made->names == NameMatch::NotKnown) {
+        std::string name;
+        bool kept;
+        const FolderWay::Folder folder = folders_.FolderOf(hostPath, name, kept);
+        if (!folder) {
+            return false;  // not known yet: asked again next time
+        }
+        made->names = ComparesNamesExactly(folder->Fd()) ? NameMatch::Exact : NameMatch::Other;
+    }
+    return made->names == NameMatch::Exact;
+}
+
+void NewFiles::NoteFileMade(const std::string& host) {
+    if (!folders_.Below(host)) {
+        madeElsewhere_ = true;
+        return;
+    }
+    const std::string names = ByNames(host);
+    madeFiles_.Mark(names);
+    if (MadeFolder* const made = MadeFolderOf(names)) {
+        made->holdsFiles = true;
+    }
 }
 
 bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
     look_ = Look{};
-    const size_t slash = hostPath.find_last_of('/');
-    if (slash != std::string::npos && madeFolders_.count(hostPath.substr(0, slash)) != 0) {
+    if (MadeFolderOf(ByNames(hostPath)) != nullptr) {
         errno = ENOENT;
         return false;
     }
@@ -42,7 +162,7 @@ bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
 }
 
 bool NewFiles::WroteInThisUnzip(const std::string& hostPath) {
-    if (!AnyFileWritten() || hostPath.empty()) {
+    if (!AnyFileWritten() || hostPath.empty() || SurelyNotMadeHere(hostPath)) {
         return false;
     }
     std::string name;
@@ -163,9 +283,13 @@ int NewFiles::Open(const std::string& host, uint8_t access, bool create, uint16_
     const Look look = std::move(look_);
     look_ = Look{};
     const struct stat* seen = create && ifExists == 2 && look.hostPath == host ? &look.info : nullptr;
-    return InFolderOf(host, [&](const FolderWay::Folder& folder, const std::string& name) {
+    const int error = InFolderOf(host, [&](const FolderWay::Folder& folder, const std::string& name) {
         return OpenInFolder(folder, name, access, create, ifExists, mode, seen, opened);
     });
+    if (error == 0 && opened.emptied) {
+        NoteFileMade(host);
+    }
+    return error;
 }
 
 int NewFiles::MakeFolder(const std::string& host) {
@@ -178,7 +302,7 @@ int NewFiles::MakeFolder(const std::string& host) {
         error = errno;
     }
     if (error == 0) {
-        madeFolders_.insert(host);
+        madeFolders_.emplace(ByNames(host), MadeFolder{});
     }
     return error;
 }

@@ -16,10 +16,11 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "hosts/posix/folder_way.h"
 #include "hosts/posix/handle_table.h"
+#include "hosts/posix/path_marks.h"
 
 // What an open that may write opened.
 struct Opened {
@@ -44,7 +45,9 @@ public:
     // Whether hostPath, reached as a write reaches it, is a file that this
     // unzip wrote (written_files.h: by its identity, so that any name the
     // file system takes for that file is found). Nothing is looked at
-    // before the first file is written.
+    // before the first file is written, nor in a folder this unzip made
+    // where the name is none under which it made a file there and the file
+    // system tells names apart byte for byte (MadeFolder).
     bool WroteInThisUnzip(const std::string& hostPath);
 
     // Opens host to write (access 1 or 2) or to be created or emptied:
@@ -68,6 +71,30 @@ private:
         struct stat info {};
     };
 
+    // How a file system compares the names of a folder: not known yet,
+    // byte for byte, or otherwise (case folded, normalised, unknown).
+    enum class NameMatch : uint8_t { NotKnown, Exact, Other };
+
+    // A folder this unzip made. Nothing but what the unzip makes lies in
+    // it, so where its file system tells names apart byte for byte, a
+    // name under which the unzip made no file there names none that it
+    // wrote (but for one put there behind its back, which the in-use
+    // check takes alike).
+    struct MadeFolder {
+        bool holdsFiles = false;  // the unzip made a file in it
+        NameMatch names = NameMatch::NotKnown;
+    };
+
+    // The made folder that holds the path names (a host path by its names:
+    // "." and empty names left out, as the kernel leaves them out), or
+    // nullptr.
+    MadeFolder* MadeFolderOf(const std::string& names);
+    // Whether hostPath, in a made folder, is surely none of the files the
+    // unzip wrote, without a look (MadeFolder).
+    bool SurelyNotMadeHere(const std::string& hostPath);
+    // The open that created or emptied host made a file there.
+    void NoteFileMade(const std::string& host);
+
     template <class Attempt>
     int InFolderOf(const std::string& host, Attempt attempt);
     std::string TemporaryName();
@@ -77,7 +104,12 @@ private:
                      uint16_t ifExists, mode_t mode, const struct stat* seen, Opened& opened);
 
     FolderWay folders_;
-    std::unordered_set<std::string> madeFolders_;  // by this unzip, host paths
+    std::unordered_map<std::string, MadeFolder> madeFolders_;  // by their names
+    // The paths (by their names) of the files made in them.
+    PathMarks madeFiles_;
+    // A file was made outside the unzip folder, where a made folder may
+    // have another spelling: every name is looked at.
+    bool madeElsewhere_ = false;
     Look look_;
     uint64_t nameSeed_ = 0;  // the temporary names' sequence
 };

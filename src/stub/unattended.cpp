@@ -126,13 +126,13 @@ std::string ListingLine(const DiscardedFile& file, bool folder) {
 }
 
 // The backend of a command-line run. The headless backend runs the dialog
-// actions made from the options (its transcript is dropped); this one
+// actions made from the options (it keeps no transcript); this one
 // answers the questions as the options say and prints what a user would
 // have seen.
 class PlainLineBackend final : public Backend {
 public:
     explicit PlainLineBackend(const CommandLine& line)
-        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), [](std::string_view) {})),
+        : line_(line), headless_(CreateHeadlessBackend(ScriptFor(line), TranscriptWriter())),
           showProgress_(line.task == CommandTask::Unzip && !line.quiet && OutputIsTerminal()) {}
 
     // What a sink reports when it is closed: a line of the listing, or the

@@ -86,6 +86,9 @@ public:
     }
 
     void WindowChanged(const Window& window, WindowChange change) override {
+        if (!write_) {
+            return;
+        }
         switch (change) {
         case WindowChange::Text:
             Emit(Event("text").Number("id", window.id).String("text", AnsiToUtf8(window.text)));
@@ -188,7 +191,9 @@ public:
 
 private:
     void Emit(JsonObject& event) {
-        write_(event.FinishLine());
+        if (write_) {
+            write_(event.FinishLine());
+        }
     }
 
     // The control an action names; reports an error when there is none or

@@ -17,7 +17,9 @@ constexpr int HeadlessScreenHeight = 480;
 using TranscriptWriter = std::function<void(std::string_view line)>;
 
 // A backend that runs script (its text) and hands its transcript to write.
-// Malformed script lines are reported at once.
+// Malformed script lines are reported at once. An empty write keeps no
+// transcript: the lines are not even made (the command line's runs, whose
+// every entry would make one).
 std::unique_ptr<Backend> CreateHeadlessBackend(std::string_view script, TranscriptWriter write);
 
 // The same with the transcript written to a stream that outlives the

@@ -21,11 +21,25 @@ struct DecodedRun {
     uint32_t inputRead;  // bytes of the entry's data read once the run was decoded
 };
 
+// The rest of an entry's stream, for the walk to decode itself from a block
+// boundary inside it (InflateStreamFrom): the input from the entry's
+// inputRead on (a multiple of StageChunk), its first skipBits bits before
+// the boundary, and the window as the stream's decode holds it there.
+struct DecodedRest {
+    const uint8_t* window;  // WindowSize bytes, in their places in the window
+    uint16_t windowPos;     // bytes of it since the last drain
+    uint16_t skipBits;
+};
+
 // How an entry decoded ahead ended, once its last run has been taken.
 struct DecodedEnd {
     bool readFailed;     // a read of its data failed where the walk's own read would
     uint32_t inputRead;  // bytes of its data read in all
     uint32_t wholeStagesCrc;  // running CRC-32 of its whole stages (the last, partial one not summed)
+    // Set when the walk decodes the stream's rest (its runs end in a whole
+    // window: the output stage stays empty); valid until the entry is
+    // passed.
+    const DecodedRest* rest = nullptr;
 };
 
 class DecodedEntry {

@@ -104,7 +104,9 @@ void MakeFolder(char* prefix) {
 // the output stage for WriteLastStage, as the decode leaves it. The own
 // file is moved on as the decoder read it, so that the walk goes on from
 // where its own reads would have left it. A read that failed ends the
-// entry there, with the message of the walk's own failed read.
+// entry there, with the message of the walk's own failed read. An entry
+// whose rest is the walk's own is decoded on from there by the walk's
+// decoder, as its own decode would go on.
 void WriteDecodedEntry(Decoder& decoder, DecodedEntry& entry) {
     OutputStage& out = decoder.outputStage;
     uint32_t read = 0;
@@ -132,6 +134,10 @@ void WriteDecodedEntry(Decoder& decoder, DecodedEntry& entry) {
         ReportReadError();
     }
     decoder.runningCrc = end.wholeStagesCrc;
+    if (end.rest != nullptr) {
+        std::memcpy(decoder.slidingWindow.windowBuffer, end.rest->window, WindowSize);
+        InflateFromOrReport(decoder, end.rest->windowPos, end.rest->skipBits);  // damage shows in the CRC-32
+    }
 }
 
 // The file could not be created, or not put in place at its close (a

@@ -6,10 +6,23 @@
 
 Decoder programDecoder;
 
-InflateResult InflateOrReport(Decoder& decoder) {
+namespace {
+
+template <class Decode>
+InflateResult Reporting(Decode decode) {
     try {
-        return InflateStream(decoder);
+        return decode();
     } catch (const TableAllocationFailed&) {
         FatalMessage(NotEnoughMemoryText, ExitNoMemory);
     }
+}
+
+}  // namespace
+
+InflateResult InflateOrReport(Decoder& decoder) {
+    return Reporting([&] { return InflateStream(decoder); });
+}
+
+InflateResult InflateFromOrReport(Decoder& decoder, uint16_t windowPos, uint16_t skipBits) {
+    return Reporting([&] { return InflateStreamFrom(decoder, windowPos, skipBits); });
 }

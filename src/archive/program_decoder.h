@@ -17,3 +17,5 @@ extern Decoder programDecoder;
 // memory" and the memory exit code (FatalMessage), once the decoder has
 // released its block's tables.
 InflateResult InflateOrReport(Decoder& decoder);
+// InflateStreamFrom as the program runs it (the same report).
+InflateResult InflateFromOrReport(Decoder& decoder, uint16_t windowPos, uint16_t skipBits);

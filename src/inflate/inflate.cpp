@@ -458,8 +458,6 @@ InflateResult DecodeBlock(Decoder& d, uint16_t& final) {
     }
 }
 
-}  // namespace
-
 // Blocks until the final one, then the last drain of the window. A block
 // that fails ends the stream at once, and what the window holds since its
 // last drain is not delivered. A stream whose decoded bits ran into the
@@ -467,13 +465,7 @@ InflateResult DecodeBlock(Decoder& d, uint16_t& final) {
 // (StreamMustEnd). An unwind from inside a block (a failed allocation, a
 // source or a sink that unwinds, a confirmed abort) releases the block's
 // tables on its way out, whatever is thrown.
-InflateResult InflateStream(Decoder& d) {
-    d.bitBuffer.bitValue = 0;
-    d.bitBuffer.bitCount = 0;
-    d.slidingWindow.windowPos = 0;
-    ForgetWindowHistory(d);
-    d.streamLimits = StreamLimits{};
-    d.lastStop = InflateStop::None;
+InflateResult DecodeBlocks(Decoder& d) {
     try {
         uint16_t final = 0;
         do {
@@ -491,6 +483,35 @@ InflateResult InflateStream(Decoder& d) {
     }
     DrainWindow(d, d.slidingWindow.windowPos);
     return d.streamLimits.outputFull ? InflateDataError : InflateOk;
+}
+
+// The state of a stream's start, but for the window's position.
+void StartBlocks(Decoder& d, uint16_t windowPos) {
+    d.bitBuffer.bitValue = 0;
+    d.bitBuffer.bitCount = 0;
+    d.slidingWindow.windowPos = windowPos;
+    ForgetWindowHistory(d);
+    d.streamLimits = StreamLimits{};
+    d.lastStop = InflateStop::None;
+}
+
+}  // namespace
+
+InflateResult InflateStream(Decoder& d) {
+    StartBlocks(d, 0);
+    return DecodeBlocks(d);
+}
+
+// The bits before the boundary are read and dropped as the stream's own
+// decode read them, so that every later read falls where it fell there.
+InflateResult InflateStreamFrom(Decoder& d, uint16_t windowPos, uint16_t skipBits) {
+    StartBlocks(d, windowPos);
+    for (; skipBits > 0;) {
+        const uint16_t n = skipBits < 16 ? skipBits : 16;
+        ReadBits(d, n);
+        skipBits = static_cast<uint16_t>(skipBits - n);
+    }
+    return DecodeBlocks(d);
 }
 
 void SetInflateFastPath(bool enabled) {

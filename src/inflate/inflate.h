@@ -16,6 +16,14 @@ struct Decoder;
 // has set up both stages and the mode (StartFileStream, or MemoryMode).
 InflateResult InflateStream(Decoder& decoder);
 
+// Decodes the rest of a stream from a block boundary inside it, as
+// InflateStream goes on from there: the window holds what the stream's
+// decode holds there (windowPos bytes since its last drain, before them
+// the older ones, all in their places), the input stage is empty and the
+// source gives the stream's bytes from a byte at or before the boundary
+// on, of which the first skipBits bits come before the boundary.
+InflateResult InflateStreamFrom(Decoder& decoder, uint16_t windowPos, uint16_t skipBits);
+
 // Whether Huffman blocks are decoded through the fast path (the default)
 // or code by code only, for every decoder: set while none decodes. Both
 // give the same bytes, the same reads and writes in the same order and the

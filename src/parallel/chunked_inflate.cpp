@@ -264,7 +264,7 @@ Stretch DecodeStretch(const StreamView& s, size_t& pos, const BlockCodes& codes,
             outcome = Stretch::Failed;
             break;
         }
-        const size_t length = entry->value + (bits & Mask(entry->op));
+        const auto length = static_cast<size_t>(entry->value + (bits & Mask(entry->op)));
         bits >>= entry->op;
         available -= entry->op;
         const HuffmanEntry* far = lookup(distanceTable, distanceMask);
@@ -272,7 +272,7 @@ Stretch DecodeStretch(const StreamView& s, size_t& pos, const BlockCodes& codes,
             outcome = Stretch::Failed;
             break;
         }
-        const size_t distance = far->value + (bits & Mask(far->op));
+        const auto distance = static_cast<size_t>(far->value + (bits & Mask(far->op)));
         bits >>= far->op;
         available -= far->op;
         if (distance <= n) {
@@ -433,8 +433,12 @@ void DecodeChunkFrom(const StreamView& s, size_t startBit, size_t stopBit, Chunk
     chunk.endBit = pos;
 }
 
-void SearchAndDecode(const StreamView& s, size_t stopBit, ChunkDecode& chunk) {
-    for (size_t pos = 8 * chunk.firstByte; pos < stopBit && pos < s.bitEnd; ++pos) {
+void SearchAndDecode(const StreamView& s, size_t stopBit, ChunkDecode& chunk, const std::atomic<bool>* abandoned) {
+    const size_t searchEnd = std::min({stopBit, s.bitEnd, 8 * (chunk.firstByte + SearchBytes)});
+    for (size_t pos = 8 * chunk.firstByte; pos < searchEnd; ++pos) {
+        if (pos % 4096 == 0 && abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) {
+            break;
+        }
         if ((s.Load(pos) & 7) != 4) {  // not final, type 2
             continue;
         }

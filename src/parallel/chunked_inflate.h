@@ -29,6 +29,7 @@
 // that region with the program's decoder.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -94,8 +95,13 @@ void DecodeChunkFrom(const StreamView& stream, size_t startBit, size_t stopBit, 
 
 // Searches from the chunk's first byte for the first bit where a dynamic
 // block that is not the final one begins and decodes whole, then decodes on
-// from there. Without one before stopBit the chunk is left undecoded.
-void SearchAndDecode(const StreamView& stream, size_t stopBit, ChunkDecode& chunk);
+// from there. Without one in the chunk's first SearchBytes (before stopBit)
+// the chunk is left undecoded, as it is once abandoned holds (looked at now
+// and then; nullptr: never): a chunk of stored or fixed blocks is not worth
+// searching through, the chain decodes it from where the one before ended.
+constexpr size_t SearchBytes = 256 << 10;
+void SearchAndDecode(const StreamView& stream, size_t stopBit, ChunkDecode& chunk,
+                     const std::atomic<bool>* abandoned = nullptr);
 
 // The table a chunk's symbols are resolved through: the 256 byte values,
 // then the WindowSize bytes before the chunk, so that a symbol is its own

@@ -1,5 +1,7 @@
 #include "parallel/entry_job.h"
 
+#include "parallel/chunked_entry.h"
+
 namespace {
 
 // Buffers kept for later runs, at most (2 MiB).
@@ -33,7 +35,8 @@ void RunBuffers::Give(std::vector<uint8_t>&& bytes) {
 }
 
 bool EntryJob::WalksOwn(const PlannedEntry& plan) {
-    return plan.header.method == MethodStored || plan.header.uncompressedSize > LargeEntryBytes;
+    return plan.header.method == MethodStored || plan.header.uncompressedSize > LargeEntryBytes ||
+           plan.header.compressedSize >= ChunkedEntryBytes;
 }
 
 bool EntryJob::NextRun(DecodedRun& run) {

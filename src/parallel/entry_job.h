@@ -67,7 +67,8 @@ public:
     // (a worker would only copy its bytes once more), and one whose local
     // header says it is large (its runs handed over cost more than the
     // decode they save the walk; the workers meanwhile go on with the
-    // entries after it).
+    // entries after it). The largest deflated ones are decoded in chunks
+    // on threads of their own when the walk reaches them (chunked_entry.h).
     static bool WalksOwn(const PlannedEntry& plan);
     EntryJob(const EntryJob&) = delete;
     EntryJob& operator=(const EntryJob&) = delete;

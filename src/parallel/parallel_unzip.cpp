@@ -20,6 +20,7 @@
 
 #include "archive/program_decoder.h"
 #include "inflate/staging.h"
+#include "parallel/chunked_entry.h"
 #include "parallel/entry_decode.h"
 #include "parallel/entry_job.h"
 #include "parallel/entry_plan.h"
@@ -91,6 +92,7 @@ struct ParallelUnzip::Pool {
 
     // Every entry in flight is dropped, then the workers end.
     ~Pool() {
+        chunked.reset();
         DropAll();
         if (taken) {
             taken->Cancel();
@@ -256,6 +258,7 @@ struct ParallelUnzip::Pool {
     std::shared_ptr<EntryGroup> takenGroup;          // holds the entry the walk writes
     EntryJob* taken = nullptr;
     bool takenAhead = false;                         // its bytes are the worker's
+    std::unique_ptr<ChunkedEntry> chunked;           // the entry the walk writes, when it is decoded in chunks
     // Windows owed to the walk's decoder, in order (NoteWindow), each with
     // the group that holds it.
     std::vector<std::pair<std::shared_ptr<EntryGroup>, EntryJob*>> owed;
@@ -305,6 +308,7 @@ void ParallelUnzip::WalkStarting(uint32_t archiveStart) {
 
 void ParallelUnzip::WalkEnded() {
     if (pool_) {
+        pool_->chunked.reset();
         pool_->ApplyWindows();
     }
     pool_.reset();
@@ -322,6 +326,7 @@ DecodedEntry* ParallelUnzip::Take(uint32_t headerOffset, const LocalHeader& head
         pool.taken->Cancel();  // written, or given up by an unwind
         pool.taken = nullptr;
         pool.takenGroup.reset();
+        pool.chunked.reset();
     }
     EntryJob* entry = pool.EntryAt(headerOffset);
     if (entry == nullptr) {
@@ -340,6 +345,21 @@ DecodedEntry* ParallelUnzip::Take(uint32_t headerOffset, const LocalHeader& head
     pool.takenGroup = pool.groups.front();
     ++pool.next;
     pool.Plan(InFlight());
+    if (ChunkedEntry::Takes(header, workers_)) {
+        // Decoded in chunks from the walk's window as it stands; the walk's
+        // decoder decodes the stream's end itself, so its window is then
+        // the stream's, and nothing is owed.
+        // Without the memory or the threads for it, the walk decodes it.
+        pool.takenAhead = false;
+        pool.ApplyWindows();
+        try {
+            pool.chunked = std::make_unique<ChunkedEntry>(entry->Plan(), *pool.reader,
+                                                          programDecoder.slidingWindow.windowBuffer, workers_);
+        } catch (...) {
+            pool.chunked.reset();
+        }
+        return pool.chunked.get();
+    }
     pool.takenAhead = entry->AwaitVerdict() == Verdict::Ahead;
     if (!pool.takenAhead) {
         if (header.method != MethodStored) {

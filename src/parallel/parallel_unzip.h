@@ -11,7 +11,8 @@
 // queue. An entry the walk passes over is dropped; one whose decode could
 // differ from the walk's own is decoded by the walk (entry_decode.h); a
 // failure stops the walk where it would stop anyway, and what workers
-// decoded beyond it is never written.
+// decoded beyond it is never written. One large deflated entry is decoded
+// in chunks on as many threads when the walk reaches it (chunked_entry.h).
 #pragma once
 
 #include <memory>

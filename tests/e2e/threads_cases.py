@@ -74,8 +74,8 @@ class RawEntry(Entry):
     the walk's decoder makes of it (its CRC-32 and size)."""
 
     def __init__(self, name, stream, data, **lies):
-        super().__init__(name, data, method=8, **lies)
-        self.stored = stream
+        super().__init__(name, data, **lies)  # stored: its data are not deflated here
+        self.method, self.stored = 8, stream
 
 
 def text(size, seed):
@@ -139,13 +139,14 @@ def cases():
     yield "mixed-entries", archive(*many, *tail)
 
 
-def main():
-    stub = open(sys.argv[1], "rb").read()
-    for name, data in cases():
-        path = os.path.join(sys.argv[2], name + ".sfx")
+def write_cases(named_archives, stub_path, folder):
+    """Writes folder/NAME.sfx for each (NAME, archive)."""
+    stub = open(stub_path, "rb").read()
+    for name, data in named_archives:
+        path = os.path.join(folder, name + ".sfx")
         open(path, "wb").write(self_extractor(stub, b"", data, {}))
         os.chmod(path, 0o755)
 
 
 if __name__ == "__main__":
-    main()
+    write_cases(cases(), sys.argv[1], sys.argv[2])

@@ -5,7 +5,9 @@
 # stored, many tiny files), each of -d into a new folder, -d -n and -d -o
 # over a tree that is there already, -t and -l gives with -T 4 exactly what
 # it gives with -T 1: standard output, standard error, the exit code, and
-# the tree (names, kinds, modes, sizes, the files' times, bytes). E2E_THREADS sets the
+# the tree (names, kinds, modes, sizes, the files' times, bytes). The cases
+# of threads_large_cases.py, whose one large entry is decoded in chunks on
+# several threads, are compared on -d and -t. E2E_THREADS sets the
 # number of threads (4). Under wine, where each run starts wine, only
 # threads_cases.py and the mixed tree (a smaller one) are compared.
 set -euo pipefail
@@ -17,6 +19,7 @@ sfx="$WORK_DIR/sfx"
 mkdir -p "$sfx"
 on_windows || python3 "$E2E_DIR/hostile_cases.py" sfx "$SFXSTUB" "$sfx"
 python3 "$E2E_DIR/threads_cases.py" "$SFXSTUB" "$sfx"
+on_windows || python3 "$E2E_DIR/threads_large_cases.py" "$SFXSTUB" "$sfx"
 mixed_files=240 tiny_files=3000
 ! on_windows || mixed_files=60 tiny_files=0
 
@@ -96,16 +99,20 @@ compared=0
 since=$(date +%s)
 for program in "$sfx"/*.sfx; do
     name=$(basename "$program" .sfx)
-    # A tree there already: what one thread unzips, every other file cut
-    # short, the rest as unzipped.
+    modes=("-d out" "-t")
     before="$WORK_DIR/runs/$name/over.before"
     mkdir -p "$before"
-    (cd "$before" && timeout 60 "${SFX_RUN[@]}" "$program" -T 1 -q -d out >/dev/null 2>&1 || true)
-    i=0
-    while IFS= read -r -d '' file; do
-        (( i++ % 2 )) || : >"$file"
-    done < <(find "$before" -type f -print0 | LC_ALL=C sort -z)
-    for options in "-d out" "-n -d out" "-o -d out" "-t" "-l"; do
+    if [[ $name != large-* ]]; then
+        modes+=("-n -d out" "-o -d out" "-l")
+        # A tree there already: what one thread unzips, every other file
+        # cut short, the rest as unzipped.
+        (cd "$before" && timeout 60 "${SFX_RUN[@]}" "$program" -T 1 -q -d out >/dev/null 2>&1 || true)
+        i=0
+        while IFS= read -r -d '' file; do
+            (( i++ % 2 )) || : >"$file"
+        done < <(find "$before" -type f -print0 | LC_ALL=C sort -z)
+    fi
+    for options in "${modes[@]}"; do
         dir="$WORK_DIR/runs/$name/${options// /_}"
         rm -rf "$dir.before"
         [[ $options != -[no]* ]] || cp -a "$before" "$dir.before"

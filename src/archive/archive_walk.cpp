@@ -18,9 +18,11 @@
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
 #include "platform/abort_frame.h"
+#include "platform/host_services.h"
 #include "platform/platform_events.h"
 #include "state/extractor_state.h"
 #include "state/fatal_message.h"
+#include "state/fixed_texts.h"
 #include "state/own_locator_record.h"
 #include "state/text_slots.h"
 
@@ -95,6 +97,32 @@ void SkipBytes(uint32_t count) {
     } while (count > 0);
 }
 
+namespace {
+
+// The output files that the host completes behind the walk (the command
+// line's threads) are complete before the walk ends. One that failed is
+// told as that file's own failed write or close would have been, with its
+// exit code; inside the walk's frame (fatal) the unzip stops there, and
+// after another failure has stopped it the message follows that one's,
+// whose exit code stays.
+void AwaitOutputFiles(bool fatal) {
+    LateFileFailure failure;
+    if (PlatformAwaitOutputFiles(failure)) {
+        return;
+    }
+    char shown[PathBufferSize];
+    lstrcpyn(shown, failure.dosPath.c_str(), sizeof shown);
+    OemToAnsi(shown, shown);
+    wsprintf(state.messageText, sizeof state.messageText,
+             TextSlot(failure.writeFailed ? WriteFailed : CreateFailed), shown);
+    if (fatal) {
+        FatalMessage(state.messageText, failure.writeFailed ? ExitWriteFailed : ExitNotCreated);
+    }
+    MessageBox(state.dialogWindow, state.messageText, ProgramTitle, MB_OK | MB_ICONHAND);
+}
+
+}  // namespace
+
 int16_t ExtractAll() {
     const int16_t code = Catch([] {
         CurrentWalkDisplay().SetStockCursor(IDC_WAIT);
@@ -109,6 +137,7 @@ int16_t ExtractAll() {
             ahead->WalkStarting(static_cast<uint32_t>(start));
         }
         WalkArchive();
+        AwaitOutputFiles(true);
     });
     if (EntriesAhead* ahead = InstalledEntriesAhead()) {
         ahead->WalkEnded();
@@ -129,6 +158,7 @@ int16_t ExtractAll() {
             FileClose(state.outHandle);
             state.outHandle = 0;
         }
+        AwaitOutputFiles(false);
     }
     ForgetEntryAttributes();
     PlatformNotifyUnzipEnded();

@@ -18,6 +18,14 @@
 #include "platform/positional_reader.h"
 #include "platform/win16.h"
 
+// An output file that the host completed behind the walk (on writer
+// threads) and could not complete: its path as the DOS services were given
+// it, and whether a write failed (else the file's mode or close).
+struct LateFileFailure {
+    std::string dosPath;
+    bool writeFailed = false;
+};
+
 class HostServices {
 public:
     virtual ~HostServices() = default;
@@ -42,6 +50,15 @@ public:
     // The next file created is to hold size bytes (PlatformNotifyFileExpected;
     // 0: not known), a hint for reserving its space.
     virtual void FileExpected(uint32_t /*size*/) {}
+    // The command line unzips with threads more than one: the host may
+    // complete output files behind the walk on writers of its own (the
+    // POSIX host does, with count writers; others keep each file's close
+    // whole).
+    virtual void CompleteFilesBehind(unsigned /*count*/) {}
+    // Waits until every output file completed behind the walk is complete.
+    // False with failure filled in when one could not be completed (the
+    // first, taken once).
+    virtual bool AwaitOutputFiles(LateFileFailure& /*failure*/) { return true; }
     // Whether the host can hold an entry's name (DOS set, as the archive
     // gives it) as plain files and folders under the unzip-to folder. An
     // entry it cannot hold is passed over, as one whose name leaves the

@@ -20,6 +20,10 @@ void PlatformNotifyUnzipEnded() {
     InstalledHostServices().UnzipEnded();
 }
 
+bool PlatformAwaitOutputFiles(LateFileFailure& failure) {
+    return InstalledHostServices().AwaitOutputFiles(failure);
+}
+
 void PlatformNotifyFileAbandoned(uint16_t handle) {
     InstalledHostServices().FileAbandoned(handle);
 }

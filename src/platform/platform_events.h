@@ -5,6 +5,8 @@
 
 #include "platform/win16.h"
 
+struct LateFileFailure;  // host_services.h
+
 // A program was started (or not) by WinExec: the command line as given, the
 // current directory at the time (host form) and WinExec's result.
 void PlatformNotifyExec(const char* commandLine, const char* directory, UINT result);
@@ -20,6 +22,11 @@ void PlatformNotifyUnzipStarting(const char* unzipFolder = "");
 // The unzip is over, however it ended: the host lets go of what it held
 // for it (the folders it kept from being swapped, say).
 void PlatformNotifyUnzipEnded();
+
+// Before the walk ends, however it ends: the output files that the host
+// completes behind the walk are complete. False with failure filled in when
+// one of them could not be completed.
+bool PlatformAwaitOutputFiles(LateFileFailure& failure);
 
 // The unzip stopped inside a file (a write failure, an abort) and is about
 // to close the handle: a file that replaces an existing one is dropped at

@@ -420,6 +420,12 @@ int RunUnattended(const CommandLine& line, std::string_view program) {
     const unsigned threads = ThreadsFor(line);
     ParallelUnzip parallel(threads, line.threads != 0);
     EntriesAhead* const sequential = SetEntriesAhead(threads > 1 ? &parallel : nullptr);
+    // And the host may complete the output files on writers of its own,
+    // one for every two threads (a writer's work is short: a writer each
+    // measured no faster).
+    if (threads > 1 && line.task == CommandTask::Unzip) {
+        InstalledHostServices().CompleteFilesBehind((threads + 1) / 2);
+    }
     int code = RunSelfExtractor(1);
     SetEntriesAhead(sequential);
     backend.ProcessExit(code);

@@ -54,6 +54,33 @@ if command -v zip >/dev/null; then
     (cd "$WORK_DIR/mixed" && zip -qr -0 "$WORK_DIR/stored.zip" .)
     make_sfx "$sfx/corpus-stored.sfx" "$WORK_DIR/stored.zip"
 fi
+if ! on_windows; then
+    # Files of Unix modes, deflated and stored, then an entry whose CRC-32
+    # is wrong, then one the walk never reaches.
+    python3 - "$WORK_DIR/late-stop.zip" <<'PYTHON'
+import sys, zipfile
+entries = [("run.sh", 0o755, b"echo walk\n" * 30000, zipfile.ZIP_DEFLATED),
+           ("keep/read-only.txt", 0o444, b"read only", zipfile.ZIP_STORED),
+           ("keep/noise.bin", 0o640, bytes(range(256)) * 1200, zipfile.ZIP_STORED),
+           ("bad.txt", 0o644, b"these bytes do not match their CRC-32", zipfile.ZIP_STORED),
+           ("after.txt", 0o644, b"never written", zipfile.ZIP_STORED)]
+with zipfile.ZipFile(sys.argv[1], "w") as archive:
+    for name, mode, data, method in entries:
+        info = zipfile.ZipInfo(name, (2026, 12, 24, 10, 30, 0))
+        info.create_system, info.external_attr, info.compress_type = 3, (0o100000 | mode) << 16, method
+        archive.writestr(info, data)
+data = bytearray(open(sys.argv[1], "rb").read())
+at = data.index(b"these bytes")
+data[at] ^= 0x20
+open(sys.argv[1], "wb").write(data)
+PYTHON
+    craft_sfx "$sfx/late-stop.sfx" "$WORK_DIR/late-stop.zip"
+    # The command after the unzip (in the unzip folder) sums what it reads.
+    mkdir -p "$WORK_DIR/run-after"
+    python3 -c "import sys; open(sys.argv[1], 'w').write('walk entry\n' * 150000)" "$WORK_DIR/run-after/big.txt"
+    echo small >"$WORK_DIR/run-after/small.txt"
+    make_sfx "$sfx/run-after.sfx" "$WORK_DIR/run-after" --run "md5sum big.txt small.txt"
+fi
 
 # What a run shows and leaves: its output, its exit code, and the tree of
 # its case's folder but for the run's own files.
@@ -127,4 +154,51 @@ for program in "$sfx"/*.sfx; do
     done
     rm -rf "$WORK_DIR/runs/$name"
 done
+
+# limited_case DIR THREADS LIMIT [OUT]: the mixed corpus unzipped from DIR
+# into OUT (DIR/out) with the file size limit LIMIT (KiB, or "unlimited");
+# the outcome of an OUT elsewhere is that of its copy in DIR.
+limited_case() {
+    local dir=$1 count=$2 limit=$3 out=${4:-out}
+    rm -rf "$dir" "$out"
+    mkdir -p "$dir"
+    (cd "$dir" && {
+        set +e
+        (ulimit -f "$limit" && exec timeout 60 "$sfx/corpus-mixed.sfx" -T "$count" -o -d "$out") >stdout 2>stderr
+        echo $? >code
+        set -e
+        [[ $out == out ]] || { cp -a "$out" out && rm -rf "$out"; }
+        outcome
+    })
+}
+if ! on_windows; then
+    # The file size limit: a file that would pass it is refused at its
+    # reservation, and then at its write, as on one thread.
+    dir="$WORK_DIR/runs/size-limit"
+    one=$(limited_case "$dir" 1 400)
+    many=$(limited_case "$dir" "$threads" 400)
+    diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+        fail "the file size limit: -T $threads differs from -T 1 ($dir.diff)"
+    grep -q '^exit 50$' <<<"$many" || fail "the file size limit: no write failure"
+    rm -rf "$dir" "$dir.diff"
+    compared=$((compared + 1))
+    # A full file system: a small tmpfs of our own (root only).
+    mount_point="$WORK_DIR/small-tmpfs"
+    mkdir -p "$mount_point"
+    if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=2m tmpfs "$mount_point" 2>/dev/null; then
+        trap 'umount "$mount_point" 2>/dev/null || true' EXIT
+        dir="$WORK_DIR/runs/full"
+        one=$(limited_case "$dir" 1 unlimited "$mount_point/out")
+        many=$(limited_case "$dir" "$threads" unlimited "$mount_point/out")
+        umount "$mount_point"
+        trap - EXIT
+        diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+            fail "a full file system: -T $threads differs from -T 1 ($dir.diff)"
+        grep -q '^exit 50$' <<<"$many" || fail "a full file system: no write failure"
+        rm -rf "$dir" "$dir.diff"
+        compared=$((compared + 1))
+    else
+        echo "skip: a full file system (mounting a small tmpfs needs root)"
+    fi
+fi
 echo "ok: $compared runs alike on 1 and $threads threads"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstdint>
 #include <string>
@@ -34,6 +35,10 @@ struct OpenFile {
     bool hasMode = false;    // an entry's mode, given by 5780h, set at the close
     mode_t mode = 0;
     bool made = false;  // a new file, made by this open to be written
+    // With writers (writer_pool.h), the date that 5701h gave, set at the
+    // close or before a later write.
+    bool hasTimes = false;
+    struct timespec times[2] = {};
 };
 
 class HandleTable {
@@ -46,9 +51,14 @@ public:
 
     // Gives the open host descriptor fd the DOS handle. A file this open
     // made or emptied may be written behind, into the space of the size it
-    // is expected to hold (Expect). The expectation is for this open only:
-    // an open that fails leaves it to the next attempt.
-    OpenFile& Adopt(uint16_t handle, int fd, uint8_t access, bool emptied);
+    // is expected to hold (Expect), and with writers its jobs go to them,
+    // dosPath naming it in a failure's message. The expectation is for this
+    // open only: an open that fails leaves it to the next attempt.
+    OpenFile& Adopt(uint16_t handle, int fd, uint8_t access, bool emptied, const char* dosPath = "");
+
+    // The files written behind from now on hand their jobs to writers.
+    void UseWriters(WriterPool* writers) { writers_ = writers; }
+    WriterPool* Writers() const { return writers_; }
 
     // The next file a writing open creates or empties is to hold size
     // bytes (0: not known).
@@ -71,4 +81,5 @@ public:
 private:
     OpenFile files_[HandleSlots];
     uint32_t expected_ = 0;  // the next created file's size, 0: not known
+    WriterPool* writers_ = nullptr;
 };

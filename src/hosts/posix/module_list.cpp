@@ -111,6 +111,19 @@ void PosixHost::UnzipStarting(const char* unzipFolder) {
     AnchorHostFolders(*unzipFolder != 0 ? HostPathFromDos(unzipFolder) : std::string("."));
 }
 
+// The walk has ended: whatever comes next sees the files complete.
+void PosixHost::UnzipEnded() {
+    AwaitHostWriters();
+}
+
+void PosixHost::CompleteFilesBehind(unsigned count) {
+    CompleteHostFilesBehind(count);
+}
+
+bool PosixHost::AwaitOutputFiles(LateFileFailure& failure) {
+    return AwaitHostWriters(failure);
+}
+
 bool PosixHost::WroteInThisUnzip(const char* dosPath) {
     return WrittenByThisUnzip(HostPathFromDos(dosPath));
 }

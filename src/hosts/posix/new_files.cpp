@@ -157,6 +157,14 @@ bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
     if (!folder || fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return false;
     }
+    // What is there may be a file still in flight: its size, times and mode
+    // are those it has once the writers are done.
+    if (writers_ != nullptr && writers_->InFlight()) {
+        writers_->AwaitAll();
+        if (fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+    }
     look_ = Look{hostPath, info};
     return true;
 }
@@ -250,6 +258,10 @@ int NewFiles::OpenInFolder(const FolderWay::Folder& held, const std::string& nam
             return errno;
         }
     }
+    // An existing file is looked at or opened: none may be in flight.
+    if (!seen && writers_ != nullptr) {
+        writers_->AwaitAll();
+    }
     if (!seen && fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno;
     }
@@ -309,8 +321,15 @@ int NewFiles::MakeFolder(const std::string& host) {
 
 int FinishFile(OpenFile& file) {
     const Replacement& replacement = file.replacement;
+    if (!file.abandoned && !replacement.folder && file.behind.CompletesBehind()) {
+        file.behind.Finish(file.hasTimes ? file.times : nullptr, file.hasMode ? &file.mode : nullptr);
+        return 0;
+    }
     const bool discard = file.abandoned && replacement.folder;
     int error = discard || file.behind.Settle(file.fd) ? 0 : errno;
+    if (error == 0 && !discard && file.hasTimes) {
+        futimens(file.fd, file.times);  // as 5701h: a date that cannot be set is passed over
+    }
     if (error == 0 && !discard && file.hasMode && fchmod(file.fd, file.mode) != 0) {
         error = errno;
     }

@@ -21,6 +21,7 @@
 #include "hosts/posix/folder_way.h"
 #include "hosts/posix/handle_table.h"
 #include "hosts/posix/path_marks.h"
+#include "hosts/posix/writer_pool.h"
 
 // What an open that may write opened.
 struct Opened {
@@ -60,6 +61,10 @@ public:
     // Makes the folder host: 0 or an errno. Below the unzip folder it is
     // made in its parent, reached as a write reaches it.
     int MakeFolder(const std::string& host);
+
+    // Output files are completed by writers from now on: a look at an
+    // existing file or an open of one first waits for them.
+    void UseWriters(WriterPool* writers) { writers_ = writers; }
 
 private:
     // The in-use check's look at a target that is there, which its
@@ -112,11 +117,14 @@ private:
     bool madeElsewhere_ = false;
     Look look_;
     uint64_t nameSeed_ = 0;  // the temporary names' sequence
+    WriterPool* writers_ = nullptr;
 };
 
 // Ends the file of a handle and closes its descriptor: 0 or the errno of
-// what failed. What the write-behind holds goes to the file, an entry's
-// mode is set, and a replacement takes its target's name; an abandoned
+// what failed. What the write-behind holds goes to the file, a date that
+// waited for the close and an entry's mode are set, and a replacement takes
+// its target's name (a new file that qualifies is left to its writer, which
+// does the same behind the walk: writer_pool.h); an abandoned
 // replacement goes (its bytes are not settled), and so does one that
 // cannot be put in place (a folder with the sticky bit, another user's
 // file), so that the target stays as it was.

@@ -2,7 +2,9 @@
 // answer: each service decoded and handed to the piece that does its job.
 // - handle_table.h: the DOS handles and what each keeps of its file:
 //   read_ahead.h for the handles that only read, write_behind.h (with the
-//   space reserved for a file's expected size) for those that write;
+//   space reserved for a file's expected size) for those that write, and
+//   on the command line with threads writer_pool.h, whose writers complete
+//   new output files behind the walk;
 // - new_files.h: every open that may write (new files, replacements) and
 //   the end of what it opened, and the folders made;
 // - host_search.h: the searches; host_errors.h: errno as a DOS error;
@@ -31,6 +33,7 @@
 #include "hosts/posix/local_time.h"
 #include "hosts/posix/new_files.h"
 #include "hosts/posix/posix_host.h"
+#include "hosts/posix/writer_pool.h"
 #include "posix/retry_interrupted.h"
 
 namespace {
@@ -49,6 +52,25 @@ public:
     }
 
     void AnchorFolders(const std::string& hostFolder) { newFiles_.Anchor(hostFolder); }
+
+    // From now on, output files are completed by count writers
+    // (writer_pool.h).
+    void CompleteFilesBehind(unsigned count) {
+        writers_.Start(count);
+        if (writers_.Active()) {
+            handles_.UseWriters(&writers_);
+            newFiles_.UseWriters(&writers_);
+        }
+    }
+
+    // Waits for the writers; false with failure filled in when a file they
+    // completed failed (taken once).
+    bool AwaitWriters(LateFileFailure& failure) { return !writers_.Active() || !writers_.TakeFailure(failure); }
+    void AwaitWriters() {
+        if (writers_.Active()) {
+            writers_.AwaitAll();
+        }
+    }
 
     // The unzip gives up the file of handle: its close keeps what was there.
     void Abandon(uint16_t handle) {
@@ -85,14 +107,18 @@ private:
     // and empty an existing file; mode for a new file. AX the handle, CX the
     // action taken (1 opened, 2 created, 3 replaced). An open that only
     // reads takes the path as it is; any other is NewFiles::Open's.
-    void OpenFileByName(DosRegisters& r, const std::string& host, uint8_t access, bool create,
-                        uint16_t ifExists, mode_t mode) {
+    void OpenFileByName(DosRegisters& r, const char* dosPath, uint8_t access, bool create, uint16_t ifExists,
+                        mode_t mode) {
+        const std::string host = HostPathFromDos(dosPath);
         const uint16_t handle =
             FreeFileHandle(r, host.empty(), [&](uint16_t h) { return handles_.InUse(h); });
         if (handle == 0) {
             return;
         }
         if (access == 0 && !create && ifExists != 2) {
+            if (writers_.Active()) {
+                writers_.AwaitAll();  // what is read may be a file in flight
+            }
             const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
             struct stat info;
             if (fd < 0 || (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode))) {
@@ -113,7 +139,8 @@ private:
             Fail(r, DosErrorFromErrno(error, host));
             return;
         }
-        handles_.Adopt(handle, opened.fd, access, opened.emptied).replacement = std::move(opened.replacement);
+        handles_.Adopt(handle, opened.fd, access, opened.emptied, dosPath).replacement =
+            std::move(opened.replacement);
         Succeed(r, handle);
         r.cx = opened.action;
     }
@@ -126,21 +153,18 @@ private:
 
     // 716Ch. The sharing bits mean nothing here.
     void ExtendedOpen(DosRegisters& r, uint8_t access, bool create, uint16_t ifExists) override {
-        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsSi));
-        OpenFileByName(r, host, access, create, ifExists, NewFileMode(r.cx));
+        OpenFileByName(r, static_cast<const char*>(r.dsSi), access, create, ifExists, NewFileMode(r.cx));
     }
 
     void Create(DosRegisters& r) override {
-        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         const uint16_t attribute = r.cx;
-        OpenFileByName(r, host, 2, true, 2, NewFileMode(attribute));
+        OpenFileByName(r, static_cast<const char*>(r.dsDx), 2, true, 2, NewFileMode(attribute));
         r.cx = attribute;
     }
 
     void Open(DosRegisters& r, uint8_t access) override {
-        const std::string host = HostPathFromDos(static_cast<const char*>(r.dsDx));
         const uint16_t cx = r.cx;
-        OpenFileByName(r, host, access, false, 1, 0);
+        OpenFileByName(r, static_cast<const char*>(r.dsDx), access, false, 1, 0);
         r.cx = cx;
     }
 
@@ -153,8 +177,9 @@ private:
             Fail(r, ErrorInvalidHandle);
             return;
         }
-        struct stat made;
-        const bool identified = file->made && !file->abandoned && fstat(file->fd, &made) == 0;
+        struct stat made {};
+        const bool identified = file->made && !file->abandoned &&
+                                (file->behind.Identity(made.st_dev, made.st_ino) || fstat(file->fd, &made) == 0);
         const int error = FinishFile(*file);
         *file = OpenFile{};
         if (error != 0) {
@@ -206,12 +231,20 @@ private:
         Succeed(r, static_cast<uint16_t>(done));
     }
 
-    // 40h: through the write-behind (write_behind.h).
+    // 40h: through the write-behind (write_behind.h). A date that waits
+    // for the close is set first: the write comes after it.
     void Write(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if (!file || file->access == 0) {
             Fail(r, file ? ErrorAccessDenied : ErrorInvalidHandle);
             return;
+        }
+        if (file->hasTimes) {
+            file->hasTimes = false;
+            if (!file->behind.Settle(file->fd) || futimens(file->fd, file->times) != 0) {
+                Fail(r, DosErrorFromErrno(errno, ""));
+                return;
+            }
         }
         if (r.cx == 0) {
             const off_t position = file->behind.Settle(file->fd) ? lseek(file->fd, 0, SEEK_CUR) : -1;
@@ -263,7 +296,8 @@ private:
     }
 
     // 5701h: the file's access and modification times both become that
-    // moment.
+    // moment. With writers, a new file's date waits for its close (a later
+    // write sets it first), where its writer sets it after the last write.
     void SetDateTime(DosRegisters& r) override {
         OpenFile* file = Lookup(r.bx);
         if ((r.ax & 0xFF) != 0x01 || !file) {
@@ -279,6 +313,13 @@ private:
         local.tm_sec = (r.cx & 0x1F) * 2;
         const time_t when = HostTimeOfLocal(local);
         const struct timespec times[2] = {{when, 0}, {when, 0}};
+        if (writers_.Active() && file->made && !file->replacement.folder) {
+            file->hasTimes = true;
+            file->times[0] = times[0];
+            file->times[1] = times[1];
+            Succeed(r, 0);
+            return;
+        }
         if (!file->behind.Settle(file->fd) || futimens(file->fd, times) != 0) {
             Fail(r, DosErrorFromErrno(errno, ""));
             return;
@@ -342,10 +383,18 @@ private:
     // ------------------------------------------------------------ searches
 
     // The searches see the files of open handles as they would stand
-    // without the write-behind.
+    // without the write-behind, and a file found as it stands once no file
+    // is in flight (a folder is made by the walk itself).
     uint16_t FindFirst(const char* dosPath, uint8_t allowed, bool, DosFoundEntry& found) override {
         handles_.SettleAll();
-        return FindHostEntry(HostPathFromDos(dosPath, WildcardsInName), allowed, found);
+        const std::string host = HostPathFromDos(dosPath, WildcardsInName);
+        const uint16_t error = FindHostEntry(host, allowed, found);
+        if (error != 0 || (found.attributes & AttributeDirectory) != 0 || !writers_.Active() ||
+            !writers_.InFlight()) {
+            return error;
+        }
+        writers_.AwaitAll();
+        return FindHostEntry(host, allowed, found);
     }
 
     // 7160h: all three forms give the full DOS-form path.
@@ -362,6 +411,7 @@ private:
         return 0;
     }
 
+    WriterPool writers_;  // last to go: the handles' closes may hand it jobs
     HandleTable handles_;
     NewFiles newFiles_;
 };
@@ -379,6 +429,18 @@ DosServices& HostDosServices() {
 
 void AnchorHostFolders(const std::string& hostFolder) {
     Services().AnchorFolders(hostFolder);
+}
+
+void CompleteHostFilesBehind(unsigned count) {
+    Services().CompleteFilesBehind(count);
+}
+
+bool AwaitHostWriters(LateFileFailure& failure) {
+    return Services().AwaitWriters(failure);
+}
+
+void AwaitHostWriters() {
+    Services().AwaitWriters();
 }
 
 void AbandonHostFile(uint16_t handle) {

@@ -25,6 +25,9 @@ public:
     UINT Exec(const char* commandLine, UINT showCommand) override;
     bool WaitForStartedProgram(int& exitCode) override;
     void UnzipStarting(const char* unzipFolder) override;
+    void UnzipEnded() override;
+    void CompleteFilesBehind(unsigned count) override;
+    bool AwaitOutputFiles(LateFileFailure& failure) override;
     void FileAbandoned(uint16_t handle) override;
     void FileExpected(uint32_t size) override;
     std::string CarriedPath(std::string_view utf8Path) override;
@@ -41,6 +44,15 @@ DosServices& HostDosServices();
 // folders on the way to what is written are reached without following
 // links (folder_way.h).
 void AnchorHostFolders(const std::string& hostFolder);
+// Output files are completed behind the walk by count writers from now on
+// (writer_pool.h); the dialog, the headless mode and one thread never ask.
+void CompleteHostFilesBehind(unsigned count);
+// Waits until the writers have completed every file given them; false with
+// failure filled in when one of those files failed (taken once). The plain
+// form waits only: whatever may look at a file written (a program started,
+// a folder removed, the end of an unzip) calls it first.
+bool AwaitHostWriters(LateFileFailure& failure);
+void AwaitHostWriters();
 // The unzip gives up the file open on a DOS handle: its close keeps the
 // file that was there (posix_dos_services.cpp).
 void AbandonHostFile(uint16_t handle);

@@ -95,6 +95,7 @@ bool PosixHost::RemovePrivateFolder() {
     if (made.path.empty()) {
         return true;
     }
+    AwaitHostWriters();
     const PrivateFolder folder = made;
     made = {};
     const int fd = open(folder.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

@@ -311,7 +311,9 @@ UINT StartProgram(const char* commandLine) {
 
 }  // namespace
 
+// The program sees the unzip's files complete.
 UINT PosixHost::Exec(const char* commandLine, UINT /*showCommand*/) {
+    AwaitHostWriters();
     const UINT result = StartProgram(commandLine);
     char directory[4096];
     PlatformNotifyExec(commandLine ? commandLine : "", getcwd(directory, sizeof directory) ? directory : "",

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -23,10 +24,13 @@ constexpr off_t LargestExpectedReservation = 64 * 1024 * 1024;
 constexpr long XFS_SUPER_MAGIC = 0x58465342;
 #endif
 
-// Whether the file system keeps what fallocate reserved for the writes
-// into it (a copy-on-write or compressing one may need more space again
-// when the bytes come).
-bool KeepsReservations(int fd) {
+bool IsFull(int error) {
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+}  // namespace
+
+bool FileSystemKeepsReservations(int fd) {
     struct statfs info;
     if (fstatfs(fd, &info) != 0) {
         return false;
@@ -34,12 +38,6 @@ bool KeepsReservations(int fd) {
     const auto type = static_cast<unsigned long>(info.f_type);
     return type == TMPFS_MAGIC || type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC;
 }
-
-bool IsFull(int error) {
-    return error == ENOSPC || error == EFBIG || error == EDQUOT;
-}
-
-}  // namespace
 
 // Straight to the file: a full disk ends the loop with the bytes written
 // so far.
@@ -95,8 +93,19 @@ bool WriteBehind::Reserve(int fd, size_t count) {
     return true;
 }
 
-bool WriteBehind::Flush(int fd) {
+// Writes what is held, or (with writers, direct false) hands it to the
+// file's writer.
+bool WriteBehind::Flush(int fd, bool direct) {
     if (held_ == 0) {
+        return true;
+    }
+    if (writers_ != nullptr && !direct) {
+        WriterJob job;
+        job.bytes = std::move(buffer_);
+        job.count = held_;
+        job.capacity = capacity_;
+        held_ = capacity_ = 0;
+        Hand(std::move(job));
         return true;
     }
     size_t done = 0;
@@ -114,21 +123,37 @@ bool WriteBehind::Flush(int fd) {
     return true;
 }
 
+void WriteBehind::Hand(WriterJob job) {
+    job.file = flight_;
+    writers_->Submit(std::move(job));
+    handed_ = true;
+}
+
 // A piece is held when the handle may write behind, has written its first
 // bytes through, and the space for the piece is reserved; once a
 // reservation fails, every piece goes through. A file expected to reach 8
 // KiB is held from its first byte on: its reservation saves more calls
-// than it costs.
+// than it costs; with writers, so is every file whose size is known, in a
+// buffer of that size where it is smaller than a whole one.
 ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
-    const off_t throughFirst = expected_ >= WrittenThroughFirst ? 0 : WrittenThroughFirst;
+    const off_t throughFirst =
+        expected_ >= WrittenThroughFirst || (writers_ != nullptr && expected_ > 0) ? 0 : WrittenThroughFirst;
     if (allowed_ && position_ >= throughFirst && !checkedFileSystem_) {
         checkedFileSystem_ = true;
-        allowed_ = KeepsReservations(fd);
+        if (writers_ == nullptr) {
+            allowed_ = FileSystemKeepsReservations(fd);
+        } else {
+            struct stat info;
+            identified_ = fstat(fd, &info) == 0;
+            device_ = info.st_dev;
+            inode_ = info.st_ino;
+            allowed_ = identified_ && writers_->KeepsReservations(fd, info.st_dev);
+        }
     }
     if (!allowed_ || position_ < throughFirst || count > BufferSize) {
         return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;
     }
-    if (held_ + count > BufferSize && !Flush(fd)) {
+    if (held_ + count > (buffer_ ? capacity_ : BufferSize) && !Flush(fd, false)) {
         return -1;
     }
     if (!Reserve(fd, count)) {
@@ -138,8 +163,15 @@ ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
         cutPending_ = true;
         return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;
     }
-    if (!buffer_) {
+    if (!buffer_ && writers_ == nullptr) {
         buffer_ = std::make_unique<uint8_t[]>(BufferSize);
+        capacity_ = BufferSize;
+    } else if (!buffer_) {
+        const off_t left = expected_ - position_;
+        capacity_ = left >= static_cast<off_t>(count) && left < static_cast<off_t>(BufferSize)
+                        ? static_cast<size_t>(left)
+                        : BufferSize;
+        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(capacity_);
     }
     std::memcpy(buffer_.get() + held_, bytes, count);
     held_ += count;
@@ -153,7 +185,15 @@ ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
 // unused space back (a cut to the same length gives back the space past
 // the end, too).
 bool WriteBehind::Settle(int fd) {
-    if (!Flush(fd)) {
+    if (handed_) {
+        writers_->AwaitAll();
+        handed_ = false;
+    }
+    if (flight_ && flight_->error != 0) {
+        errno = flight_->error;
+        return false;
+    }
+    if (!Flush(fd, true)) {
         return false;
     }
     if ((reservedEnd_ > length_ || cutPending_) &&
@@ -163,6 +203,27 @@ bool WriteBehind::Settle(int fd) {
     reservedStart_ = reservedEnd_ = 0;
     cutPending_ = false;
     return true;
+}
+
+void WriteBehind::Finish(const struct timespec* times, const mode_t* mode) {
+    WriterJob job;
+    job.finish = true;
+    job.count = held_;
+    job.capacity = buffer_ ? capacity_ : 0;
+    job.bytes = std::move(buffer_);
+    job.cutTo = reservedEnd_ > length_ ? length_ : -1;
+    if (times != nullptr) {
+        job.hasTimes = true;
+        job.times[0] = times[0];
+        job.times[1] = times[1];
+    }
+    if (mode != nullptr) {
+        job.hasMode = true;
+        job.mode = *mode;
+    }
+    held_ = capacity_ = 0;
+    reservedStart_ = reservedEnd_ = 0;
+    Hand(std::move(job));
 }
 
 void WriteBehind::Moved(off_t position) {

@@ -5,16 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "archive/archive_walk.h"
 #include "archive/walk_display.h"
 #include "fileio/path_base_name.h"
 #include "formats/little_endian.h"
 #include "formats/zip_records.h"
+#include "forwarding_host.h"
 #include "recording_dos_services.h"
 #include "startup_fixture.h"
 
@@ -351,6 +355,59 @@ TEST_F(ArchiveWalkTest, AFailedCloseIsAFileNotCreated) {
     EXPECT_EQ(FileClose(static_cast<int16_t>(output)), 0) << "the output file was closed once";
     EXPECT_EQ(OnlyBoxText(), "Can't create output file: " + std::string(state.entryPathDisplay));
     EXPECT_EQ(state.exitCode, ExitNotCreated);
+}
+
+// A host whose writers failed to complete one file behind the walk: the
+// walk ends with that file's failed write, or, after a failure that stopped
+// it, adds that message and keeps the stop's exit code.
+class LateFailingHost final : public ForwardingHost {
+public:
+    LateFileFailure failure;  // taken once
+    bool AwaitOutputFiles(LateFileFailure& failed) override {
+        if (failure.dosPath.empty()) {
+            return true;
+        }
+        failed = std::exchange(failure, LateFileFailure{});
+        return false;
+    }
+};
+
+TEST_F(ArchiveWalkTest, AFileThatFailedBehindTheWalkEndsTheUnzip) {
+    LateFailingHost host;
+    std::string shown = folder;  // the walk's own messages give the folder in the DOS form
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const std::string written = "Error writing to " + folder + "\\A.TXT.  Possible cause: disk full.";
+    const struct {
+        const char* what;
+        Bytes archive;
+        bool writeFailed;
+        std::vector<std::string> boxes;
+        ExitCode exitCode;
+    } cases[] = {
+        {"a write after a complete walk",
+         ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).Entry("B.TXT", "", Crc("")).WithEnd(), true,
+         {written}, ExitWriteFailed},
+        {"a close after a complete walk", ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).WithEnd(), false,
+         {"Can't create output file: " + folder + "\\A.TXT"}, ExitNotCreated},
+        {"a write after a later entry's failure",
+         ArchiveBuilder().Entry("A.TXT", "abc", Crc("abc")).Entry("B.TXT", "abc", 0x12345678).WithEnd(), true,
+         {"ZIP damaged: file " + shown + "\\B.TXT: Bad CRC 352441c2 (should be 12345678).  Possible cause: "
+          "file transfer error.",
+          written},
+         ExitBadCrc},
+    };
+    for (const auto& c : cases) {
+        host.failure = LateFileFailure{folder + "\\A.TXT", c.writeFailed};
+        backend.boxes.clear();
+        state.exitCode = ExitSuccess;
+        EXPECT_EQ(Walk(c.archive), AbortFail) << c.what;
+        ASSERT_EQ(backend.boxes.size(), c.boxes.size()) << c.what;
+        for (size_t i = 0; i < c.boxes.size(); ++i) {
+            EXPECT_EQ(backend.boxes[i].text, c.boxes[i]) << c.what;
+        }
+        EXPECT_EQ(state.exitCode, c.exitCode) << c.what;
+        std::filesystem::remove_all(folder);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "archive/entry_extraction.h"
 #include "fileio/file_layer.h"
+#include "forwarding_host.h"
 #include "platform/host_services.h"
 #include "recording_dos_services.h"
 #include "startup_fixture.h"
@@ -68,33 +69,13 @@ TEST_F(EntryExtractionTest, BuildTargetPathJoinsFolderAndName) {
 
 // A host that cannot hold one entry name (as Windows cannot hold a
 // device's), and answers everything else as the host behind it.
-class RefusingHost final : public HostServices {
+class RefusingHost final : public ForwardingHost {
 public:
-    explicit RefusingHost(std::string refused)
-        : refused_(std::move(refused)), behind_(InstalledHostServices()), previous_(SetHostServices(this)) {}
-    ~RefusingHost() override { SetHostServices(previous_); }
-    RefusingHost(const RefusingHost&) = delete;
-    RefusingHost& operator=(const RefusingHost&) = delete;
-
-    DWORD Version() override { return behind_.Version(); }
-    UINT SetErrorMode(UINT mode) override { return behind_.SetErrorMode(mode); }
-    int ModuleFileName(HMODULE module, char* fileName, int size) override {
-        return behind_.ModuleFileName(module, fileName, size);
-    }
-    HMODULE ModuleHandle(const char* moduleName) override { return behind_.ModuleHandle(moduleName); }
-    const char* DosEnvironment() override { return behind_.DosEnvironment(); }
-    UINT WindowsDirectory(char* buffer, UINT size) override { return behind_.WindowsDirectory(buffer, size); }
-    int ProfileString(const char* section, const char* key, const char* defaultValue, char* returned,
-                      int size) override {
-        return behind_.ProfileString(section, key, defaultValue, returned, size);
-    }
-    UINT Exec(const char* commandLine, UINT showCommand) override { return behind_.Exec(commandLine, showCommand); }
+    explicit RefusingHost(std::string refused) : refused_(std::move(refused)) {}
     bool HoldsEntryName(const char* name) override { return refused_ != name; }
 
 private:
     std::string refused_;
-    HostServices& behind_;
-    HostServices* previous_;
 };
 
 // A name the host cannot hold is passed over in silence, as one that leaves

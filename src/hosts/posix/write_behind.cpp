@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr size_t BufferSize = 64 * 1024;
+constexpr size_t BufferSize = WriterPool::WholeBuffer;
 constexpr off_t WrittenThroughFirst = 8 * 1024;
 constexpr off_t SmallestReservation = 8 * 1024;
 constexpr off_t LargestReservation = 1024 * 1024;
@@ -131,14 +131,16 @@ void WriteBehind::Hand(WriterJob job) {
 
 // A piece is held when the handle may write behind, has written its first
 // bytes through, and the space for the piece is reserved; once a
-// reservation fails, every piece goes through. A file expected to reach 8
+// reservation fails, every piece goes through. With writers, the file
+// system is looked at from the first piece on: a file written through may
+// still be completed behind. A file expected to reach 8
 // KiB is held from its first byte on: its reservation saves more calls
 // than it costs; with writers, so is every file whose size is known, in a
 // buffer of that size where it is smaller than a whole one.
 ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
     const off_t throughFirst =
         expected_ >= WrittenThroughFirst || (writers_ != nullptr && expected_ > 0) ? 0 : WrittenThroughFirst;
-    if (allowed_ && position_ >= throughFirst && !checkedFileSystem_) {
+    if (allowed_ && (position_ >= throughFirst || writers_ != nullptr) && !checkedFileSystem_) {
         checkedFileSystem_ = true;
         if (writers_ == nullptr) {
             allowed_ = FileSystemKeepsReservations(fd);
@@ -171,7 +173,7 @@ ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
         capacity_ = left >= static_cast<off_t>(count) && left < static_cast<off_t>(BufferSize)
                         ? static_cast<size_t>(left)
                         : BufferSize;
-        buffer_ = std::make_unique_for_overwrite<uint8_t[]>(capacity_);
+        buffer_ = writers_->Buffer(capacity_);
     }
     std::memcpy(buffer_.get() + held_, bytes, count);
     held_ += count;

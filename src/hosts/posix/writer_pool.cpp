@@ -19,6 +19,8 @@ constexpr size_t BatchJobs = 64;
 constexpr size_t BatchHeld = 1u << 20;
 constexpr unsigned TurnFiles = 64;
 constexpr uint64_t TurnBytes = 1u << 20;
+// Spare buffers kept for the walk.
+constexpr size_t MostSpare = 64;
 
 // The files in flight hold a descriptor each: a quarter of the process's
 // limit at most (the walk, the workers and the handles need theirs), and
@@ -129,6 +131,19 @@ bool WriterPool::InFlight() {
     return jobsInFlight_ > 0;
 }
 
+std::unique_ptr<uint8_t[]> WriterPool::Buffer(size_t size) {
+    if (size == WholeBuffer && ready_.empty()) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        ready_.swap(spare_);
+    }
+    if (size != WholeBuffer || ready_.empty()) {
+        return std::make_unique_for_overwrite<uint8_t[]>(size);
+    }
+    std::unique_ptr<uint8_t[]> buffer = std::move(ready_.back());
+    ready_.pop_back();
+    return buffer;
+}
+
 bool WriterPool::KeepsReservations(int fd, dev_t device) {
     if (!knowsDevice_ || device != device_) {
         knowsDevice_ = true;
@@ -166,11 +181,15 @@ void WriterPool::Run(Writer& writer) {
         unsigned files = 0;
         for (WriterJob& job : jobs) {
             Perform(job);
-            job.bytes.reset();
             held += job.capacity;
             files += job.finish ? 1 : 0;
         }
         lock.lock();
+        for (WriterJob& job : jobs) {
+            if (job.bytes && job.capacity == WholeBuffer && spare_.size() < MostSpare) {
+                spare_.push_back(std::move(job.bytes));
+            }
+        }
         for (const WriterJob& job : jobs) {
             if (job.finish && job.file->error != 0 && !failed_) {
                 failed_ = true;

@@ -84,7 +84,11 @@ struct WriterJob {
 
 class WriterPool {
 public:
+    // The held bytes in flight at most; the size of a whole buffer of held
+    // pieces (write_behind.h), which the walk takes again once a writer
+    // is done with it.
     static constexpr size_t HeldBudget = 32u << 20;
+    static constexpr size_t WholeBuffer = 64 * 1024;
 
     WriterPool() = default;
     WriterPool(const WriterPool&) = delete;
@@ -109,6 +113,10 @@ public:
     // Whether a job is in flight.
     bool InFlight();
 
+    // A buffer of size bytes for held pieces: a whole one that a writer
+    // is done with, where one is spare.
+    std::unique_ptr<uint8_t[]> Buffer(size_t size);
+
     // Whether the file system of the file that fd is open on keeps
     // reservations (write_behind.h), as is for device, asked once a device.
     bool KeepsReservations(int fd, dev_t device);
@@ -130,6 +138,7 @@ private:
 
     // The walk's own: the batch it gathers for the writer of its files.
     std::vector<WriterJob> batch_;
+    std::vector<std::unique_ptr<uint8_t[]>> ready_;  // spare buffers taken over
     size_t batchHeld_ = 0;
     unsigned batchFiles_ = 0;
     unsigned current_ = 0;          // the writer of the files now made
@@ -146,6 +155,8 @@ private:
     unsigned filesInFlight_ = 0;  // finish jobs queued or running
     unsigned mostFiles_ = 0;
     size_t jobsInFlight_ = 0;
+    // Whole buffers the writers are done with, a few.
+    std::vector<std::unique_ptr<uint8_t[]>> spare_;
     bool stopping_ = false;
     bool failed_ = false;
     LateFileFailure failure_;

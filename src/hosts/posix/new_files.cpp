@@ -321,7 +321,7 @@ int NewFiles::MakeFolder(const std::string& host) {
 
 int FinishFile(OpenFile& file) {
     const Replacement& replacement = file.replacement;
-    if (!file.abandoned && !replacement.folder && file.behind.CompletesBehind()) {
+    if (!file.abandoned && !replacement.folder && file.behind.CompletesBehind(file.fd)) {
         file.behind.Finish(file.hasTimes ? file.times : nullptr, file.hasMode ? &file.mode : nullptr);
         return 0;
     }

@@ -39,6 +39,29 @@ bool FileSystemKeepsReservations(int fd) {
     return type == TMPFS_MAGIC || type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC;
 }
 
+// Whether the file system keeps reservations; with writers, the file's
+// identity is taken on the way (its device names the file system, looked
+// at once a device).
+void WriteBehind::CheckFileSystem(int fd) {
+    checkedFileSystem_ = true;
+    if (writers_ == nullptr) {
+        allowed_ = FileSystemKeepsReservations(fd);
+        return;
+    }
+    struct stat info;
+    identified_ = fstat(fd, &info) == 0;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+    allowed_ = identified_ && writers_->KeepsReservations(fd, info.st_dev);
+}
+
+bool WriteBehind::CompletesBehind(int fd) {
+    if (flight_ != nullptr && allowed_ && !checkedFileSystem_) {
+        CheckFileSystem(fd);  // a file that nothing was written to
+    }
+    return flight_ != nullptr && allowed_ && checkedFileSystem_ && !cutPending_;
+}
+
 // Straight to the file: a full disk ends the loop with the bytes written
 // so far.
 ssize_t WriteBehind::WriteThrough(int fd, const uint8_t* bytes, size_t count) {
@@ -141,16 +164,7 @@ ssize_t WriteBehind::Write(int fd, const uint8_t* bytes, size_t count) {
     const off_t throughFirst =
         expected_ >= WrittenThroughFirst || (writers_ != nullptr && expected_ > 0) ? 0 : WrittenThroughFirst;
     if (allowed_ && (position_ >= throughFirst || writers_ != nullptr) && !checkedFileSystem_) {
-        checkedFileSystem_ = true;
-        if (writers_ == nullptr) {
-            allowed_ = FileSystemKeepsReservations(fd);
-        } else {
-            struct stat info;
-            identified_ = fstat(fd, &info) == 0;
-            device_ = info.st_dev;
-            inode_ = info.st_ino;
-            allowed_ = identified_ && writers_->KeepsReservations(fd, info.st_dev);
-        }
+        CheckFileSystem(fd);
     }
     if (!allowed_ || position_ < throughFirst || count > BufferSize) {
         return Settle(fd) ? WriteThrough(fd, bytes, count) : -1;

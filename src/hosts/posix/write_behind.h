@@ -70,9 +70,10 @@ public:
     bool Settle(int fd);
 
     // Whether the file's close may be left to its writer: writers run, the
-    // file system keeps reservations and none has failed, so that every
-    // byte still to be written has its space.
-    bool CompletesBehind() const { return flight_ != nullptr && allowed_ && checkedFileSystem_ && !cutPending_; }
+    // file system keeps reservations (a file nothing was written to is
+    // looked at here) and none has failed, so that every byte still to be
+    // written has its space.
+    bool CompletesBehind(int fd);
     // Hands the file's last job to its writer (CompletesBehind): the held
     // bytes, the cut back to the true length, times and mode where given,
     // and the close of its descriptor.
@@ -94,6 +95,7 @@ public:
 
 private:
     ssize_t WriteThrough(int fd, const uint8_t* bytes, size_t count);
+    void CheckFileSystem(int fd);
     bool Reserve(int fd, size_t count);
     bool Flush(int fd, bool direct);
     void Hand(WriterJob job);

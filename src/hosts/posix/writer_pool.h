@@ -1,5 +1,6 @@
 // Output files completed on writer threads (the command line with more than
-// one thread; the dialog, the headless mode and -T 1 never start them).
+// one thread; the dialog, the headless mode and -T 1 never start them, and
+// the Windows host has none: there every close stays whole on the walk).
 //
 // The walk's thread does everything that decides anything or can fail for
 // want of space: the create, the reservation of a file's space (fallocate,
@@ -11,10 +12,14 @@
 //
 // Which files: only a file that its open created new (never a replacement,
 // which takes its target's name by a rename at its close), on a file system
-// that keeps reservations, with every reservation granted; its close is the
-// last step, after its writes. A file of any other kind may still hand its
-// held pieces to a writer, but its close waits until they are written and
-// then completes on the walk's thread as on one thread.
+// that keeps reservations, with every reservation granted. A file whose
+// size the archive gives is held from its first byte, its space reserved
+// exactly (small files gain only when they are held too); one of unknown
+// size writes its first 8 KiB through, as on one thread. A file of any
+// other kind (a replacement, a failed reservation, another file system)
+// may still hand its held pieces to a writer, but its close waits until
+// they are written and then completes on the walk's thread as on one
+// thread.
 //
 // Order: every job of one file goes to the same writer, whose jobs run in
 // the order given, so a file's writes, cut, date, mode and close keep their
@@ -22,23 +27,26 @@
 // lock per file cost more than a small file's completion): consecutive
 // files share a writer until they make a batch, which goes to the writer
 // when it is full, when the next file goes to another writer, or when the
-// walk waits for the writers. Anything that could see a file still in flight (an open of an
-// existing path, a search that finds a file, a read or seek of an output
-// handle, a program start, the end of the unzip and of the process) first
-// waits until nothing is in flight (AwaitAll): simple, and safe whatever
-// was asked.
+// walk waits for the writers. Anything that could see a file still in
+// flight (an open of an existing path, a look at an existing target, a
+// search that finds a file, a read or seek of an output handle, a program
+// start, the removal of an installer's folder, the end of the unzip and of
+// the process) first waits until nothing is in flight (AwaitAll): simple,
+// and safe whatever was asked. A look that finds nothing waits for nothing.
 //
-// Memory: at most HeldBudget bytes of held buffers and MostFilesInFlight
-// files (each holds its descriptor) are in flight; a submit waits for room.
+// Memory: at most HeldBudget bytes of held buffers and a quarter of the
+// process's descriptors in files are in flight; a batch waits for room.
 //
 // Failures: a step on a writer can still fail (EIO, a close that fails).
 // The file's first failure is kept with its DOS path and the step's kind,
-// and the walk takes it when it waits for the writers at its end (or, for a
-// file whose close waits, at that close): the unzip then ends with the
-// message of a failed write or close of that file and its exit code. Unlike
-// one thread, the failure shows at the end of the walk, after the files
-// that followed it were unzipped. A date that cannot be set is passed over,
-// as on one thread.
+// and its later steps but the close are not taken. The walk takes a failure
+// of a file completed behind when it waits for the writers at its end: the
+// unzip then stops with the message and exit code of a failed write (50) or
+// close (60) of that file. Unlike one thread, that shows at the end of the
+// walk, after the files that followed were unzipped (and after the message
+// of a later entry that stopped the unzip first, whose exit code stays). A
+// file whose close waits meets a failed piece at that close, as its own
+// failed close. A date that cannot be set is passed over, as on one thread.
 #pragma once
 
 #include <sys/stat.h>

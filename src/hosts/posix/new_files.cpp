@@ -92,16 +92,16 @@ bool ComparesNamesExactly(int fd) {
 void NewFiles::Anchor(const std::string& hostFolder) {
     folders_.Anchor(hostFolder);
     madeFolders_.clear();
-    madeFiles_.Clear();
     madeElsewhere_ = false;
     look_ = Look{};
 }
 
-NewFiles::MadeFolder* NewFiles::MadeFolderOf(const std::string& names) {
+NewFiles::MadeFolder* NewFiles::MadeFolderOf(const std::string& names, std::string_view& name) {
     const size_t slash = names.find_last_of('/');
     if (slash == std::string::npos) {
         return nullptr;
     }
+    name = std::string_view(names).substr(slash + 1);
     const auto made = madeFolders_.find(names.substr(0, slash));
     return made != madeFolders_.end() ? &made->second : nullptr;
 }
@@ -111,20 +111,21 @@ bool NewFiles::SurelyNotMadeHere(const std::string& hostPath) {
         return false;
     }
     const std::string names = ByNames(hostPath);
-    MadeFolder* const made = MadeFolderOf(names);
+    std::string_view name;
+    MadeFolder* const made = MadeFolderOf(names, name);
     if (made == nullptr) {
         return false;
     }
-    if (!made->holdsFiles) {
+    if (made->files.Empty()) {
         return true;
     }
-    if (madeFiles_.MayHold(names)) {
+    if (made->files.MayHold(name)) {
         return false;
     }
     if (made->names == NameMatch::NotKnown) {
-        std::string name;
+        std::string last;
         bool kept;
-        const FolderWay::Folder folder = folders_.FolderOf(hostPath, name, kept);
+        const FolderWay::Folder folder = folders_.FolderOf(hostPath, last, kept);
         if (!folder) {
             return false;  // not known yet: asked again next time
         }
@@ -139,15 +140,16 @@ void NewFiles::NoteFileMade(const std::string& host) {
         return;
     }
     const std::string names = ByNames(host);
-    madeFiles_.Mark(names);
-    if (MadeFolder* const made = MadeFolderOf(names)) {
-        made->holdsFiles = true;
+    std::string_view name;
+    if (MadeFolder* const made = MadeFolderOf(names, name)) {
+        made->files.Mark(name);
     }
 }
 
 bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
     look_ = Look{};
-    if (MadeFolderOf(ByNames(hostPath)) != nullptr) {
+    std::string_view last;
+    if (MadeFolderOf(ByNames(hostPath), last) != nullptr) {
         errno = ENOENT;
         return false;
     }

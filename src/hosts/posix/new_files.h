@@ -86,14 +86,14 @@ private:
     // wrote (but for one put there behind its back, which the in-use
     // check takes alike).
     struct MadeFolder {
-        bool holdsFiles = false;  // the unzip made a file in it
+        PathMarks files;  // the names of the files the unzip made in it
         NameMatch names = NameMatch::NotKnown;
     };
 
     // The made folder that holds the path names (a host path by its names:
     // "." and empty names left out, as the kernel leaves them out), or
-    // nullptr.
-    MadeFolder* MadeFolderOf(const std::string& names);
+    // nullptr; name is set to the path's last name.
+    MadeFolder* MadeFolderOf(const std::string& names, std::string_view& name);
     // Whether hostPath, in a made folder, is surely none of the files the
     // unzip wrote, without a look (MadeFolder).
     bool SurelyNotMadeHere(const std::string& hostPath);
@@ -110,8 +110,6 @@ private:
 
     FolderWay folders_;
     std::unordered_map<std::string, MadeFolder> madeFolders_;  // by their names
-    // The paths (by their names) of the files made in them.
-    PathMarks madeFiles_;
     // A file was made outside the unzip folder, where a made folder may
     // have another spelling: every name is looked at.
     bool madeElsewhere_ = false;

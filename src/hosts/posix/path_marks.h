@@ -1,8 +1,8 @@
-// A compact record of paths by a 32-bit hash of each: 8 bytes a path or
-// less, for a record that may hold every file of an archive. It can say a
-// path was never marked, or that it may have been: where it says "may",
-// the caller looks at the file itself, so a hash that two paths share
-// costs a look and changes no answer.
+// A compact record of paths (or names) by a 32-bit hash of each: 8 bytes
+// a path or less, for a record that may hold every file of an archive. It
+// can say a path was never marked, or that it may have been: where it says
+// "may", the caller looks at the file itself, so a hash that two paths
+// share costs a look and changes no answer.
 #pragma once
 
 #include <cstdint>
@@ -30,26 +30,24 @@ public:
             if (slots_[at] == hash) {
                 return true;
             }
-            if (slots_[at] == Empty) {
+            if (slots_[at] == Unused) {
                 return false;
             }
         }
     }
 
-    void Clear() {
-        slots_.clear();
-        count_ = 0;
-    }
+    // Whether nothing was marked.
+    bool Empty() const { return count_ == 0; }
 
 private:
-    static constexpr uint32_t Empty = 0;
+    static constexpr uint32_t Unused = 0;
 
     // The library's hash, folded to 32 bits, with the empty slot's value
     // taken by another.
     static uint32_t Hash(std::string_view path) {
         const uint64_t full = std::hash<std::string_view>{}(path);
         const auto hash = static_cast<uint32_t>(full ^ (full >> 32));
-        return hash == Empty ? 1 : hash;
+        return hash == Unused ? 1 : hash;
     }
 
     // Linear probing in a table of a power of two slots, at most half full.
@@ -59,7 +57,7 @@ private:
             if (slots[at] == hash) {
                 return false;
             }
-            if (slots[at] == Empty) {
+            if (slots[at] == Unused) {
                 slots[at] = hash;
                 return true;
             }
@@ -67,9 +65,9 @@ private:
     }
 
     void Grow() {
-        std::vector<uint32_t> larger(slots_.empty() ? 1024 : slots_.size() * 2, Empty);
+        std::vector<uint32_t> larger(slots_.empty() ? 16 : slots_.size() * 2, Unused);
         for (const uint32_t hash : slots_) {
-            if (hash != Empty) {
+            if (hash != Unused) {
                 Place(larger, hash);
             }
         }

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -22,15 +23,39 @@ int AccessFlags(uint8_t access) {
     return access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR;
 }
 
+// Whether no name of path is empty (but the root's, before a leading "/")
+// or ".". The separators are found with memchr: this runs three times an
+// entry.
+bool SpelledByNames(std::string_view path) {
+    const char* const begin = path.data();
+    const char* const end = begin + path.size();
+    for (const char* start = begin;;) {
+        const auto* slash = static_cast<const char*>(std::memchr(start, '/', static_cast<size_t>(end - start)));
+        const char* const stop = slash != nullptr ? slash : end;
+        const auto length = static_cast<size_t>(stop - start);
+        if ((length == 0 && stop != begin) || (length == 1 && *start == '.')) {
+            return false;
+        }
+        if (slash == nullptr) {
+            return true;
+        }
+        start = slash + 1;
+    }
+}
+
 // hostPath by its names: "." and empty names left out, as the kernel
 // leaves them out ("a//./b" is "a/b"); a leading "/" stays. ".." stays a
 // name: below the unzip folder no way takes it, and the unzip folder's
-// own spelling is the same in every path of an unzip.
-std::string ByNames(std::string_view hostPath) {
-    std::string names;
-    names.reserve(hostPath.size());
+// own spelling is the same in every path of an unzip. A path spelled so
+// already (nearly every one) is its own answer; any other is spelled
+// again in room.
+std::string_view ByNames(std::string_view hostPath, std::string& room) {
+    if (SpelledByNames(hostPath)) {
+        return hostPath;
+    }
+    room.clear();
     if (!hostPath.empty() && hostPath[0] == '/') {
-        names += '/';
+        room += '/';
     }
     size_t start = 0;
     for (size_t at = 0; at <= hostPath.size(); ++at) {
@@ -42,12 +67,12 @@ std::string ByNames(std::string_view hostPath) {
         if (name.empty() || name == ".") {
             continue;
         }
-        if (!names.empty() && names.back() != '/') {
-            names += '/';
+        if (!room.empty() && room.back() != '/') {
+            room += '/';
         }
-        names += name;
+        room += name;
     }
-    return names;
+    return room;
 }
 
 // Whether the file system of the folder open on fd (O_PATH) tells names
@@ -96,12 +121,12 @@ void NewFiles::Anchor(const std::string& hostFolder) {
     look_ = Look{};
 }
 
-NewFiles::MadeFolder* NewFiles::MadeFolderOf(const std::string& names, std::string_view& name) {
+NewFiles::MadeFolder* NewFiles::MadeFolderOf(std::string_view names, std::string_view& name) {
     const size_t slash = names.find_last_of('/');
     if (slash == std::string::npos) {
         return nullptr;
     }
-    name = std::string_view(names).substr(slash + 1);
+    name = names.substr(slash + 1);
     const auto made = madeFolders_.find(names.substr(0, slash));
     return made != madeFolders_.end() ? &made->second : nullptr;
 }
@@ -110,9 +135,9 @@ bool NewFiles::SurelyNotMadeHere(const std::string& hostPath) {
     if (madeElsewhere_ || !folders_.Below(hostPath)) {
         return false;
     }
-    const std::string names = ByNames(hostPath);
+    std::string room;
     std::string_view name;
-    MadeFolder* const made = MadeFolderOf(names, name);
+    MadeFolder* const made = MadeFolderOf(ByNames(hostPath, room), name);
     if (made == nullptr) {
         return false;
     }
@@ -139,17 +164,18 @@ void NewFiles::NoteFileMade(const std::string& host) {
         madeElsewhere_ = true;
         return;
     }
-    const std::string names = ByNames(host);
+    std::string room;
     std::string_view name;
-    if (MadeFolder* const made = MadeFolderOf(names, name)) {
+    if (MadeFolder* const made = MadeFolderOf(ByNames(host, room), name)) {
         made->files.Mark(name);
     }
 }
 
 bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
     look_ = Look{};
+    std::string room;
     std::string_view last;
-    if (MadeFolderOf(ByNames(hostPath), last) != nullptr) {
+    if (MadeFolderOf(ByNames(hostPath, room), last) != nullptr) {
         errno = ENOENT;
         return false;
     }
@@ -316,7 +342,8 @@ int NewFiles::MakeFolder(const std::string& host) {
         error = errno;
     }
     if (error == 0) {
-        madeFolders_.emplace(ByNames(host), MadeFolder{});
+        std::string room;
+        madeFolders_.emplace(ByNames(host, room), MadeFolder{});
     }
     return error;
 }

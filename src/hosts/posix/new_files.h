@@ -15,7 +15,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "hosts/posix/folder_way.h"
@@ -93,7 +95,7 @@ private:
     // The made folder that holds the path names (a host path by its names:
     // "." and empty names left out, as the kernel leaves them out), or
     // nullptr; name is set to the path's last name.
-    MadeFolder* MadeFolderOf(const std::string& names, std::string_view& name);
+    MadeFolder* MadeFolderOf(std::string_view names, std::string_view& name);
     // Whether hostPath, in a made folder, is surely none of the files the
     // unzip wrote, without a look (MadeFolder).
     bool SurelyNotMadeHere(const std::string& hostPath);
@@ -109,7 +111,12 @@ private:
                      uint16_t ifExists, mode_t mode, const struct stat* seen, Opened& opened);
 
     FolderWay folders_;
-    std::unordered_map<std::string, MadeFolder> madeFolders_;  // by their names
+    // Looked up by a view of a path, without a copy.
+    struct ViewHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view path) const { return std::hash<std::string_view>{}(path); }
+    };
+    std::unordered_map<std::string, MadeFolder, ViewHash, std::equal_to<>> madeFolders_;  // by their names
     // A file was made outside the unzip folder, where a made folder may
     // have another spelling: every name is looked at.
     bool madeElsewhere_ = false;

@@ -251,8 +251,9 @@ TEST(DosServices, AliasesForNamesTheSetsCannotCarry) {
     EXPECT_EQ(HostPathFromDos(folder / lower), folder / "a?b") << "without regard to case";
 
     const std::string alias = DosNameFromHost("a?b");
+    EXPECT_EQ(HostPathFromDos(folder / alias), folder / "a?b");
     ScratchFolder::WriteFile(folder / alias, "spelled so");
-    EXPECT_EQ(HostPathFromDos(folder / alias), folder / alias);
+    EXPECT_EQ(HostPathFromDos(folder / alias), folder / alias) << "the same path asked again, now spelled so";
     EXPECT_EQ(HostPathFromDos(folder / "none~123456"), folder / "none~123456");
 }
 

@@ -166,13 +166,33 @@ AsciiForm AsciiHostForm(std::string_view dosPath, DosNames names, std::string& h
     return AsciiForm::Made;
 }
 
+// The last ASCII path made, with no alias in it: its host form depends on
+// nothing but its text, and each entry's target is asked for three times
+// over (the in-use check, the look for a file already unzipped, the open).
+struct MadeForm {
+    std::string dos;
+    DosNames names = PlainNames;
+    std::string host;
+};
+thread_local MadeForm lastMade;
+
 }  // namespace
 
 std::string HostPathFromDos(std::string_view dosPath, DosNames names) {
+    MadeForm& last = lastMade;
+    if (names == last.names && dosPath == last.dos && !last.host.empty()) {
+        return last.host;
+    }
     std::string host;
     const AsciiForm ascii = AsciiHostForm(dosPath, names, host);
     if (ascii == AsciiForm::Refused || (ascii == AsciiForm::NotAscii && !NamesAreValid(dosPath, names))) {
         return "";
+    }
+    if (ascii == AsciiForm::Made && host.find(AliasMark) == std::string::npos) {
+        last.dos = dosPath;
+        last.names = names;
+        last.host = host;
+        return host;
     }
     if (ascii == AsciiForm::NotAscii) {
         host = OemToUtf8(dosPath);

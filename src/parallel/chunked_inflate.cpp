@@ -348,22 +348,18 @@ bool DecodeCodes(const StreamView& s, size_t& pos, const BlockCodes& codes, Symb
     }
 }
 
-// The fixed codes, built once per thread.
-const BlockCodes& FixedCodes() {
-    thread_local BlockCodes codes;
-    thread_local bool built = false;
-    if (!built) {
-        uint16_t lengths[288];
-        for (unsigned v = 0; v < 288; ++v) {
-            lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
-        }
-        InflateStop stop = InflateStop::None;
-        BuildHuffmanTable(lengths, 288, 257, LengthBase, LengthExtraBits, codes.literal, codes.literalBits, stop);
-        std::fill_n(lengths, 30, uint16_t{5});
-        BuildHuffmanTable(lengths, 30, 0, DistanceBase, DistanceExtraBits, codes.distance, codes.distanceBits, stop);
-        built = true;
+// Builds the tables of the fixed codes. (Built for each fixed block: a
+// table kept by the thread would be released at its end after the
+// thread's kept blocks of the local heap, which takes it back.)
+void BuildFixedCodes(BlockCodes& codes) {
+    uint16_t lengths[288];
+    for (unsigned v = 0; v < 288; ++v) {
+        lengths[v] = v < 144 ? 8 : v < 256 ? 9 : v < 280 ? 7 : 8;
     }
-    return codes;
+    InflateStop stop = InflateStop::None;
+    BuildHuffmanTable(lengths, 288, 257, LengthBase, LengthExtraBits, codes.literal, codes.literalBits, stop);
+    std::fill_n(lengths, 30, uint16_t{5});
+    BuildHuffmanTable(lengths, 30, 0, DistanceBase, DistanceExtraBits, codes.distance, codes.distanceBits, stop);
 }
 
 // Decodes one block from pos (at its three header bits) into out.
@@ -389,7 +385,9 @@ bool DecodeBlock(const StreamView& s, size_t& pos, Symbols& out, bool& final) {
         return true;
     }
     if (type == 1) {
-        return DecodeCodes(s, pos, FixedCodes(), out);
+        BlockCodes codes;
+        BuildFixedCodes(codes);
+        return DecodeCodes(s, pos, codes, out);
     }
     if (type == 2) {
         BlockCodes codes;

@@ -311,3 +311,34 @@ void CrcAccumulate(uint32_t& crc, const uint8_t* bytes, uint32_t count) {
 void CrcAccumulate(const uint8_t* bytes, uint32_t count) {
     CrcAccumulate(state.runningCrc, bytes, count);
 }
+
+namespace {
+
+// The product of two polynomials modulo the CRC's, reflected as the
+// register holds them: bit 31 is the coefficient of x^0, bit 0 that of
+// x^31.
+uint32_t MultiplyModulo(uint32_t a, uint32_t b) {
+    uint32_t product = 0;
+    for (uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+        if (a & bit) {
+            product ^= b;
+        }
+        b = (b & 1) ? (b >> 1) ^ Polynomial : b >> 1;  // b times x
+    }
+    return product;
+}
+
+}  // namespace
+
+// A register of first then n zero bytes is first times x^(8n): n's bits
+// pick the powers x^(8 * 2^k), each the square of the one before.
+uint32_t CrcJoin(uint32_t first, uint32_t second, uint64_t secondBytes) {
+    uint32_t power = 1u << 23;  // x^8
+    for (uint64_t n = secondBytes; n != 0; n >>= 1) {
+        if (n & 1) {
+            first = MultiplyModulo(first, power);
+        }
+        power = MultiplyModulo(power, power);
+    }
+    return first ^ second;
+}

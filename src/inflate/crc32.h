@@ -21,3 +21,8 @@ void CrcAccumulate(const uint8_t* bytes, uint32_t count);
 
 // The same step on the register crc.
 void CrcAccumulate(uint32_t& crc, const uint8_t* bytes, uint32_t count);
+
+// The register after first's bytes and then second's, where second is the
+// register of secondBytes bytes summed from a register of 0: the CRC-32 is
+// linear, so pieces summed apart (on other threads) join in order.
+uint32_t CrcJoin(uint32_t first, uint32_t second, uint64_t secondBytes);

@@ -17,6 +17,12 @@ struct ChunkedEntry::Slot {
     ChunkDecode decode;
     std::unique_ptr<ResolveTable> table;
     Stage stage = Stage::Free;
+    // The bytes of the chunk handed over straight from it (whole windows
+    // after those that fill the window carried into it) and their CRC-32
+    // from a register of 0, summed as it is resolved.
+    size_t directFrom = 0;
+    size_t directBytes = 0;
+    uint32_t directCrc = 0;
 };
 
 bool ChunkedEntry::Takes(const ZipLocalHeader& header, unsigned threads) {
@@ -93,7 +99,10 @@ void ChunkedEntry::Work() {
             slot.stage = Stage::Resolving;
             lock.unlock();
             Symbols& out = slot.decode.out;
-            ResolveSymbols(out.data.get(), out.size, *slot.table, reinterpret_cast<uint8_t*>(out.data.get()));
+            auto* bytes = reinterpret_cast<uint8_t*>(out.data.get());
+            ResolveSymbols(out.data.get(), out.size, *slot.table, bytes);
+            slot.directCrc = 0;
+            CrcAccumulate(slot.directCrc, bytes + slot.directFrom, static_cast<uint32_t>(slot.directBytes));
             lock.lock();
             slot.stage = Stage::Resolved;
             changed_.notify_all();
@@ -178,6 +187,11 @@ bool ChunkedEntry::ChainNext() {
     std::swap(slot.table, window_);
     NextWindow(*slot.table, chunk.out, *window_);
     expectedBit_ = chunk.endBit;
+    // The window carried into the chunk holds the bytes after the last
+    // whole window of the chain so far; the chunk's first bytes fill it.
+    const size_t carried = provenBytes_ % WindowSize;
+    slot.directFrom = std::min(chunk.out.size, carried == 0 ? 0 : WindowSize - carried);
+    slot.directBytes = (chunk.out.size - slot.directFrom) / WindowSize * WindowSize;
     provenBytes_ += chunk.out.size;
     std::lock_guard lock(mutex_);
     slot.stage = Stage::Resolving;
@@ -259,9 +273,10 @@ bool ChunkedEntry::NextRun(DecodedRun& run) {
         } else {
             const size_t whole = (size - emitOffset_) / WindowSize * WindowSize;
             if (whole > 0) {
+                // These are the chunk's direct bytes, summed by its worker.
                 run = DecodedRun{bytes + emitOffset_, static_cast<uint32_t>(whole), 0};
                 emitOffset_ += whole;
-                CrcAccumulate(crc_, run.bytes, run.size);
+                crc_ = CrcJoin(crc_, slot.directCrc, whole);
                 return true;
             }
             carry_.assign(bytes + emitOffset_, bytes + size);

@@ -18,7 +18,11 @@
 // Memory: at most InFlightPerThread chunks a thread stand decoded or being
 // decoded at once, each with its compressed bytes (ChunkInputBytes and its
 // margin) and its symbols (2 bytes a decoded byte, at most ChunkSymbols),
-// resolved in place.
+// resolved in place: about 14 MB a chunk of text deflated to a fifth, and
+// 34 MB at most (8 threads: about 230 MB, 540 MB at most). The bytes of
+// the walk's runs are the chunks' own; only a window is carried between
+// chunks. The CRC-32 of a chunk's bytes is summed by the worker that
+// resolves it, and joined in order (CrcJoin).
 #pragma once
 
 #include <atomic>
@@ -40,12 +44,14 @@ constexpr uint32_t ChunkInputBytes = 1 << 20;
 constexpr uint32_t MarginBytes = 64 << 10;
 // The symbols a chunk holds at most: a chunk that decodes to more leaves
 // the rest of the stream to the walk's decoder.
-constexpr size_t ChunkSymbols = 24 << 20;
+constexpr size_t ChunkSymbols = 16 << 20;
 constexpr unsigned InFlightPerThread = 2;
 
 // The entries taken: deflated ones whose local header gives at least
 // ChunkedEntryBytes of compressed data, with ChunkedThreads threads or
-// more (fewer lose to the walk's own decode).
+// more. (Measured on text deflated to a fifth: 8 MB of compressed data
+// lose to the walk's own decode, 15 MB gain 10%, 30 MB 1.4x with 4
+// threads; 2 threads gain nothing, 3 up to 1.3x.)
 constexpr uint32_t ChunkedEntryBytes = 16 << 20;
 constexpr unsigned ChunkedThreads = 4;
 

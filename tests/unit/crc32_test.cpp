@@ -86,4 +86,18 @@ TEST(Crc32Test, StagePiecesGiveTheWholeFilesValue) {
     }
 }
 
+// Pieces summed from a register of 0 and joined give the whole's register.
+TEST(Crc32Test, PiecesJoinedGiveTheWholesValue) {
+    BuildCrcTable();
+    const std::vector<uint8_t> data = RandomBytes(70000);
+    for (const size_t cut : {0u, 1u, 7u, 2048u, 32768u, 69999u, 70000u}) {
+        uint32_t first = 0xFFFFFFFF;
+        CrcAccumulate(first, data.data(), static_cast<uint32_t>(cut));
+        uint32_t second = 0;
+        CrcAccumulate(second, data.data() + cut, static_cast<uint32_t>(data.size() - cut));
+        EXPECT_EQ(~CrcJoin(first, second, data.size() - cut), crc32(0, data.data(), static_cast<uInt>(data.size())))
+            << cut;
+    }
+}
+
 }  // namespace

@@ -142,7 +142,7 @@ Outcome SpeculativeInflate(const Stream& stream, unsigned threads, size_t chunkC
             chunk.out.size = 0;  // the block before ran over the whole chunk: nothing begins in it
             continue;
         }
-        if (!chunk.decoded || chunk.startBit != expected) {
+        if (!chunk.decoded || !BeginsAt(s, chunk, expected)) {
             outcome.falseStarts += chunk.decoded;
             chunk.out.size = 0;
             DecodeChunkFrom(s, expected, std::max(stopOf(used), expected + 1), chunk);

@@ -168,8 +168,9 @@ bool ChunkedEntry::ChainNext() {
         ++chainAt_;
         return true;
     }
-    if (!chunk.decoded || chunk.final || chunk.startBit != expectedBit_) {
-        if (!(chunk.final && chunk.startBit == expectedBit_)) {
+    const bool sameStart = BeginsAt(slot.view, chunk, expectedBit_);
+    if (!chunk.decoded || chunk.final || !sameStart) {
+        if (!(chunk.final && sameStart)) {
             const size_t first = chunk.firstByte;
             chunk.Clear();
             chunk.firstByte = first;

@@ -431,12 +431,61 @@ void DecodeChunkFrom(const StreamView& s, size_t startBit, size_t stopBit, Chunk
     chunk.endBit = pos;
 }
 
+namespace {
+
+// A stored block's three bits end at most this many bits before its LEN's
+// byte, after the padding to it: it may begin at 8b - StoredReach to 8b - 3
+// for its LEN at byte b.
+constexpr size_t StoredReach = 10;
+
+// Whether a stored block of at least MinStoredLength bytes may have its LEN
+// at byte b.
+bool StoredLengthAt(const StreamView& s, size_t b) {
+    if (8 * b + 32 > s.bitEnd) {
+        return false;
+    }
+    const uint8_t* at = s.bytes + (b - s.firstByte);
+    const unsigned length = at[0] | at[1] << 8;
+    return (length ^ (at[2] | at[3] << 8)) == 0xFFFF && length >= MinStoredLength;
+}
+
+// Decodes from the first place before byte b where a stored block whose
+// LEN lies there may begin (its bits 000); false when none decodes whole.
+bool DecodeStoredFrom(const StreamView& s, size_t from, size_t b, size_t stopBit, ChunkDecode& chunk) {
+    for (size_t p = from; p + 3 <= 8 * b; ++p) {
+        if ((s.Load(p) & 7) == 0) {
+            chunk.out.size = 0;
+            DecodeChunkFrom(s, p, stopBit, chunk);
+            chunk.storedAt = b;
+            return chunk.decoded;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool BeginsAt(const StreamView& s, const ChunkDecode& chunk, size_t bit) {
+    if (chunk.startBit == bit) {
+        return true;
+    }
+    const size_t b = chunk.storedAt;
+    return b != 0 && bit >= 8 * s.firstByte && bit + StoredReach >= 8 * b && bit + 3 <= 8 * b &&
+           (s.Load(bit) & 7) == 0;
+}
+
 void SearchAndDecode(const StreamView& s, size_t stopBit, ChunkDecode& chunk, const std::atomic<bool>* abandoned) {
     const size_t searchEnd = std::min({stopBit, s.bitEnd, 8 * (chunk.firstByte + SearchBytes)});
     for (size_t pos = 8 * chunk.firstByte; pos < searchEnd; ++pos) {
         if (pos % 4096 == 0 && abandoned != nullptr && abandoned->load(std::memory_order_relaxed)) {
             break;
         }
+        // The earliest place of a stored block whose LEN lies at b.
+        if ((pos + StoredReach) % 8 == 0 && StoredLengthAt(s, (pos + StoredReach) / 8) &&
+            DecodeStoredFrom(s, pos, (pos + StoredReach) / 8, stopBit, chunk)) {
+            return;
+        }
+        chunk.storedAt = 0;
         if ((s.Load(pos) & 7) != 4) {  // not final, type 2
             continue;
         }

@@ -80,11 +80,12 @@ struct ChunkDecode {
     size_t endBit = 0;
     bool decoded = false;
     bool final = false;
+    size_t storedAt = 0;  // when found at a stored block: the byte of its LEN
     Symbols out;
 
     void Clear() {
         out.size = 0;
-        startBit = endBit = 0;
+        startBit = endBit = storedAt = 0;
         decoded = final = false;
     }
 };
@@ -93,15 +94,22 @@ struct ChunkDecode {
 // final block ends (decoded says whether every block decoded).
 void DecodeChunkFrom(const StreamView& stream, size_t startBit, size_t stopBit, ChunkDecode& chunk);
 
-// Searches from the chunk's first byte for the first bit where a dynamic
-// block that is not the final one begins and decodes whole, then decodes on
-// from there. Without one in the chunk's first SearchBytes (before stopBit)
-// the chunk is left undecoded, as it is once abandoned holds (looked at now
-// and then; nullptr: never): a chunk of stored or fixed blocks is not worth
-// searching through, the chain decodes it from where the one before ended.
+// Searches from the chunk's first byte for the first bit where a block
+// that is not the final one begins and decodes whole: a dynamic block, or
+// a stored one of at least MinStoredLength bytes (found by its LEN and
+// NLEN); then decodes on from there. Without one in the chunk's first
+// SearchBytes (before stopBit) the chunk is left undecoded (the chain
+// decodes it from where the one before ended), as it is once abandoned
+// holds (looked at now and then; nullptr: never).
 constexpr size_t SearchBytes = 256 << 10;
+constexpr unsigned MinStoredLength = 1024;
 void SearchAndDecode(const StreamView& stream, size_t stopBit, ChunkDecode& chunk,
                      const std::atomic<bool>* abandoned = nullptr);
+
+// Whether a decode from stream bit bit gives the chunk's decode: it began
+// there, or at a stored block that a decode from bit reads too (its three
+// bits 000 there, and the byte boundary after them its LEN's).
+bool BeginsAt(const StreamView& stream, const ChunkDecode& chunk, size_t bit);
 
 // The table a chunk's symbols are resolved through: the 256 byte values,
 // then the WindowSize bytes before the chunk, so that a symbol is its own

@@ -168,9 +168,11 @@ Bytes Text(size_t size) {
 // A raw stream whose level and strategy change every few KiB: stored,
 // fixed and dynamic blocks, with the empty stored blocks of flushes; with
 // dictionary, its first distances reach before its start.
-Bytes Mixed(const Bytes& text, const Bytes* dictionary) {
+// level: the level throughout (6: dynamic blocks, 0: stored ones), or
+// -1 for one that changes every few KiB.
+Bytes Mixed(const Bytes& text, const Bytes* dictionary, int level = -1) {
     z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, level < 0 ? 6 : level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     if (dictionary != nullptr) {
         deflateSetDictionary(&z, dictionary->data(), static_cast<uInt>(dictionary->size()));
     }
@@ -182,11 +184,13 @@ Bytes Mixed(const Bytes& text, const Bytes* dictionary) {
     for (int turn = 0; at < text.size(); ++turn) {
         const size_t piece = std::min<size_t>(text.size() - at, 3000 + random() % 40000);
         const int levels[] = {6, 0, 1, 9};
-        deflateParams(&z, levels[turn % 4], turn % 5 == 3 ? Z_FIXED : Z_DEFAULT_STRATEGY);
+        if (level < 0) {
+            deflateParams(&z, levels[turn % 4], turn % 5 == 3 ? Z_FIXED : Z_DEFAULT_STRATEGY);
+        }
         z.next_in = const_cast<uint8_t*>(text.data() + at);
         z.avail_in = static_cast<uInt>(piece);
         at += piece;
-        deflate(&z, at == text.size() ? Z_FINISH : (turn % 3 == 0 ? Z_FULL_FLUSH : Z_NO_FLUSH));
+        deflate(&z, at == text.size() ? Z_FINISH : (level < 0 && turn % 3 == 0 ? Z_FULL_FLUSH : Z_NO_FLUSH));
     }
     out.resize(z.total_out);
     deflateEnd(&z);
@@ -231,6 +235,10 @@ TEST_F(ChunkedEntryTest, FuzzCorpusInSmallChunks) {
 TEST_F(ChunkedEntryTest, MadeStreamsWholeDamagedAndCut) {
     const Bytes text = Text(1 << 20);
     const Bytes dictionary(window_.begin(), window_.end());
+    // Chunks found at dynamic blocks, and at stored ones by their lengths
+    // (the dynamic ones hold more than the symbols of a chunk of 8 KiB).
+    EXPECT_GT(ExpectSame(Mixed(text, &dictionary, 6), "dynamic", 32768, 4), text.size() - 256 * 1024);
+    EXPECT_GT(ExpectSame(Mixed(text, nullptr, 0), "stored", 8192, 4), text.size() - 128 * 1024);
     const Bytes plain = Mixed(text, nullptr);
     const Bytes reaching = Mixed(text, &dictionary);
     // The chain holds to the chunk of the final block.

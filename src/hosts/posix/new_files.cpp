@@ -30,7 +30,8 @@ bool SpelledByNames(std::string_view path) {
     const char* const begin = path.data();
     const char* const end = begin + path.size();
     for (const char* start = begin;;) {
-        const auto* slash = static_cast<const char*>(std::memchr(start, '/', static_cast<size_t>(end - start)));
+        const auto left = static_cast<size_t>(end - start);
+        const auto* slash = static_cast<const char*>(std::memchr(start, '/', left));
         const char* const stop = slash != nullptr ? slash : end;
         const auto length = static_cast<size_t>(stop - start);
         if ((length == 0 && stop != begin) || (length == 1 && *start == '.')) {
@@ -182,7 +183,13 @@ bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
     std::string name;
     bool kept;
     const FolderWay::Folder folder = hostPath.empty() ? nullptr : folders_.FolderOf(hostPath, name, kept);
-    if (!folder || fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (!folder) {
+        return false;
+    }
+    if (fstatat(folder->Fd(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) {
+            look_ = Look{hostPath, {}, true};
+        }
         return false;
     }
     // What is there may be a file still in flight: its size, times and mode
@@ -200,6 +207,12 @@ bool NewFiles::TargetStatus(const std::string& hostPath, struct stat& info) {
 bool NewFiles::WroteInThisUnzip(const std::string& hostPath) {
     if (!AnyFileWritten() || hostPath.empty() || SurelyNotMadeHere(hostPath)) {
         return false;
+    }
+    if (look_.hostPath == hostPath) {
+        // The in-use check looked at this target a moment ago, and the walk
+        // has made nothing but folders on its way since.
+        return !look_.missing && WrittenHere({static_cast<uint64_t>(look_.info.st_dev),
+                                              static_cast<uint64_t>(look_.info.st_ino)});
     }
     std::string name;
     bool kept;
@@ -322,7 +335,8 @@ int NewFiles::Open(const std::string& host, uint8_t access, bool create, uint16_
                    Opened& opened) {
     const Look look = std::move(look_);
     look_ = Look{};
-    const struct stat* seen = create && ifExists == 2 && look.hostPath == host ? &look.info : nullptr;
+    const struct stat* seen =
+        create && ifExists == 2 && !look.missing && look.hostPath == host ? &look.info : nullptr;
     const int error = InFolderOf(host, [&](const FolderWay::Folder& folder, const std::string& name) {
         return OpenInFolder(folder, name, access, create, ifExists, mode, seen, opened);
     });

@@ -69,13 +69,15 @@ public:
     void UseWriters(WriterPool* writers) { writers_ = writers; }
 
 private:
-    // The in-use check's look at a target that is there, which its
-    // creation takes instead of a create-new open that would fail and a
-    // look of its own. It is a hint only: should the entry have changed
-    // since, the new file that replaces it meets that at its close.
+    // The in-use check's look at a target, which the look for a file
+    // already unzipped takes next instead of one of its own, and the
+    // target's creation after it instead of a create-new open that would
+    // fail and a look of its own. It is a hint only: should the entry have
+    // changed since, the new file that replaces it meets that at its close.
     struct Look {
         std::string hostPath;
         struct stat info {};
+        bool missing = false;  // no such name in its folder
     };
 
     // How a file system compares the names of a folder: not known yet,

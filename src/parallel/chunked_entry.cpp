@@ -26,7 +26,9 @@ struct ChunkedEntry::Slot {
 };
 
 bool ChunkedEntry::Takes(const ZipLocalHeader& header, unsigned threads) {
-    return header.method == MethodDeflated && header.compressedSize >= ChunkedEntryBytes && threads >= ChunkedThreads;
+    const uint64_t compressed = header.compressedSize;
+    return header.method == MethodDeflated && compressed >= ChunkedEntryBytes && threads >= ChunkedThreads &&
+           uint64_t{header.uncompressedSize} * 8 >= compressed * 9;
 }
 
 ChunkedEntry::ChunkedEntry(const PlannedEntry& plan, PositionalReader& reader, const uint8_t* window,

@@ -51,7 +51,11 @@ constexpr unsigned InFlightPerThread = 2;
 // ChunkedEntryBytes of compressed data, with ChunkedThreads threads or
 // more. (Measured on text deflated to a fifth: 8 MB of compressed data
 // lose to the walk's own decode, 15 MB gain 10%, 30 MB 1.4x with 4
-// threads; 2 threads gain nothing, 3 up to 1.3x.)
+// threads; 2 threads gain nothing, 3 up to 1.3x.) An entry whose header
+// says it decodes to less than 9/8 of its compressed size is mostly
+// stored blocks, which the walk copies faster than chunks are searched
+// and chained (200 MB of random bytes: 0.11 s on the walk, 0.14 s in
+// chunks). The sizes only choose the path: the walk checks them as ever.
 constexpr uint32_t ChunkedEntryBytes = 16 << 20;
 constexpr unsigned ChunkedThreads = 4;
 

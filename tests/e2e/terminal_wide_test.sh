@@ -51,6 +51,17 @@ cursor() {
     tmux_cmd display-message -p '#{cursor_x} #{cursor_y}'
 }
 
+# expect_cursor LABEL "COL ROW": the keys sent before take effect when the
+# program has read them, so the cursor is watched until it gets there.
+expect_cursor() {
+    local tries
+    for ((tries = 0; tries < TMUX_WAIT_SECONDS * 20; ++tries)); do
+        [[ $(cursor) == "$2" ]] && return 0
+        sleep 0.05
+    done
+    expect_equal "$1" "$2" "$(cursor)"
+}
+
 tmux_start "$WORK_DIR" ./wide.sfx
 tmux_wait "ようこそ"
 expect_frames_aligned
@@ -63,9 +74,9 @@ tmux_expect_screen wide_dialog
 # The field's text starts a cell after "[": 8 Cyrillic letters, 3 slashes
 # and 4 ideographs take 8 + 2 + 8 = 18 cells; the caret stands after them.
 read -r row col < <(tmux_cell "[Загрузки")
-expect_equal "caret at the end" "$((col + 1 + 18)) $row" "$(cursor)"
+expect_cursor "caret at the end" "$((col + 1 + 18)) $row"
 tmux_keys Left Left
-expect_equal "caret before 写" "$((col + 1 + 14)) $row" "$(cursor)"
+expect_cursor "caret before 写" "$((col + 1 + 14)) $row"
 
 # Enough ideographs to scroll the field; the caret stays inside it and the
 # frame in line.
@@ -94,7 +105,7 @@ expect_frames_aligned
 tmux_keys Home
 tmux_wait "[Загрузки"
 expect_frames_aligned
-expect_equal "caret at the start" "$((col + 1)) $row" "$(cursor)"
+expect_cursor "caret at the start" "$((col + 1)) $row"
 tmux_keys Escape
 expect_equal "exit status" 0 "$(tmux_wait_exit)"
 echo "terminal wide: all passed"

@@ -76,10 +76,13 @@ def cases():
     whole = archive(Entry("first.txt", first, method=8), RawEntry("large.txt", plain, data), *tail)
     yield "large-cut", whole[:len(whole) * 2 // 3]
     # The final block early: garbage fills the compressed size behind it.
+    # The header gives the whole text's size, so that the entry is still
+    # one for chunks (a stream that decodes to hardly more than its size
+    # stays with the walk).
     short = raw_deflate(data[:LARGE // 6])
     early = short + random.Random(4).randbytes(len(plain) - len(short))
     yield "large-final-early", archive(Entry("first.txt", first, method=8),
-                                       RawEntry("large.txt", early, data[:LARGE // 6]), *tail)
+                                       RawEntry("large.txt", early, data[:LARGE // 6], uncompressed=LARGE), *tail)
     yield "large-size-lie", archive(RawEntry("large.txt", plain, data, uncompressed=len(data) - 5000), *tail)
 
 

@@ -156,15 +156,17 @@ for program in "$sfx"/*.sfx; do
 done
 
 # limited_case DIR THREADS LIMIT [OUT]: the mixed corpus unzipped from DIR
-# into OUT (DIR/out) with the file size limit LIMIT (KiB, or "unlimited");
-# the outcome of an OUT elsewhere is that of its copy in DIR.
+# into OUT (DIR/out) under the ulimit LIMIT ("-f 400": the file size limit
+# in KiB; "-n 12": the descriptors); the outcome of an OUT elsewhere is
+# that of its copy in DIR.
 limited_case() {
     local dir=$1 count=$2 limit=$3 out=${4:-out}
     rm -rf "$dir" "$out"
     mkdir -p "$dir"
     (cd "$dir" && {
         set +e
-        (ulimit -f "$limit" && exec timeout 60 "$sfx/corpus-mixed.sfx" -T "$count" -o -d "$out") >stdout 2>stderr
+        # shellcheck disable=SC2086
+        (ulimit $limit && exec timeout 60 "$sfx/corpus-mixed.sfx" -T "$count" -o -d "$out") >stdout 2>stderr
         echo $? >code
         set -e
         [[ $out == out ]] || { cp -a "$out" out && rm -rf "$out"; }
@@ -175,11 +177,21 @@ if ! on_windows; then
     # The file size limit: a file that would pass it is refused at its
     # reservation, and then at its write, as on one thread.
     dir="$WORK_DIR/runs/size-limit"
-    one=$(limited_case "$dir" 1 400)
-    many=$(limited_case "$dir" "$threads" 400)
+    one=$(limited_case "$dir" 1 "-f 400")
+    many=$(limited_case "$dir" "$threads" "-f 400")
     diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
         fail "the file size limit: -T $threads differs from -T 1 ($dir.diff)"
     grep -q '^exit 50$' <<<"$many" || fail "the file size limit: no write failure"
+    rm -rf "$dir" "$dir.diff"
+    compared=$((compared + 1))
+    # Few descriptors: the files in flight on writers hold theirs, which an
+    # open that finds the table full waits for.
+    dir="$WORK_DIR/runs/descriptors"
+    one=$(limited_case "$dir" 1 "-n 12")
+    many=$(limited_case "$dir" "$threads" "-n 12")
+    diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+        fail "few descriptors: -T $threads differs from -T 1 ($dir.diff)"
+    grep -q '^exit 0$' <<<"$many" || fail "few descriptors: the unzip failed"
     rm -rf "$dir" "$dir.diff"
     compared=$((compared + 1))
     # A full file system: a small tmpfs of our own (root only).
@@ -188,8 +200,8 @@ if ! on_windows; then
     if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=2m tmpfs "$mount_point" 2>/dev/null; then
         trap 'umount "$mount_point" 2>/dev/null || true' EXIT
         dir="$WORK_DIR/runs/full"
-        one=$(limited_case "$dir" 1 unlimited "$mount_point/out")
-        many=$(limited_case "$dir" "$threads" unlimited "$mount_point/out")
+        one=$(limited_case "$dir" 1 "-f unlimited" "$mount_point/out")
+        many=$(limited_case "$dir" "$threads" "-f unlimited" "$mount_point/out")
         umount "$mount_point"
         trap - EXIT
         diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||

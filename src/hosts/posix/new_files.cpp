@@ -225,18 +225,26 @@ bool NewFiles::WroteInThisUnzip(const std::string& hostPath) {
 // Calls attempt(folder, name) in the folder that holds host's last
 // name, reached as folder_way.h says, and returns what it returns (0 or
 // an errno). A kept folder that has gone since answers ENOENT: then the
-// way is opened afresh and attempt made once more.
+// way is opened afresh and attempt made once more. A full descriptor
+// table while files are in flight (writer_pool.h), whose descriptors the
+// writers give back as they complete them, is waited out once.
 template <class Attempt>
 int NewFiles::InFolderOf(const std::string& host, Attempt attempt) {
-    for (bool afresh = false;; afresh = true) {
+    for (bool afresh = false, awaited = false;;) {
         std::string name;
         bool kept;
         const FolderWay::Folder folder = folders_.FolderOf(host, name, kept);
         const int error = !folder ? errno : attempt(folder, name);
+        if ((error == EMFILE || error == ENFILE) && !awaited && writers_ != nullptr && writers_->InFlight()) {
+            writers_->AwaitAll();  // the files in flight give their descriptors back
+            awaited = true;
+            continue;
+        }
         if (error != ENOENT || !kept || afresh) {
             return error;
         }
         folders_.Forget();
+        afresh = true;
     }
 }
 

@@ -18,8 +18,9 @@
 // Memory: at most InFlightPerThread chunks a thread stand decoded or being
 // decoded at once, each with its compressed bytes (ChunkInputBytes and its
 // margin) and its symbols (2 bytes a decoded byte, at most ChunkSymbols),
-// resolved in place: about 14 MB a chunk of text deflated to a fifth, and
-// 34 MB at most (8 threads: about 230 MB, 540 MB at most). The bytes of
+// resolved in place: about 13 MB a chunk of text deflated to a fifth, and
+// 34 MB at most (8 threads: about 105 MB, 270 MB at most; a second chunk
+// a thread doubled that and gained nothing measurable). The bytes of
 // the walk's runs are the chunks' own; only a window is carried between
 // chunks. The CRC-32 of a chunk's bytes is summed by the worker that
 // resolves it, and joined in order (CrcJoin).
@@ -45,7 +46,7 @@ constexpr uint32_t MarginBytes = 64 << 10;
 // The symbols a chunk holds at most: a chunk that decodes to more leaves
 // the rest of the stream to the walk's decoder.
 constexpr size_t ChunkSymbols = 16 << 20;
-constexpr unsigned InFlightPerThread = 2;
+constexpr unsigned InFlightPerThread = 1;
 
 // The entries taken: deflated ones whose local header gives at least
 // ChunkedEntryBytes of compressed data, with ChunkedThreads threads or

@@ -185,15 +185,22 @@ if ! on_windows; then
     rm -rf "$dir" "$dir.diff"
     compared=$((compared + 1))
     # Few descriptors: the files in flight on writers hold theirs, which an
-    # open that finds the table full waits for.
-    dir="$WORK_DIR/runs/descriptors"
-    one=$(limited_case "$dir" 1 "-n 12")
-    many=$(limited_case "$dir" "$threads" "-n 12")
-    diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
-        fail "few descriptors: -T $threads differs from -T 1 ($dir.diff)"
-    grep -q '^exit 0$' <<<"$many" || fail "few descriptors: the unzip failed"
-    rm -rf "$dir" "$dir.diff"
-    compared=$((compared + 1))
+    # open that finds the table full waits for. Not with a sanitizer's
+    # stub: its check of an object's dynamic type reads the object through
+    # a pipe, which a full table refuses, and then reports a sound object
+    # as broken (on one thread too).
+    if grep -qa __ubsan_handle_dynamic_type_cache_miss "$SFXSTUB"; then
+        echo "skip: few descriptors (a sanitizer's stub needs descriptors of its own)"
+    else
+        dir="$WORK_DIR/runs/descriptors"
+        one=$(limited_case "$dir" 1 "-n 12")
+        many=$(limited_case "$dir" "$threads" "-n 12")
+        diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+            fail "few descriptors: -T $threads differs from -T 1 ($dir.diff)"
+        grep -q '^exit 0$' <<<"$many" || fail "few descriptors: the unzip failed"
+        rm -rf "$dir" "$dir.diff"
+        compared=$((compared + 1))
+    fi
     # A full file system: a small tmpfs of our own (root only).
     mount_point="$WORK_DIR/small-tmpfs"
     mkdir -p "$mount_point"

@@ -35,7 +35,10 @@
 // and safe whatever was asked. A look that finds nothing waits for nothing.
 //
 // Memory: at most HeldBudget bytes of held buffers and a quarter of the
-// process's descriptors in files are in flight; a batch waits for room.
+// process's descriptors (4 at least, 1,024 at most) in files are in flight;
+// a batch waits for room. An open or a folder's creation that finds the
+// descriptor table full while files are in flight waits for them and
+// tries once more (new_files.cpp).
 //
 // Failures: a step on a writer can still fail (EIO, a close that fails).
 // The file's first failure is kept with its DOS path and the step's kind,

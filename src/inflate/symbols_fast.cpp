@@ -610,6 +610,11 @@ FastOutcome RunFastPath(Decoder& decoder, const HuffmanEntry* literalTable, cons
         return DecodeFast<Mode, Tail, Bmi2>(decoder, literalTable, distanceTable, literalBits, distanceBits,
                                             from, end);
     };
+    // Once the output is refused the stream ends at the next check of the
+    // code by code path; the fast loop would decode, and read, on past it.
+    if (decoder.streamLimits.outputFull) {
+        return FastNeedsExact;
+    }
     const InputStage& stage = decoder.inputStage;
     const bool historyValid = decoder.fast.historyValid;
     const uint8_t* const in = stage.inNext;

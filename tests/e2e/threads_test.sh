@@ -173,17 +173,22 @@ limited_case() {
         outcome
     })
 }
+# compare_limited LABEL RUN LIMIT EXIT [OUT]: limited_case on 1 and on
+# $threads threads in runs/RUN alike, and the unzip ended with EXIT.
+compare_limited() {
+    local label=$1 dir="$WORK_DIR/runs/$2" limit=$3 code=$4 out=${5:-}
+    one=$(limited_case "$dir" 1 "$limit" $out)
+    many=$(limited_case "$dir" "$threads" "$limit" $out)
+    diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
+        fail "$label: -T $threads differs from -T 1 ($dir.diff)"
+    grep -q "^exit $code\$" <<<"$many" || fail "$label: the unzip did not end with exit $code"
+    rm -rf "$dir" "$dir.diff"
+    compared=$((compared + 1))
+}
 if ! on_windows; then
     # The file size limit: a file that would pass it is refused at its
     # reservation, and then at its write, as on one thread.
-    dir="$WORK_DIR/runs/size-limit"
-    one=$(limited_case "$dir" 1 "-f 400")
-    many=$(limited_case "$dir" "$threads" "-f 400")
-    diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
-        fail "the file size limit: -T $threads differs from -T 1 ($dir.diff)"
-    grep -q '^exit 50$' <<<"$many" || fail "the file size limit: no write failure"
-    rm -rf "$dir" "$dir.diff"
-    compared=$((compared + 1))
+    compare_limited "the file size limit" size-limit "-f 400" 50
     # Few descriptors: the files in flight on writers hold theirs, which an
     # open that finds the table full waits for. Not with a sanitizer's
     # stub: its check of an object's dynamic type reads the object through
@@ -192,30 +197,16 @@ if ! on_windows; then
     if grep -qa __ubsan_handle_dynamic_type_cache_miss "$SFXSTUB"; then
         echo "skip: few descriptors (a sanitizer's stub needs descriptors of its own)"
     else
-        dir="$WORK_DIR/runs/descriptors"
-        one=$(limited_case "$dir" 1 "-n 12")
-        many=$(limited_case "$dir" "$threads" "-n 12")
-        diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
-            fail "few descriptors: -T $threads differs from -T 1 ($dir.diff)"
-        grep -q '^exit 0$' <<<"$many" || fail "few descriptors: the unzip failed"
-        rm -rf "$dir" "$dir.diff"
-        compared=$((compared + 1))
+        compare_limited "few descriptors" descriptors "-n 12" 0
     fi
     # A full file system: a small tmpfs of our own (root only).
     mount_point="$WORK_DIR/small-tmpfs"
     mkdir -p "$mount_point"
     if [[ $(id -u) == 0 ]] && mount -t tmpfs -o size=2m tmpfs "$mount_point" 2>/dev/null; then
         trap 'umount "$mount_point" 2>/dev/null || true' EXIT
-        dir="$WORK_DIR/runs/full"
-        one=$(limited_case "$dir" 1 "-f unlimited" "$mount_point/out")
-        many=$(limited_case "$dir" "$threads" "-f unlimited" "$mount_point/out")
+        compare_limited "a full file system" full "-f unlimited" 50 "$mount_point/out"
         umount "$mount_point"
         trap - EXIT
-        diff -u <(echo "$one") <(echo "$many") >"$dir.diff" ||
-            fail "a full file system: -T $threads differs from -T 1 ($dir.diff)"
-        grep -q '^exit 50$' <<<"$many" || fail "a full file system: no write failure"
-        rm -rf "$dir" "$dir.diff"
-        compared=$((compared + 1))
     else
         echo "skip: a full file system (mounting a small tmpfs needs root)"
     fi
